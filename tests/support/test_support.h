@@ -1,0 +1,48 @@
+// Helpers shared by the test programs: scratch directories, whole-file I/O
+// and running a program to capture its output and exit status.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh directory under the system temporary directory, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& content);
+
+// Splits text into lines without their line ends.
+std::vector<std::string> split_lines(const std::string& text);
+
+struct RunResult {
+    int status = -1;      // exit status, or -1 when the program did not exit normally
+    std::string out;      // standard output
+    std::string err;      // standard error
+};
+
+// Runs argv[0] with the given arguments in directory cwd (empty: current).
+RunResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {});
+
+// Writes a little-endian 2D Binary grid: 28-byte header, then the values.
+void write_grid(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny,
+                float cell, const std::vector<float>& values);
+void write_grid_int(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny,
+                    float cell, const std::vector<int32_t>& values);
+
+}  // namespace testsupport
