@@ -9,6 +9,14 @@
 
 namespace testsupport {
 
+// AddressSanitizer ends the process when a huge allocation fails instead of
+// letting the program report it; tests of allocation failures skip then.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A fresh directory under the system temporary directory, removed on destruction.
 class TempDir {
 public:

@@ -1,0 +1,16 @@
+// surgesim: the long-wave tsunami solver.
+#include <exception>
+#include <iostream>
+
+#include "main_program.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    try {
+        return surge::tsunami_main(std::vector<std::string>(argv + 1, argv + argc), std::cout);
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "surgesim: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,115 @@
+#include "main_program.h"
+
+#include <cstdint>
+
+#include "console.h"
+#include "error.h"
+#include "parameter.h"
+#include "recording.h"
+#include "solver.h"
+#include "stepping.h"
+#include "util.h"
+
+namespace surge {
+
+namespace {
+
+void banner(std::ostream& out, const std::string& program) {
+    const std::string rule(56, '=');
+    out << rule << '\n' << "      " << program << "   version 1.1.938\n" << rule << "\n\n";
+}
+
+void usage(std::ostream& out, const std::string& program) {
+    out << "SYNOPSIS\n"
+        << "    Usage: " << program << " <CalcParameter filename>\n"
+        << "\n"
+        << "DESCRIPTION\n"
+        << "    " << program << " calculates TSUNAMI propargation and run-up.\n"
+        << "\n"
+        << "EXAMPLE\n"
+        << "    $./" << program << " CalcParameter_EXAMPLE.txt\n"
+        << "\n";
+}
+
+void timing_line(std::ostream& out, const char* label, int32_t t0) {
+    float seconds = 0.0f;
+    stop_timer(seconds, t0);
+    output_line(out, std::string("    ") + label + fmt_f(seconds, 12, 4) + "SEC");
+}
+
+void run(Solver& s, const std::string& arg) {
+    std::ostream& out = s.out;
+    int32_t run_timer = 0, init_timer = 0, loop_timer = 0, lap_timer = 0;
+
+    start_timer(run_timer);
+    output_line(out, "INITIALIZE");
+    parameter_read(s, calc_parameter_name(arg));
+
+    start_timer(init_timer);
+    tsunami_init(s);
+    timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
+
+    const int ke = s.param.ke;
+    const bool unified = s.common.monolithic != 0;
+    if (unified) {
+        tsunami_binout1b_unify_alloc(s, ke);
+        tsunami_binout1b_unify(s, 0);
+    } else {
+        tsunami_binout1b_alloc(s, ke);
+        tsunami_binout1b(s, 0);
+    }
+    tsunami_out_snapshot(s, 0);
+
+    output_line(out, "MAIN CALCULATION");
+    start_timer(loop_timer);
+    start_timer(lap_timer);
+    for (int step = 1; step <= ke; ++step) {
+        if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
+        tsunami_mass(s, step);
+        tsunami_momentum(s, step);
+        tsunami_cal_arrivaltime(s, step);
+        tsunami_change(s, step);
+        if (unified) tsunami_binout1b_unify(s, step);
+        else tsunami_binout1b(s, step);
+        tsunami_out_snapshot(s, step);
+        if (step % 100 == 0) {
+            timing_line(out, "100 STEPS CALC. TIME=", lap_timer);
+            start_timer(lap_timer);
+        }
+    }
+    timing_line(out, "CALC. TIME=", loop_timer);
+
+    tsunami_out_end(s);
+    if (unified) {
+        tsunami_binout1b_flush_unify(s);
+        tsunami_binout1b_flush_unify_dz(s);
+    } else {
+        tsunami_binout1b_flush(s);
+    }
+    output_line(out, "FREE VEC");
+    tsunami_destroy(s);
+    parameter_destroy(s);
+    timing_line(out, "TOTAL TIME=", run_timer);
+}
+
+}  // namespace
+
+int tsunami_main(const std::vector<std::string>& args, std::ostream& out, const std::string& program) {
+    banner(out, program);
+    if (args.empty()) {
+        usage(out, program);
+        out.flush();
+        return 0;
+    }
+    Solver s(out);
+    try {
+        run(s, args[0]);
+    } catch (const SolverExit& e) {
+        out.flush();
+        return e.status;
+    }
+    out.flush();
+    return 0;
+}
+
+}  // namespace surge

@@ -1,0 +1,46 @@
+// Conversion of point positions between a latitude-longitude system and a
+// projected system (Japan plane rectangular zones or UTM zones 51-55 on
+// GRS80), both named by EPSG codes. Degrees and metres at the interface.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+struct pj_ctx;
+struct PJconsts;
+
+namespace surge {
+
+class MapProjection {
+public:
+    MapProjection() = default;
+    ~MapProjection();
+    MapProjection(const MapProjection&) = delete;
+    MapProjection& operator=(const MapProjection&) = delete;
+
+    // Builds the conversion from the latitude-longitude code to the projected
+    // code. Unknown codes write "default EPSG:4612" / "default EPSG:3100" and
+    // take those systems. Replaces an earlier conversion.
+    void mapproject_initialize_(std::ostream& out, int ll_code, int xy_code);
+    void initialize(std::ostream& out, int ll_code, int xy_code) { mapproject_initialize_(out, ll_code, xy_code); }
+
+    // Degrees to metres; a longitude above 179 degrees is taken as 179.
+    void ll2xy_(int count, const double* lon, const double* lat, double* east, double* north) const;
+    void ll2xy(int count, const double* lon, const double* lat, double* east, double* north) const {
+        ll2xy_(count, lon, lat, east, north);
+    }
+    // Metres to degrees.
+    void xy2ll_(int count, double* lon, double* lat, const double* east, const double* north) const;
+
+    void mapproject_finalize_();
+
+    // The definitions used for a pair of codes (for tests and messages).
+    static std::string ll_definition(int ll_code, bool* known = nullptr);
+    static std::string xy_definition(int xy_code, bool* known = nullptr);
+
+private:
+    pj_ctx* ctx_ = nullptr;
+    PJconsts* pj_ = nullptr;  // latitude-longitude -> projected
+};
+
+}  // namespace surge

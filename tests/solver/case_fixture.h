@@ -1,0 +1,64 @@
+// A small CalcParameter case written as the case builder writes it, with
+// its grids and side files, for tests of the solver.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fixture {
+
+struct RegionBlock {
+    int number = 1;
+    std::string name = "outer";
+    int base = 0;
+    int tsr = 1;
+    int epsg = 2451;
+    int nl = 0;
+    std::string cep;   // coastal extract points file
+    std::string tpg;   // topography file
+    std::string vrt, iwh, lm, fm, ir, wbh;
+};
+
+struct CaseText {
+    std::string project = "proj";
+    std::string total = "3600.000000";
+    std::string dtmin = "0.20000000000000";
+    std::string tide = "0.000000";
+    std::string upztype = "1";
+    std::string loading = "0.0000";
+    std::string sponge = "0";
+    std::string flow = "20.0000";
+    std::string froude = "2.0000";
+    std::string calctrl = "0";
+    std::string ctrlzth = "0.010000";
+    std::string station_file;
+    std::string monolithic = "1";
+    std::vector<std::string> settings = {"1 0.000 60.000", "0 0.000 60.000", "0 0.000 60.000",
+                                         "1 0.000 600.000", "0 0.000 600.000", "1 0.000 60.000"};
+    std::string arrival1 = "0 ";
+    std::string crh_setting = "0 0.000 60.000";
+    std::string arrival2 = "0 ";
+    std::string li_setting = "0 0.000 60.000";
+    std::string arrival3 = "0 ";
+    std::string na;  // empty: the number of blocks
+    std::vector<RegionBlock> regions;
+
+    std::string render() const;
+};
+
+// Writes a flat topography grid of nx x ny cells (ground level `level`, m).
+void flat_grid(const std::filesystem::path& p, int nx, int ny, float cell, float level, double x0 = 1000.0,
+               double y0 = 2000.0);
+
+// Runs the solver in-process in directory `dir` on `file`; returns the
+// status and the console text.
+struct Outcome {
+    int status;
+    std::string out;
+    std::vector<std::string> lines;
+};
+Outcome run_solver(const std::filesystem::path& dir, const std::string& arg);
+
+}  // namespace fixture
