@@ -1,0 +1,161 @@
+#include "GeoTiff.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+namespace tools {
+
+namespace {
+
+constexpr std::size_t kMaxColors = 256;
+
+bool fail(const char* what) {
+    std::printf("Error : %s\n", what);
+    return false;
+}
+
+// Keeps GDAL's error printing quiet while it lives: our one line stands alone.
+struct QuietGdal {
+    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal&) = delete;
+    QuietGdal& operator=(const QuietGdal&) = delete;
+};
+
+bool parse_color_line(const std::string& line, GeoTiff::ColorTable& c) {
+    std::istringstream in(line);
+    if (!(in >> c.value >> c.r >> c.g >> c.b)) return false;
+    for (int32_t v : {c.r, c.g, c.b})
+        if (v < 0 || v > 255) return false;
+    return true;
+}
+
+}  // namespace
+
+GeoTiff::GeoTiff() = default;
+
+GeoTiff::~GeoTiff() { releasePalette(); }
+
+void GeoTiff::releasePalette() {
+    delete gdalColorTable;
+    gdalColorTable = nullptr;
+}
+
+bool GeoTiff::initialize(const std::string& path) {
+    colorTable.clear();
+    releasePalette();
+
+    std::ifstream in(path);
+    if (!in) return fail("GeoTiff::initialize() -> file open error");
+
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof()) break;  // a last line without a line feed is not read
+        ColorTable c;
+        if (!parse_color_line(line, c)) {
+            colorTable.clear();
+            return fail("GeoTiff::initialize() -> color table format error");
+        }
+        colorTable.push_back(c);
+    }
+    if (colorTable.size() > kMaxColors) {
+        colorTable.clear();
+        return fail("GeoTiff::initialize() -> 256 color over");
+    }
+
+    gdalColorTable = new GDALColorTable(GPI_RGB);
+    for (std::size_t k = 0; k < colorTable.size(); ++k) {
+        const GDALColorEntry e{static_cast<short>(colorTable[k].r), static_cast<short>(colorTable[k].g),
+                               static_cast<short>(colorTable[k].b), 0};
+        gdalColorTable->SetColorEntry(static_cast<int>(k), &e);
+    }
+    return true;
+}
+
+int GeoTiff::classOf(double v) const {
+    const std::size_t n = colorTable.size();
+    if (n == 0 || v < colorTable[0].value) return 0;
+    if (v >= colorTable[n - 1].value) return static_cast<int>(n - 1);
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        if (colorTable[k].value <= v && v < colorTable[k + 1].value) return static_cast<int>(k);
+    return 0;
+}
+
+bool GeoTiff::convertRaster(const std::vector<std::vector<double>>& grid) {
+    raster.reset();
+    xSize = static_cast<uint32_t>(grid.size());
+    ySize = 0;
+    if (xSize == 0) return fail("GeoTiff::convertRaster() -> x size zero");
+    ySize = static_cast<uint32_t>(grid[0].size());
+    if (ySize == 0) return fail("GeoTiff::convertRaster() -> y size zero");
+    if (colorTable.empty()) return fail("GeoTiff::convertRaster() -> color table size zero");
+    for (const auto& column : grid)
+        if (column.size() != ySize) return fail("GeoTiff::convertRaster() -> y size mismatch");
+
+    raster.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(xSize) * ySize]);
+    if (!raster) return fail("GeoTiff::convertRaster() -> Raster array allocation");
+
+    for (uint32_t r = 0; r < ySize; ++r) {
+        uint8_t* row = raster.get() + static_cast<std::size_t>(r) * xSize;
+        const uint32_t j = ySize - 1 - r;
+        for (uint32_t i = 0; i < xSize; ++i) row[i] = static_cast<uint8_t>(classOf(grid[i][j]));
+    }
+    return true;
+}
+
+bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, double originY,
+                   double pixelWidth, double pixelHeight) const {
+    if (!gdalColorTable) return fail("GeoTiff::save() -> GDAL color table null");
+    if (!raster) return fail("GeoTiff::save() - Raster array null");
+
+    QuietGdal quiet;
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    if (!driver) return fail("GeoTiff::save() -> GetGDALDriverManager()->GetDriverByName()");
+
+    CPLStringList options;
+    options.SetNameValue("PROFILE", "GeoTIFF");
+    options.SetNameValue("COMPRESS", "LZW");
+    GDALDataset* ds = driver->Create(path.c_str(), static_cast<int>(xSize), static_cast<int>(ySize), 1,
+                                     GDT_Byte, options.List());
+    if (!ds) return fail("GeoTiff::save() -> GDALDriver::Create()");
+
+    // Each step runs only when the ones before it succeeded; the dataset is
+    // closed in every case, so a file without the later parts may remain.
+    const bool ok = [&] {
+        double transform[6] = {originX, pixelWidth, 0.0, originY, 0.0, pixelHeight};
+        if (ds->SetGeoTransform(transform) != CE_None)
+            return fail("GeoTiff::save() -> GDALDataset::SetGeoTransform()");
+
+        OGRSpatialReference srs;
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        if (srs.importFromEPSG(static_cast<int>(epsg)) != OGRERR_NONE)
+            return fail("GeoTiff::save() -> OGRSpatialReference::importFromEPSG()");
+
+        char* wkt = nullptr;
+        const bool projected = srs.exportToWkt(&wkt) == OGRERR_NONE && ds->SetProjection(wkt) == CE_None;
+        CPLFree(wkt);
+        if (!projected) return fail("GeoTiff::save() -> GDALDataset::SetProjection()");
+
+        GDALRasterBand* band = ds->GetRasterBand(1);
+        if (!band) return fail("GeoTiff::save() -> GDALDataset::GetRasterBand()");
+        if (band->SetColorTable(gdalColorTable) != CE_None)
+            return fail("GeoTiff::save() -> GDALRasterBand::SetColorTable()");
+        if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(xSize), static_cast<int>(ySize), raster.get(),
+                           static_cast<int>(xSize), static_cast<int>(ySize), GDT_Byte, 0, 0, nullptr) != CE_None)
+            return fail("GeoTiff::save() -> GDALRasterBand::RasterIO()");
+        return true;
+    }();
+    GDALClose(ds);
+    return ok;
+}
+
+}  // namespace tools

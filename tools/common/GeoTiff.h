@@ -1,0 +1,74 @@
+// Colour-classed palette GeoTIFF writer, shared by rasterout and casegen.
+//
+// Colour table file: one class per line, "lower-bound r g b" (a real and three
+// integers 0..255 separated by white space), ascending bounds, at most 256
+// lines, no comments. Line k (from 0) is class and palette index k. A last
+// line without a line feed is not read.
+//
+// Use: initialize(colour table file), convertRaster(grid), save(...). Every
+// failure prints one line "Error : GeoTiff::<method>() -> <what failed>" on
+// standard output and returns false; GDAL's own messages are kept quiet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GDALColorTable;
+
+namespace tools {
+
+class GeoTiff {
+public:
+    struct ColorTable {
+        double value = 0.0;  // lower bound of the class
+        int32_t r = 0;
+        int32_t g = 0;
+        int32_t b = 0;
+    };
+
+    GeoTiff();
+    virtual ~GeoTiff();
+    GeoTiff(const GeoTiff&) = delete;
+    GeoTiff& operator=(const GeoTiff&) = delete;
+
+    // Reads the colour table file and builds the palette. Fails when the file
+    // cannot be opened, holds more than 256 classes, or has a line that is not
+    // a number and three integers 0..255.
+    bool initialize(const std::string& path);
+
+    // Classes the grid, given as columns from the west, each a column of
+    // values from the south (every column as long as the first). The image's
+    // first row is the grid's northern row.
+    bool convertRaster(const std::vector<std::vector<double>>& grid);
+
+    // Writes an LZW-compressed GeoTIFF of one Byte band with the palette,
+    // the geotransform (originX, pixelWidth, 0, originY, 0, pixelHeight) and
+    // the coordinate reference system of the EPSG code. originX, originY are
+    // the outer corner of the north-west cell; pixelHeight is negative.
+    bool save(const std::string& path, uint32_t epsg, double originX, double originY,
+              double pixelWidth, double pixelHeight) const;
+
+    // Palette index of a value: 0 below the first bound, the last class from
+    // the last bound up, else the class whose bounds enclose it; 0 when none
+    // does (not a number, or bounds out of order).
+    int classOf(double v) const;
+
+    const std::vector<ColorTable>& colors() const { return colorTable; }
+    uint32_t width() const { return xSize; }
+    uint32_t height() const { return ySize; }
+    // Palette indices, rows from the north, columns from the west; null before convertRaster.
+    const uint8_t* pixels() const { return raster.get(); }
+
+private:
+    void releasePalette();
+
+    std::vector<ColorTable> colorTable;
+    GDALColorTable* gdalColorTable = nullptr;
+    std::unique_ptr<uint8_t[]> raster;
+    uint32_t xSize = 0;
+    uint32_t ySize = 0;
+};
+
+}  // namespace tools

@@ -1,0 +1,35 @@
+// Framed error reports of the tools.
+//
+// A failing class method writes its details between two frame lines on
+// standard error; the main program then reports its error code the same way.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+
+// The frame line: 33 "_/" pairs.
+inline constexpr std::string_view kFrameLine =
+    "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/";
+
+// Writes the frame line, each line, and the frame line again to standard
+// error, every line ended by a line feed. No lines gives just the two frames.
+void print_error_block(std::initializer_list<std::string_view> lines);
+void print_error_block(const std::vector<std::string>& lines);
+
+// One line of a program's table of error codes.
+struct CodeMessage {
+    int code;
+    std::string_view line;
+};
+
+// The main program's report of an error code: the code's line between two
+// frame lines (the frames alone when the table has no line for the code).
+// Returns the exit status of a failed run, 1.
+int report_error_code(int code, std::span<const CodeMessage> table);
+
+}  // namespace tools

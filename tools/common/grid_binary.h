@@ -1,0 +1,90 @@
+// 2D Binary grid files.
+//
+// Little-endian, no record markers: a 28-byte header (float64 x origin,
+// float64 y origin, int32 nx, int32 ny, float32 cell size; the origin is the
+// centre of the south-west cell), then the cell values row by row from the
+// southern row, x fastest: float32 (int32 for the wave-breaker map), two
+// values per cell (north face, east face) for two-face grids.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tools {
+
+static_assert(std::endian::native == std::endian::little,
+              "2D Binary files are read and written in the machine's byte order");
+
+inline constexpr std::size_t kGridHeaderBytes = 28;
+
+struct GridHeader {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    int32_t nx = 0;
+    int32_t ny = 0;
+    float cell = 0.0f;
+};
+
+// Reads a 2D Binary file one row at a time.
+//
+// open() reads the header and refuses a file whose header cannot be used:
+// a column or row count that is zero or negative, or a file too short to
+// hold the header and the values it announces. A longer file is accepted;
+// the bytes past the announced values are not read.
+class BinaryGridReader {
+public:
+    enum class Status {
+        Ok,
+        OpenFailed,  // the file cannot be opened
+        BadHeader,   // short header, or a count of zero or less
+        Truncated,   // shorter than the header promises
+    };
+
+    BinaryGridReader() = default;
+    ~BinaryGridReader();
+    BinaryGridReader(const BinaryGridReader&) = delete;
+    BinaryGridReader& operator=(const BinaryGridReader&) = delete;
+
+    // values_per_cell: 1 for ordinary grids, 2 for two-face grids.
+    Status open(const std::string& path, int values_per_cell = 1);
+    const GridHeader& header() const { return header_; }
+    // Values in one file row: nx * values_per_cell.
+    std::size_t row_values() const { return row_values_; }
+
+    // Reads the next row into out (row_values() elements); false on a short read.
+    bool read_row(float* out);
+    bool read_row(int32_t* out);
+    void close();
+
+private:
+    bool read_bytes(void* out, std::size_t bytes);
+    std::FILE* file_ = nullptr;
+    GridHeader header_;
+    std::size_t row_values_ = 0;
+};
+
+// Writes a 2D Binary file: open() writes the header, then the caller writes
+// the rows (any number of values per call, in file order).
+class BinaryGridWriter {
+public:
+    BinaryGridWriter() = default;
+    ~BinaryGridWriter();
+    BinaryGridWriter(const BinaryGridWriter&) = delete;
+    BinaryGridWriter& operator=(const BinaryGridWriter&) = delete;
+
+    // Creates or replaces the file and writes the header; false when it cannot.
+    bool open(const std::string& path, const GridHeader& header);
+    bool write(const float* values, std::size_t count);
+    bool write(const int32_t* values, std::size_t count);
+    // Closes the file; false when any write failed.
+    bool close();
+
+private:
+    std::FILE* file_ = nullptr;
+    bool ok_ = true;
+};
+
+}  // namespace tools

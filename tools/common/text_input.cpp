@@ -1,0 +1,72 @@
+#include "text_input.h"
+
+#include <cstdlib>
+
+namespace tools {
+
+LineReader::LineReader(std::size_t buffer_len) : limit_(buffer_len > 1 ? buffer_len - 1 : 1) {}
+
+LineReader::~LineReader() { close(); }
+
+bool LineReader::open(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "r");
+    return file_ != nullptr;
+}
+
+void LineReader::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool LineReader::next(std::string& line) {
+    line.clear();
+    if (!file_) return false;
+    while (line.size() < limit_) {
+        int c = std::getc(file_);
+        if (c == EOF) break;
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line.empty();
+}
+
+bool LineReader::next_data(std::string& line) {
+    while (next(line))
+        if (!is_comment(line)) return true;
+    return false;
+}
+
+void split_tokens(std::string& line, std::vector<const char*>& tokens) {
+    tokens.clear();
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= n) break;
+        tokens.push_back(line.data() + i);
+        while (i < n && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i < n) line[i++] = '\0';
+    }
+}
+
+void blank_before_minus(std::string& line) {
+    std::size_t minus = 0;
+    for (char c : line) minus += (c == '-');
+    if (minus == 0) return;
+    std::string out;
+    out.reserve(line.size() + minus);
+    for (char c : line) {
+        if (c == '-') out.push_back(' ');
+        out.push_back(c);
+    }
+    line.swap(out);
+}
+
+long to_long(const char* token) { return std::strtol(token, nullptr, 10); }
+
+int32_t to_int32(const char* token) { return static_cast<int32_t>(to_long(token)); }
+
+double to_double(const char* token) { return std::strtod(token, nullptr); }
+
+}  // namespace tools

@@ -1,0 +1,60 @@
+// Reading the tools' text inputs.
+//
+// All text inputs share one style: a line whose first character is "#" is a
+// comment; tokens are separated by blanks and tabs only, so the line end stays
+// on the last token of a line (a blank or tab just before the line end, or an
+// empty line, gives one more token holding only the line end, which reads as
+// 0); integers are read like atol and reals like strtod.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// Line buffer lengths of the readers: grid readers and the others.
+inline constexpr std::size_t kGridLineBuffer = 8191;
+inline constexpr std::size_t kTextLineBuffer = 1023;
+
+// Reads a text file in pieces the way fgets does with a buffer of
+// `buffer_len` bytes: a piece ends after a line feed or after buffer_len - 1
+// characters, so a longer line continues as a further piece.
+class LineReader {
+public:
+    explicit LineReader(std::size_t buffer_len = kGridLineBuffer);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool open(const std::string& path);  // false when the file cannot be opened
+    void close();
+    // Next piece, line feed included; false at the end of the file.
+    bool next(std::string& line);
+    // Next piece that is not a comment.
+    bool next_data(std::string& line);
+
+private:
+    std::FILE* file_ = nullptr;
+    std::size_t limit_;
+};
+
+inline bool is_comment(const std::string& line) { return !line.empty() && line[0] == '#'; }
+
+// Splits `line` in place at blanks and tabs (separators become NULs) and
+// fills `tokens` with pointers to the NUL-terminated tokens inside `line`.
+// `line` must stay unchanged while the tokens are used.
+void split_tokens(std::string& line, std::vector<const char*>& tokens);
+
+// Puts a blank before every "-", so that a minus sign always starts a new
+// number ("12.5-3.0" holds two numbers; "1.0e-05" falls apart into 1.0e and -05).
+void blank_before_minus(std::string& line);
+
+// atol and strtod semantics: the leading number of the text, 0 when none.
+long to_long(const char* token);
+int32_t to_int32(const char* token);  // to_long narrowed to 32 bits
+double to_double(const char* token);
+
+}  // namespace tools

@@ -1,0 +1,166 @@
+#include "ArdoRegion.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "error_report.h"
+#include "grid_ascii.h"
+#include "text_input.h"
+
+namespace agencyimport {
+
+namespace {
+
+constexpr const char* kReading = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
+constexpr const char* kWriting = "  ERROR-DETAIL:Abnormal action at Writing File Method.";
+constexpr const char* kCannotOpen = "  ERROR-DETAIL:Can not open file.";
+
+bool mesh_format_error() {
+    tools::print_error_block({kReading, "  ERROR-DETAIL:You should check the Format of Mesh Setting File."});
+    return false;
+}
+
+}  // namespace
+
+WallCode decode_wall(float v) {
+    const double d = v;
+    // Kinds above 3 are unknown; the bound also keeps the rounding in range.
+    if (!(std::fabs(d) < 1.0e9)) return {-1, 0.0f};
+    const long long n = std::llround(d);
+    const int s = n < 0 ? -1 : 1;
+    const long long m = n < 0 ? -n : n;
+    const long long kind = m / 100000;
+    if (kind > 3) return {-1, 0.0f};
+    const float h = static_cast<float>(static_cast<float>(m % 100000) * 0.01 * s);
+    return {static_cast<int>(kind), h};
+}
+
+Region::Region(std::string region_type) : type(std::move(region_type)) {}
+
+bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string& input_path) {
+    std::printf("\n>>>>>>>>>>>>>>>>>> Mesh Setting Input:%s\n", mesh_path.c_str());
+    tools::LineReader in(tools::kGridLineBuffer);
+    if (!in.open(mesh_path)) {
+        tools::print_error_block(
+            {kReading, kCannotOpen,
+             "  ERROR-DETAIL:Particular attention should be given to \"Mesh Setting File\"."});
+        return false;
+    }
+
+    std::string line;
+    std::vector<const char*> tokens;
+    bool found = false;
+    while (in.next_data(line)) {
+        tools::split_tokens(line, tokens);
+        if (!tokens.empty() && input_path.find(tokens[0]) != std::string::npos) {
+            found = true;
+            break;
+        }
+    }
+    in.close();
+    if (!found) {
+        tools::print_error_block({kReading, "  ERROR-DETAIL:Region Name matched Input File does not exist."});
+        return false;
+    }
+    if (tokens.size() < 10) return mesh_format_error();
+
+    std::string cell = tokens[1];
+    if (const auto comma = cell.find(','); comma != std::string::npos) cell.erase(comma, 1);
+    dx = static_cast<float>(tools::to_double(cell.c_str()));
+    const double corner_x = tools::to_double(tokens[2]);
+    const double corner_y = tools::to_double(tokens[3]);
+    nx = tools::to_int32(tokens[8]);
+    ny = tools::to_int32(tokens[9]);
+    if (nx <= 0 || ny <= 0) return mesh_format_error();
+
+    org_x = corner_x + 0.5 * dx;
+    org_y = corner_y + 0.5 * dx;
+    std::printf("nx     :%d\n", nx);
+    std::printf("ny     :%d\n", ny);
+    std::printf("dx     :%f\n", static_cast<double>(dx));
+    std::printf("ox     :%lf\n", org_x);
+    std::printf("oy     :%lf\n", org_y);
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
+}
+
+bool Region::Read2dASCIIFile(const std::string& path) {
+    std::printf("\n>>>>>>>>>>>>>>>>>> Region Input:%s\n", path.c_str());
+    tools::LineReader in(tools::kGridLineBuffer);
+    if (!in.open(path)) {
+        tools::print_error_block(
+            {kReading, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to " + path});
+        return false;
+    }
+
+    std::string line;
+    std::vector<const char*> tokens;
+    std::vector<float> values;
+    while (in.next_data(line)) {
+        tools::blank_before_minus(line);
+        tools::split_tokens(line, tokens);
+        for (const char* t : tokens) values.push_back(static_cast<float>(tools::to_double(t)));
+    }
+    in.close();
+
+    if (nx <= 0 || ny <= 0 || static_cast<int64_t>(values.size()) != int64_t{nx} * ny) {
+        tools::print_error_block({kReading, "  ERROR-DETAIL:You should check the Format of File.",
+                                  "  ERROR-DETAIL:2d ASCII File > " + path,
+                                  "  ERROR-DETAIL:ALL DATA NUM  > " + std::to_string(values.size()),
+                                  "  ERROR-DETAIL:          NX  > " + std::to_string(nx),
+                                  "  ERROR-DETAIL:          NY  > " + std::to_string(ny)});
+        return false;
+    }
+    data.assign(nx, std::vector<float>(ny, 0.0f));
+    for (std::size_t k = 0; k < values.size(); ++k) data[k % nx][ny - 1 - k / nx] = values[k];
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
+}
+
+bool Region::Write2dASCIIFile(const std::string& path) {
+    std::printf("\n>>>>>>>>>>>>>>>>>> Output:%s\n", path.c_str());
+    const bool ir = type == "ir";
+    if (ir) {
+        // Refuse the whole file rather than write a cell short.
+        for (const auto& column : data) {
+            for (float v : column) {
+                if (decode_wall(v).kind >= 0) continue;
+                std::printf("ERROR IR TYPE\n");
+                tools::print_error_block({kWriting, "  ERROR-DETAIL:You should check the IR value of File.",
+                                          "  ERROR-DETAIL:IR VALUE > " + std::to_string(v)});
+                return false;
+            }
+        }
+    }
+
+    tools::AsciiGridWriter out(tools::AsciiGridWriter::RowEnd::Continue);
+    if (out.open(path)) {
+        out.write_header(nx, ny, org_x, org_y, dx);
+        if (ir) out.write_construction_table();
+        const float sign = type == "depth" ? -1.0f : 1.0f;
+        for (int32_t j = 0; j < ny; ++j) {
+            for (int32_t i = 0; i < nx; ++i) {
+                const float v = data[i][j];
+                if (!ir) {
+                    out.put_value(sign * v);
+                    continue;
+                }
+                const WallCode w = decode_wall(v);
+                const bool east = w.kind == 1 || w.kind == 3;
+                const bool north = w.kind == 2 || w.kind == 3;
+                out.put_faces(north ? w.height : 0.0f, north ? 2 : 0, east ? w.height : 0.0f, east ? 2 : 0);
+            }
+            out.end_row();
+        }
+        if (out.close()) {
+            std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+            return true;
+        }
+    }
+    tools::print_error_block(
+        {kWriting, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to " + path});
+    return false;
+}
+
+}  // namespace agencyimport

@@ -1,0 +1,172 @@
+#include "Region.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "error_report.h"
+#include "grid_ascii.h"
+#include "grid_binary.h"
+#include "text_input.h"
+
+namespace converters {
+
+namespace {
+
+constexpr const char* kReading = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
+constexpr const char* kCheckFormat = "  ERROR-DETAIL:You should check the Format of Region File.";
+
+bool open_error(const std::string& path) {
+    tools::print_error_block({"ERROR:REGION OBJECT METHOD", kReading, "  ERROR-DETAIL:Can not open file.",
+                              "  ERROR-DETAIL:Particular attention should be given to \"Region File\".",
+                              "  ERROR-DETAIL:Region File > " + path});
+    return false;
+}
+
+// The format block; details name the values that were refused.
+bool format_error(const std::string& path, const std::vector<std::string>& details = {}) {
+    std::vector<std::string> lines{"ERROR:REGION OBJECT METHOD", kReading, kCheckFormat,
+                                   "  ERROR-DETAIL:Region File > " + path};
+    lines.insert(lines.end(), details.begin(), details.end());
+    tools::print_error_block(lines);
+    return false;
+}
+
+std::vector<std::string> sizes(int64_t nx, int64_t ny) {
+    return {"  ERROR-DETAIL:          NX > " + std::to_string(nx),
+            "  ERROR-DETAIL:          NY > " + std::to_string(ny)};
+}
+
+void print_geometry(const Region& r) {
+    std::printf("Nx     :%d\n", r.nx);
+    std::printf("Ny     :%d\n", r.ny);
+    std::printf("Org_x  :%lf\n", r.org_x);
+    std::printf("Org_y  :%lf\n", r.org_y);
+}
+
+}  // namespace
+
+Region::Region() : vmin(std::numeric_limits<float>::max()), vmax(-std::numeric_limits<float>::max()) {}
+
+bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
+    if (!quiet) std::printf(">>>> Read Binary File : %s\n", path.c_str());
+
+    tools::BinaryGridReader in;
+    switch (in.open(path)) {
+    case tools::BinaryGridReader::Status::OpenFailed:
+        return open_error(path);
+    case tools::BinaryGridReader::Status::BadHeader:
+    case tools::BinaryGridReader::Status::Truncated:
+        return format_error(path, sizes(in.header().nx, in.header().ny));
+    case tools::BinaryGridReader::Status::Ok:
+        break;
+    }
+    const tools::GridHeader& h = in.header();
+    if (n < 0 || 2 * int64_t{n} > h.nx || 2 * int64_t{n} > h.ny)
+        return format_error(path, {"  ERROR-DETAIL:Sponge Boundary Mesh Number > " + std::to_string(n)});
+
+    nx = h.nx - 2 * n;
+    ny = h.ny - 2 * n;
+    dx = h.cell;
+    const float s = static_cast<float>(n) * h.cell;
+    org_x = h.x0 + s;
+    org_y = h.y0 + s;
+    data.assign(nx, std::vector<float>(ny, 0.0f));
+
+    std::vector<float> row(in.row_values());
+    for (int32_t j = 0; j < h.ny; ++j) {
+        if (!in.read_row(row.data())) return format_error(path, sizes(h.nx, h.ny));
+        if (j < n || j >= h.ny - n) continue;
+        for (int32_t i = n; i < h.nx - n; ++i) data[i - n][j - n] = row[i];
+    }
+    in.close();
+
+    print_geometry(*this);
+    if (!quiet) std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
+}
+
+bool Region::Read2dASCIIFile(const std::string& path) {
+    tools::LineReader in(tools::kGridLineBuffer);
+    if (!in.open(path)) return open_error(path);
+
+    std::string line;
+    std::vector<const char*> tokens;
+    std::vector<float> values;
+    int lines = 0;
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0;
+    while (in.next_data(line)) {
+        tools::split_tokens(line, tokens);
+        ++lines;
+        if (lines == 1) {
+            if (tokens.size() != 2) return format_error(path);
+            nx = tools::to_int32(tokens[0]);
+            ny = tools::to_int32(tokens[1]);
+        } else if (lines == 2) {
+            if (tokens.size() != 4) return format_error(path);
+            x0 = tools::to_double(tokens[0]);
+            y0 = tools::to_double(tokens[1]);
+            x1 = tools::to_double(tokens[2]);
+        } else {
+            for (const char* t : tokens) values.push_back(static_cast<float>(tools::to_double(t)));
+        }
+    }
+    in.close();
+    if (lines < 2 || nx <= 0 || ny <= 0) return format_error(path, sizes(nx, ny));
+    org_x = x0;
+    org_y = y0;
+    dx = static_cast<float>((x1 - x0) / (nx - 1));
+
+    if (static_cast<int64_t>(values.size()) != int64_t{nx} * ny) {
+        tools::print_error_block({"ERROR:REGION OBJECT METHOD", kReading, kCheckFormat,
+                                  "  ERROR-DETAIL:Region File  > " + path,
+                                  "  ERROR-DETAIL:ALL DATA NUM > " + std::to_string(values.size()),
+                                  "  ERROR-DETAIL:          NX > " + std::to_string(nx),
+                                  "  ERROR-DETAIL:          NY > " + std::to_string(ny)});
+        return false;
+    }
+    data.assign(nx, std::vector<float>(ny, 0.0f));
+    for (std::size_t k = 0; k < values.size(); ++k) data[k % nx][k / nx] = values[k];
+
+    print_geometry(*this);
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
+}
+
+void Region::CalcMinMax() {
+    for (const auto& column : data) {
+        for (float v : column) {
+            if (v < vmin) vmin = v;
+            if (v > vmax) vmax = v;
+        }
+    }
+    std::printf("min val:%lf\n", static_cast<double>(vmin));
+    std::printf("max val:%lf\n", static_cast<double>(vmax));
+}
+
+void Region::MakeDouble() {
+    dataD.assign(nx, std::vector<double>(ny, 0.0));
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) dataD[i][j] = data[i][j];
+}
+
+bool Region::Write2dASCIIFile(const std::string& path) {
+    std::printf("\n>>>>>>>>>>>>>>>>>> Output:%s\n", path.c_str());
+    tools::AsciiGridWriter out(tools::AsciiGridWriter::RowEnd::LineFeed);
+    if (out.open(path)) {
+        out.write_header(nx, ny, org_x, org_y, dx);
+        for (int32_t j = 0; j < ny; ++j) {
+            for (int32_t i = 0; i < nx; ++i) out.put_value(data[i][j]);
+            out.end_row();
+        }
+        if (out.close()) {
+            std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+            return true;
+        }
+    }
+    tools::print_error_block({"  ERROR-DETAIL:Abnormal action at Writing File Method.",
+                              "  ERROR-DETAIL:Can not open file.",
+                              "  ERROR-DETAIL:Particular attention should be given to " + path});
+    return false;
+}
+
+}  // namespace converters
