@@ -52,8 +52,9 @@ BinaryGridReader::Status BinaryGridReader::open(const std::string& path, int val
     if (header_.nx <= 0 || header_.ny <= 0) return Status::BadHeader;
 
     row_values_ = static_cast<std::size_t>(header_.nx) * static_cast<std::size_t>(values_per_cell);
-    const long long need = static_cast<long long>(kGridHeaderBytes) +
-                           4LL * static_cast<long long>(row_values_) * header_.ny;
+    // 128 bits: the product of two 31-bit counts and 4 bytes overflows 64.
+    const __int128 need = static_cast<__int128>(kGridHeaderBytes) +
+                          static_cast<__int128>(4) * static_cast<__int128>(row_values_) * header_.ny;
     const long long have = file_size(file_);
     if (have >= 0 && have < need) return Status::Truncated;
     return Status::Ok;

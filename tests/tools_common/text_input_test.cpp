@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "text_input.h"
+
+namespace {
+
+std::vector<std::string> tokens_of(std::string line) {
+    std::vector<const char*> t;
+    tools::split_tokens(line, t);
+    return {t.begin(), t.end()};
+}
+
+TEST(SplitTokens, BlanksAndTabsOnlySeparate) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"3 2\n", {"3", "2\n"}},
+        {"3 2 \n", {"3", "2", "\n"}},      // blank before the line end: one more token
+        {"\n", {"\n"}},                     // an empty line is one token
+        {"\t 1\t\t2  3", {"1", "2", "3"}},  // runs of separators, no line end
+        {"1 2 ", {"1", "2"}},               // trailing blank at the end of a file
+        {"", {}},
+        {"a,b;c\r\n", {"a,b;c\r\n"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tokens_of(c.line), c.tokens) << c.line;
+}
+
+TEST(Numbers, AtolAndStrtodSemantics) {
+    struct Case {
+        const char* text;
+        long l;
+        double d;
+    } cases[] = {
+        {"12.7", 12, 12.7}, {"-5", -5, -5.0},    {"abc", 0, 0.0},        {"\n", 0, 0.0},
+        {"2\n", 2, 2.0},    {"1e3", 1, 1000.0},  {"+0.5x", 0, 0.5},      {"  7", 7, 7.0},
+        {"1.5e", 1, 1.5},   {"-05", -5, -5.0},   {"3,5", 3, 3.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tools::to_long(c.text), c.l) << c.text;
+        EXPECT_DOUBLE_EQ(tools::to_double(c.text), c.d) << c.text;
+    }
+    EXPECT_EQ(tools::to_int32("4294967297"), 1);  // atol then narrowed to 32 bits
+}
+
+TEST(BlankBeforeMinus, MinusAlwaysStartsANumber) {
+    std::string line = "12.5-3.0 1.0e-05\n";
+    tools::blank_before_minus(line);
+    EXPECT_EQ(line, "12.5 -3.0 1.0e -05\n");
+    std::vector<const char*> t;
+    tools::split_tokens(line, t);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(tools::to_double(t[1]), -3.0);
+    EXPECT_EQ(tools::to_double(t[2]), 1.0);
+    EXPECT_EQ(tools::to_double(t[3]), -5.0);
+}
+
+TEST(LineReader, PiecesLikeFgetsAndSkipsComments) {
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "in.txt", "# comment\nabcdefghij\n#x\n\nlast");
+    tools::LineReader in(5);  // pieces of at most 4 characters
+    ASSERT_TRUE(in.open((dir / "in.txt").string()));
+    std::vector<std::string> pieces;
+    std::string line;
+    while (in.next_data(line)) pieces.push_back(line);
+    // "# co" opens a comment piece but the rest of that line is read as pieces
+    // of their own, exactly as a fixed buffer does.
+    const std::vector<std::string> expected{"mmen", "t\n", "abcd", "efgh", "ij\n", "\n", "last"};
+    EXPECT_EQ(pieces, expected);
+}
+
+TEST(LineReader, MissingFileDoesNotOpen) {
+    tools::LineReader in;
+    EXPECT_FALSE(in.open("/nonexistent/dir/file.txt"));
+    std::string line;
+    EXPECT_FALSE(in.next(line));
+}
+
+}  // namespace
