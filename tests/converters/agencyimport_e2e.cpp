@@ -49,13 +49,7 @@ TEST_F(Agencyimport, UsageForWrongArgumentsOrType) {
         {AGENCYIMPORT, "depth", "mesh.dat", "./depth_0810-01.dat", "out.dat", "x"},
         {AGENCYIMPORT, "Depth", "mesh.dat", "./depth_0810-01.dat", "out.dat"},
         {AGENCYIMPORT, "IR", "mesh.dat", "./depth_0810-01.dat", "out.dat"}};
-    for (const auto& args : cases) {
-        const auto r = run(args, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, kUsage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_FALSE(fs::exists(dir / "out.dat"));
+    expect_usage(cases, dir, kUsage);
 }
 
 TEST_F(Agencyimport, DepthFixture) {

@@ -22,14 +22,7 @@ const std::string kUsage =
 
 TEST(Gridtext, WrongArgumentCountPrintsUsage) {
     testsupport::TempDir dir;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{GRIDTEXT}, {GRIDTEXT, "0", "g.bin"}, {GRIDTEXT, "0", "g.bin", "o.txt", "x"}}) {
-        const auto r = run(args, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, kUsage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    expect_usage({{GRIDTEXT}, {GRIDTEXT, "0", "g.bin"}, {GRIDTEXT, "0", "g.bin", "o.txt", "x"}}, dir, kUsage);
 }
 
 TEST(Gridtext, ThreeByTwoGridGolden) {

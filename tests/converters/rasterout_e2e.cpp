@@ -39,15 +39,12 @@ std::string pixel(const fs::path& tiff, int x, int y) {
 
 TEST(Rasterout, WrongArgumentCountPrintsUsage) {
     testsupport::TempDir dir;
+    std::vector<std::vector<std::string>> cases;
     for (int n : {0, 4, 6}) {
-        std::vector<std::string> args{RASTEROUT};
-        for (int k = 0; k < n; ++k) args.push_back("a" + std::to_string(k));
-        const auto r = run(args, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, kUsage);
-        EXPECT_EQ(r.err, "");
+        cases.push_back({RASTEROUT});
+        for (int k = 0; k < n; ++k) cases.back().push_back("a" + std::to_string(k));
     }
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    expect_usage(cases, dir, kUsage);
 }
 
 // A 7 x 4 grid with a one-cell band: the kept 5 x 2 core holds, in its

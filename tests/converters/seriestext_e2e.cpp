@@ -58,13 +58,7 @@ TEST(Seriestext, UsageForWrongArgumentsOrType) {
         {SERIESTEXT}, {SERIESTEXT, "Z", "in.bin"}, {SERIESTEXT, "Z", "in.bin", "out.txt", "x"},
         {SERIESTEXT, "z", "in.bin", "out.txt"}, {SERIESTEXT, "ZD", "in.bin", "out.txt"},
         {SERIESTEXT, "", "in.bin", "out.txt"}};
-    for (const auto& args : cases) {
-        const auto r = run(args, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, kUsage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    expect_usage(cases, dir, kUsage);
 }
 
 TEST(Seriestext, GoldenTables) {
