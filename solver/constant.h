@@ -16,4 +16,15 @@ inline constexpr float gomg = 7.27220522e-5f;   // earth rotation, rad/s
 inline constexpr int sposize = 50;              // sponge band width, cells
 inline constexpr float nodata = -9999.0f;       // no value in result grids and records
 
+// Sponge divisors by distance from the edge in cells: sponge_coef[1] is the
+// outermost cell, sponge_coef[sposize] the innermost (entry 0 unused).
+inline constexpr double sponge_coef[sposize + 1] = {
+    0.0,
+    4.999332, 3.794588, 3.019481, 2.498622, 2.135781, 1.875371, 1.683806, 1.539975, 1.430142, 1.345085,
+    1.278446, 1.225732, 1.1837,   1.149963, 1.122736, 1.100663, 1.0827,   1.068037, 1.056036, 1.046194,
+    1.038108, 1.031454, 1.025972, 1.021452, 1.017721, 1.01464,  1.012093, 1.009988, 1.008247, 1.006806,
+    1.005614, 1.004627, 1.00381,  1.003133, 1.002573, 1.002108, 1.001724, 1.001405, 1.001142, 1.000923,
+    1.000742, 1.000592, 1.000468, 1.000365, 1.000279, 1.000208, 1.00015,  1.000101, 1.000061, 1.000028,
+};
+
 }  // namespace surge

@@ -23,6 +23,12 @@ namespace surge {
 using Field = std::vector<float>;
 using Field2 = std::array<std::vector<float>, 2>;
 
+// The computed window of a region (1-based, inclusive) with its row length
+// and row count, as the kernels receive it.
+struct CellWindow {
+    int ista, iend, inum, jsta, jend, jnum;
+};
+
 struct RegionState {
     // Scalars and lists copied from the region block.
     int epsg = 0;
@@ -52,6 +58,8 @@ struct RegionState {
     int ista = 0, iend = 0, jsta = 0, jend = 0, csta = 0;
     int dispersive = 0;
     int cnum = 0;
+
+    CellWindow window() const { return {ista, iend, inum, jsta, jend, jnum}; }
 
     // Per-cell fields (cnum+1 entries) and two-level fields.
     Field2 z, m, n, dz, dm, dn;
