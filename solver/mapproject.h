@@ -1,26 +1,31 @@
 // Conversion of point positions between a latitude-longitude system and a
 // projected system (Japan plane rectangular zones or UTM zones 51-55 on
 // GRS80), both named by EPSG codes. Degrees and metres at the interface.
+// The solver's form of the tools' projection: both codes in one call, and
+// longitudes above 179 degrees taken as 179.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 
-struct pj_ctx;
-struct PJconsts;
+namespace tools {
+class MapProjection;
+}
 
 namespace surge {
 
 class MapProjection {
 public:
-    MapProjection() = default;
+    MapProjection();
     ~MapProjection();
     MapProjection(const MapProjection&) = delete;
     MapProjection& operator=(const MapProjection&) = delete;
 
     // Builds the conversion from the latitude-longitude code to the projected
     // code. Unknown codes write "default EPSG:4612" / "default EPSG:3100" and
-    // take those systems. Replaces an earlier conversion.
+    // take those systems. Replaces an earlier conversion; a conversion PROJ
+    // refuses ends the run with code 104.
     void mapproject_initialize_(std::ostream& out, int ll_code, int xy_code);
     void initialize(std::ostream& out, int ll_code, int xy_code) { mapproject_initialize_(out, ll_code, xy_code); }
 
@@ -34,13 +39,8 @@ public:
 
     void mapproject_finalize_();
 
-    // The definitions used for a pair of codes (for tests and messages).
-    static std::string ll_definition(int ll_code, bool* known = nullptr);
-    static std::string xy_definition(int xy_code, bool* known = nullptr);
-
 private:
-    pj_ctx* ctx_ = nullptr;
-    PJconsts* pj_ = nullptr;  // latitude-longitude -> projected
+    std::unique_ptr<tools::MapProjection> proj_;
 };
 
 }  // namespace surge

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "mapproject.h"
+#include "../../tools/common/mapproject.h"
 #include "test_support.h"
 
 using namespace surge;
@@ -79,9 +80,9 @@ TEST(MapProjection, DefaultsAndLongitudeClamp) {
     p.ll2xy(0, nullptr, nullptr, nullptr, nullptr);  // a count of 0 converts nothing
 
     // WGS84 differs from GRS80 by well under a millimetre here; the definition is still its own.
-    EXPECT_EQ(MapProjection::ll_definition(4326), "+proj=latlong +ellps=WGS84 +datum=WGS84 +no_defs");
-    EXPECT_EQ(MapProjection::xy_definition(2445),
+    EXPECT_EQ(tools::latlong_definition(4326), "+proj=latlong +ellps=WGS84 +datum=WGS84 +no_defs");
+    EXPECT_EQ(tools::cartesian_definition(2445),
               "+proj=tmerc +lat_0=36 +lon_0=132.1666666666667 +k=0.9999 +x_0=0 +y_0=0 +ellps=GRS80 "
               "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs");
-    EXPECT_EQ(MapProjection::xy_definition(3097), "+proj=utm +zone=51 +ellps=GRS80 +towgs84=0,0,0,0,0,0,0 +units=m +no_defs");
+    EXPECT_EQ(tools::cartesian_definition(3097), "+proj=utm +zone=51 +ellps=GRS80 +towgs84=0,0,0,0,0,0,0 +units=m +no_defs");
 }
