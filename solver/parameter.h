@@ -15,6 +15,7 @@ struct time_window {
     float valid_time = 0.0f;  // s
     float rise_time = 0.0f;   // s
     std::string file;         // 2D Binary grid
+    float applied = 0.0f;     // share of a spread entry already added (0..1)
 };
 
 struct region_param {

@@ -74,7 +74,7 @@ struct RegionState {
     Field coss, cosn, invcos, corim, corin;
     std::vector<double> coss8, cosn8, invcos8, corim8, corin8;
 
-    // Arrival-time and maximum records.
+    // Arrival-time and maximum records, 1-based like the fields (entry 0 unused).
     Field maxwlt, maxrht;   // 2*maxnep: value at 2p-1, time at 2p
     Field wlarrt, rharrt;   // nthr*maxnep: entry (p-1)*nthr + t
     Field maxsd, maxsdarrt; // per cell
@@ -108,6 +108,10 @@ struct Tsunami {
     const RegionState& region(int r) const { return regions[static_cast<size_t>(r - 1)]; }
 
     SphereNesting s2c;
+
+    // Work array of the time-window input: one grid of the largest region
+    // (cmax+1 entries), allocated at set-up and reused by every call.
+    Field window_work;
 
     // Station-series buffers.
     std::vector<float> buffer1d;

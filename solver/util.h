@@ -47,6 +47,9 @@ void alloc_checked(std::ostream& out, std::vector<T>& v, long long n, std::strin
     check_allocation(out, status, label);
 }
 
+// Nearest integer of a single-precision value, halves away from zero.
+inline int nint(float v) { return static_cast<int>(std::lround(v)); }
+
 // ---- Wet/dry helpers --------------------------------------------------------
 // The level of a cell no deeper than the threshold is forced to 0.
 inline void check_hz(float threshold, float depth, float& value) {

@@ -27,6 +27,11 @@ struct TwoRegionCase {
         std::filesystem::create_directory(dir / "grids");
         fixture::flat_grid(dir / "grids/r1.bin", 10, 8, 90.0f, -50.0f);
         fixture::flat_grid(dir / "grids/r2.bin", 9, 6, 30.0f, -20.0f, 1300.0, 2300.0);
+        // The grids the set-up reads at time 0: land map, windows due at 0.
+        fixture::flat_grid(dir / "grids/r1_lm.bin", 10, 8, 90.0f, 0.0f);
+        fixture::flat_grid(dir / "grids/vrt_0.bin", 10, 8, 90.0f, 0.0f);
+        fixture::flat_grid(dir / "grids/v.bin", 10, 8, 90.0f, 0.0f);
+        fixture::flat_grid(dir / "grids/iwh_r2.bin", 9, 6, 30.0f, 0.0f, 1300.0, 2300.0);
         write_file(dir / "Dump1d_BEST.txt", "2, 3, ST01, 1\n4, 5, ST02, 2\n0, 0, OUTSIDE, -1\n");
         write_file(dir / "thr.txt", "50\n100\n-30\n");
         write_file(dir / "cep1.txt", "3, 4, P1\n5, 6, P2\n");
@@ -107,6 +112,13 @@ TEST(CalcParameter, StepCountAndTimeIncrements) {
         CaseText t;
         t.total = k.total;
         t.dtmin = k.dtmin;
+        // 9 x 9 regions; a child at a third of its parent's spacing covers
+        // the parent's cells (4..6, 4..6).
+        struct Grid {
+            double x0, y0;
+            float cell;
+        };
+        std::vector<Grid> grids;
         int no = 1;
         for (auto [base, tsr] : k.base_tsr) {
             RegionBlock b;
@@ -114,7 +126,15 @@ TEST(CalcParameter, StepCountAndTimeIncrements) {
             b.base = base;
             b.tsr = tsr;
             b.tpg = "g" + std::to_string(no) + ".bin";
-            fixture::flat_grid(dir / b.tpg, 3, 3, 90.0f, -10.0f);
+            Grid g{1000.0, 2000.0, 90.0f};
+            if (base != 0) {
+                const Grid& p = grids[static_cast<size_t>(base - 1)];
+                g.cell = p.cell / 3.0f;
+                g.x0 = p.x0 + 3.0 * p.cell - g.cell;
+                g.y0 = p.y0 + 3.0 * p.cell - g.cell;
+            }
+            grids.push_back(g);
+            fixture::flat_grid(dir / b.tpg, 9, 9, g.cell, -10.0f, g.x0, g.y0);
             t.regions.push_back(b);
             ++no;
         }
