@@ -5,7 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "error.h"
 #include "main_program.h"
+#include "parameter.h"
+#include "stepping.h"
 
 namespace fixture {
 
@@ -72,6 +75,23 @@ Outcome run_solver(const std::filesystem::path& dir, const std::string& arg) {
     }
     std::filesystem::current_path(here);
     return {status, out.str(), testsupport::split_lines(out.str())};
+}
+
+std::unique_ptr<Loaded> load_case(const std::filesystem::path& dir, const std::string& file) {
+    auto l = std::make_unique<Loaded>();
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    try {
+        surge::parameter_read(l->s, file);
+        surge::tsunami_init(l->s);
+    } catch (const surge::SolverExit& e) {
+        l->status = e.status;
+    } catch (...) {
+        std::filesystem::current_path(here);
+        throw;
+    }
+    std::filesystem::current_path(here);
+    return l;
 }
 
 }  // namespace fixture

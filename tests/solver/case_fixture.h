@@ -2,9 +2,12 @@
 // its grids and side files, for tests of the solver.
 #pragma once
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "solver.h"
 #include "test_support.h"
 
 namespace fixture {
@@ -60,5 +63,16 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 Outcome run_solver(const std::filesystem::path& dir, const std::string& arg);
+
+// Reads the case `file` in directory `dir` and runs the set-up in-process,
+// keeping the solver state for inspection. status is 0, or the exit status
+// of an error stop.
+struct Loaded {
+    std::ostringstream out;
+    surge::Solver s{out};
+    int status = 0;
+    std::vector<std::string> lines() const { return testsupport::split_lines(out.str()); }
+};
+std::unique_ptr<Loaded> load_case(const std::filesystem::path& dir, const std::string& file);
 
 }  // namespace fixture
