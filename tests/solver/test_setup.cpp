@@ -210,3 +210,43 @@ TEST(Setup, AllocationFailureNamesTheFieldAndStopsWithCode102) {
                                         "  (tsunami::alloc_tsunami_array::z)", " Error Code: 102"}))
         << r.out;
 }
+
+TEST(Setup, SpongeBandEnlargesRegionOneAndShiftsItsPoints) {
+    // Region 1 from a 4 x 3 topography of 1350 m at (x0, y0): 104 x 103 cells
+    // with the origin 50 spacings to the south-west; its coastal point and
+    // station move by 50 cells, the station of region 2 keeps its cell.
+    TempDir dir;
+    fixture::flat_grid(dir / "r1.bin", 4, 3, 1350.0f, -100.0f, 100000.0, 200000.0);
+    // Region 2: 9 x 9 cells of 450 m over the file's cells (2..4, 1..3).
+    fixture::flat_grid(dir / "r2.bin", 9, 9, 450.0f, -100.0f, 100000.0 + 1350.0 - 450.0, 200000.0 - 450.0);
+    write_file(dir / "cep1.txt", "1, 2, P1\n");
+    write_file(dir / "Dump1d_BEST.txt", "2, 3, ST01, 1\n4, 5, ST02, 2\n");
+    CaseText t;
+    t.total = "0.000000";
+    t.sponge = "1";
+    t.station_file = "Dump1d_BEST.txt";
+    RegionBlock r1;
+    r1.tpg = "r1.bin";
+    r1.cep = "cep1.txt";
+    RegionBlock r2;
+    r2.number = 2;
+    r2.base = 1;
+    r2.tsr = 3;
+    r2.tpg = "r2.bin";
+    t.regions = {r1, r2};
+    write_file(dir / "c.txt", t.render());
+    auto l = fixture::load_case(dir.path(), "c.txt");
+    ASSERT_EQ(l->status, 0) << l->out.str();
+    const auto& a = l->s.ts.region(1);
+    EXPECT_EQ(a.inum, 104);
+    EXPECT_EQ(a.jnum, 103);
+    EXPECT_EQ(a.nxye, (std::array<int, 2>{104, 103}));
+    EXPECT_EQ(a.origin, (std::array<double, 2>{100000.0 - 67500.0, 200000.0 - 67500.0}));
+    EXPECT_EQ(a.ep[0], (std::array<int, 2>{51, 52}));
+    EXPECT_EQ(l->s.common.uogi, (std::vector<int>{52, 4}));
+    EXPECT_EQ(l->s.common.uogj, (std::vector<int>{53, 5}));
+    EXPECT_EQ(l->s.ts.region(2).inum, 9);
+    EXPECT_EQ(l->s.ts.region(2).jt, (std::array<int, 4>{52, 51, 54, 53}));
+    EXPECT_EQ(l->s.ts.cmax, 104 * 103);
+    EXPECT_EQ(l->s.ts.ijmax, 104);
+}
