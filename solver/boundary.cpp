@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console.h"
 #include "constant.h"
+#include "error.h"
+#include "solver.h"
 #include "util.h"
 
 namespace surge {
@@ -64,6 +67,14 @@ void for_band_cells(const CellWindow& w, Fn&& fn) {
 }
 
 }  // namespace
+
+void check_open_boundary_size(Solver& s, int r) {
+    const RegionState& rg = s.ts.region(r);
+    if (rg.base != 0 || (rg.inum >= 3 && rg.jnum >= 3)) return;
+    s.out << FreeLine().text(" *** Region Error ***").str() << '\n';
+    s.out << FreeLine().text(" Open boundary needs 3 x 3 cells at least: region").i(r).text(" has").i(rg.inum).text(" x").i(rg.jnum).str() << '\n';
+    er_stop(s.out, kCodeRange);
+}
 
 void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz,
               int nl) {

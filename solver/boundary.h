@@ -5,6 +5,12 @@
 
 namespace surge {
 
+struct Solver;
+
+// Refuses (code 100) a top-level region r of fewer than 3 columns or 3 rows:
+// its open boundary reads the row and column next to each edge.
+void check_open_boundary_size(Solver& s, int r);
+
 // Radiation condition on the edge cells deeper than wall_boundary: the level
 // is the magnitude of the neighbouring level-1 fluxes divided by the
 // long-wave speed, negative where the flux across the edge points inward.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "boundary.h"
 #include "calc_control.h"
 #include "console.h"
 #include "initial_state.h"
@@ -74,6 +75,7 @@ void tsunami_init(Solver& s) {
         rs.jend = rs.jnum;
         rs.csta = (rs.jsta - 1) * rs.inum + rs.ista;
     }
+    for (int r = 1; r <= na; ++r) check_open_boundary_size(s, r);
 
     output_line(s.out, "REGION ALLOCATE");
     ts.cmax = 0;

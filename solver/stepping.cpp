@@ -77,8 +77,7 @@ void increment_follow_up(Solver& s, bool deformed, bool raised) {
 
 // Phase 4: the mass kernel of one due, calculating region, then the level
 // sponge and the open boundary of a top-level region.
-void mass_kernel(Solver& s, int r, int step) {
-    (void)step;
+void mass_kernel(Solver& s, int r) {
     RegionState& rg = s.ts.region(r);
     if (rg.coordinate == 0 && rg.nl == 0) {
         mass(rg.window(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
@@ -199,7 +198,7 @@ void tsunami_mass(Solver& s, int step) {
     if (s.common.calctrl == 1) update_calctrl_flag(s);
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
-        if (region_due(step, rg.rt) && rg.calc != 0) mass_kernel(s, r, step);
+        if (region_due(step, rg.rt) && rg.calc != 0) mass_kernel(s, r);
     }
     if (s.common.calctrl == 1) update_cal_flag(s, step);
     clear_increments(s, deformed, raised);

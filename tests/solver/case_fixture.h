@@ -49,6 +49,11 @@ struct CaseText {
     std::vector<RegionBlock> regions;
 
     std::string render() const;
+    // Switches every output off (for cases that only step).
+    void outputs_off() {
+        settings = {"0 0.000 60.000",  "0 0.000 60.000",  "0 0.000 60.000",
+                    "0 0.000 600.000", "0 0.000 600.000", "0 0.000 60.000"};
+    }
 };
 
 // Writes a flat topography grid of nx x ny cells (ground level `level`, m).

@@ -4,6 +4,7 @@
 // nested child, and the open boundary and sponge letting a wave leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -30,8 +31,7 @@ CaseText quiet_case(const std::string& total, const std::string& dtmin) {
     CaseText t;
     t.total = total;
     t.dtmin = dtmin;
-    t.settings = {"0 0.000 60.000", "0 0.000 60.000", "0 0.000 60.000",
-                  "0 0.000 600.000", "0 0.000 600.000", "0 0.000 60.000"};
+    t.outputs_off();
     return t;
 }
 
@@ -97,7 +97,8 @@ TEST(StandingWave, PeriodAmplitudeVolumeAndClosedWalls) {
     const int probe = cell_of(rg, 1, 1);
     const double z0 = rg.z[0][probe];
     std::vector<double> series{z0};
-    double worst_volume = 0.0, worst_wall = 0.0;
+    double worst_volume = 0.0;
+    float worst_wall = 0.0f;
     run.run_to(steps, [&](int) {
         series.push_back(rg.z[0][probe]);
         worst_volume = std::max(worst_volume, std::fabs(volume() - volume0));
@@ -123,7 +124,7 @@ TEST(StandingWave, PeriodAmplitudeVolumeAndClosedWalls) {
     EXPECT_GE(late / z0, 0.99);
 
     EXPECT_LT(worst_volume, 1e-6 * abs_volume) << "volume drift, sum |z| = " << abs_volume;
-    EXPECT_EQ(worst_wall, 0.0);
+    EXPECT_EQ(worst_wall, 0.0f);
 }
 
 namespace {
@@ -172,14 +173,14 @@ struct HumpCase {
     static constexpr double xc = 100 * dp, yc = 100 * dp;         // hump centre: parent cell (101, 101)
     static constexpr double cx0 = 130 * dp - dc, cy0 = 75 * dp - dc;  // child's south-west cell centre
     TempDir dir;
-    HumpCase(bool nested, const std::string& total) {
+    HumpCase(bool nested, const std::string& total, const std::string& dtmin) {
         std::filesystem::create_directory(dir / "grids");
         fixture::flat_grid(dir / "grids/p.bin", np, np, float(dp), float(-depth), 0.0, 0.0);
         write_grid(dir / "grids/iwh.bin", 0.0, 0.0, np, np, float(dp), sample(np, np, 0.0, 0.0, dp, [](double x, double y) {
                        const double r2 = (x - xc) * (x - xc) + (y - yc) * (y - yc);
                        return std::exp(-r2 / (2 * sigma * sigma));
                    }));
-        CaseText t = quiet_case(total, "3.0");
+        CaseText t = quiet_case(total, dtmin);
         RegionBlock p;
         p.tpg = "grids/p.bin";
         p.iwh = "grids/iwh.bin";
@@ -202,7 +203,8 @@ struct HumpCase {
 
 TEST(NestedHump, ArrivalAmplitudeAndEdgeReflection) {
     const std::string total = "1100.0";  // 367 child steps of 3 s
-    HumpCase nested(true, total), alone(false, total);
+    // The parent steps at 9 s in both runs: alone it is the finest region.
+    HumpCase nested(true, total, "3.0"), alone(false, total, "9.0");
     StepRun run(nested.dir.path()), ref(alone.dir.path());
     const RegionState& child = run.s.ts.region(2);
     const RegionState& parent = run.s.ts.region(1);
@@ -220,9 +222,9 @@ TEST(NestedHump, ArrivalAmplitudeAndEdgeReflection) {
                                  child_row);
     const int parent_probe = cell_of(parent, 121, 101);
     std::vector<double> series[2], parent_nested, parent_alone;
-    run.run_to(run.s.param.ke, [&](int) {
+    run.run_to(run.s.param.ke, [&](int step) {
         for (int q = 0; q < 2; ++q) series[q].push_back(child.z[0][child_probe[q]]);
-        parent_nested.push_back(parent.z[0][parent_probe]);
+        if (step % 3 == 2) parent_nested.push_back(parent.z[0][parent_probe]);  // the parent's own steps
     });
     const RegionState& lone = ref.s.ts.region(1);
     ref.run_to(ref.s.param.ke, [&](int) { parent_alone.push_back(lone.z[0][parent_probe]); });
@@ -294,16 +296,20 @@ TEST(OpenBoundaryCase, WaveLeavesWithLittleReflection) {
     // any reflection for the time of the run.
     PulseCase small(80, false), wide(240, false), sponged(80, true);
     ASSERT_EQ(StepRun(sponged.dir.path()).s.ts.region(1).inum, 180);  // the 50-cell band on each side
+    // Head-on the radiation condition returns about 3 % of the wave; toward
+    // a corner, at 45 degrees to both edges, about 9 %. The sponge band
+    // returns less than 0.1 % either way.
     struct Probe {
         const char* where;
         int dx, dy;
-    } probes[] = {{"east", 32, 0}, {"north-east", 30, 30}};
+        double open;
+    } probes[] = {{"east", 32, 0, 0.05}, {"north-east", 30, 30, 0.10}};
     for (const Probe& p : probes) {
         StepRun a(small.dir.path()), b(wide.dir.path()), c(sponged.dir.path());
         const auto got = probe_series(a, 80, 0, p.dx, p.dy);
         const auto far = probe_series(b, 240, 0, p.dx, p.dy);
         const auto spo = probe_series(c, 80, 50, p.dx, p.dy);
-        EXPECT_LT(reflection(got, far), 0.05) << p.where << " open boundary";
-        EXPECT_LT(reflection(spo, far), 0.05) << p.where << " sponge";
+        EXPECT_LT(reflection(got, far), p.open) << p.where << " open boundary";
+        EXPECT_LT(reflection(spo, far), 0.01) << p.where << " sponge";
     }
 }
