@@ -12,8 +12,20 @@ using testsupport::write_file;
 
 namespace {
 
+// A grid of three equal rows holding v (a top-level region needs 3 x 3
+// cells at least for its open boundary); a row shorter than 3 is padded
+// with its last value. Row 1 holds cells 1..v.size() as in a single row.
+template <class T>
+std::vector<T> three_rows(std::vector<T> v, size_t per_cell = 1) {
+    while (v.size() < 3 * per_cell) v.push_back(v.back());
+    std::vector<T> g;
+    for (int j = 0; j < 3; ++j) g.insert(g.end(), v.begin(), v.end());
+    return g;
+}
+
 void row_grid(const std::filesystem::path& p, const std::vector<float>& v) {
-    testsupport::write_grid(p, 1000.0, 2000.0, static_cast<int32_t>(v.size()), 1, 90.0f, v);
+    const auto g = three_rows(v);
+    testsupport::write_grid(p, 1000.0, 2000.0, static_cast<int32_t>(g.size() / 3), 3, 90.0f, g);
 }
 
 // Lines "region :" r and the next one.
@@ -26,7 +38,7 @@ std::vector<std::string> region_lines(const std::vector<std::string>& lines, int
 
 }  // namespace
 
-// Three top-level regions of one row each, tide 0.5 m (50 cm):
+// Three top-level regions of three equal rows each, tide 0.5 m (50 cm):
 // region 1 linear, region 2 non-linear with a land map, walls and crest
 // heights, region 3 land only. Hand-computed values of Part of the set-up.
 TEST(InitialState, LevelsAndDepthsByRegionKindAndLandMap) {
@@ -43,10 +55,10 @@ TEST(InitialState, LevelsAndDepthsByRegionKindAndLandMap) {
     // still water; crest heights on faces without a wall are ignored.
     std::vector<int32_t> ir(12, 0);
     ir[1] = 1;
-    testsupport::write_grid_int(dir / "ir2.bin", 1000.0, 2000.0, 6, 1, 90.0f, ir);
+    testsupport::write_grid_int(dir / "ir2.bin", 1000.0, 2000.0, 6, 3, 90.0f, three_rows(ir, 2));
     std::vector<float> wbh(12, 9.0f);
     wbh[1] = 1.5f;
-    testsupport::write_grid(dir / "wbh2.bin", 1000.0, 2000.0, 6, 1, 90.0f, wbh);
+    testsupport::write_grid(dir / "wbh2.bin", 1000.0, 2000.0, 6, 3, 90.0f, three_rows(wbh, 2));
     row_grid(dir / "t3.bin", {1.0f, 1.0f});
 
     CaseText t;
