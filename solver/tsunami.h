@@ -29,6 +29,13 @@ struct CellWindow {
     int ista, iend, inum, jsta, jend, jnum;
 };
 
+// Work arrays of the non-linear momentum kernel, sized by the region and
+// kept from one call to the next: neighbour sums and squares of the old
+// fluxes (mm = m(k)+m(k+inum), nn = n(k)+n(k+1), m2 = m(k)^2, n2 = n(k)^2).
+struct NlMomentumWork {
+    std::vector<float> mm, m2, nn, n2;
+};
+
 struct RegionState {
     // Scalars and lists copied from the region block.
     int epsg = 0;
@@ -79,6 +86,8 @@ struct RegionState {
     Field wlarrt, rharrt;   // nthr*maxnep: entry (p-1)*nthr + t
     Field maxsd, maxsdarrt; // per cell
     Field sdarrt;           // nthr3 per cell: entry (k-1)*nthr3 + t
+
+    NlMomentumWork nlwork;  // non-linear regions only
 };
 
 // Sphere-to-Cartesian nesting work arrays (at most one such nesting).
