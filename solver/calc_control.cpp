@@ -61,10 +61,9 @@ void update_cal_flag(Solver& s, int /*step*/) {
         if (c.base == 0) continue;
         const RegionState& p = s.ts.region(c.base);
         if (p.calc == 0 || c.calc != 0) continue;
-        // A child of a latitude-longitude parent has no Cartesian edge; such
-        // regions are refused by the CalcParameter reader.
         float zmax = 0.0f;
         if (p.coordinate == c.coordinate) zmax = edge_absmaxz_cart(p.z[1].data(), p.lm.data(), p.inum, c.jtctrl);
+        else if (p.coordinate == 1) zmax = edge_absmaxz_sph(p, c, s.ts.s2c.cell_s2c.data());
         if (zmax > s.common.ctrlzth) c.calc = -1;
     }
     if (s.common.calctrl != 0) update_calctrl_flag_by_nesting(s, 0, -1);

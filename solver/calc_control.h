@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace surge {
 
@@ -27,5 +28,29 @@ float edge_absmaxz_cart(const float* z2, const float* lm, int inum, const std::a
 // Largest |value| over the sea cells of columns ista..iend and rows
 // jsta..jend of a region whose rows hold iend cells, starting from 0.
 float areal_absmaxz(const float* field, const float* lm, int ista, int iend, int jsta, int jend);
+
+}  // namespace surge
+
+namespace surge {
+
+struct RegionState;
+
+// Largest |z| (level 2) over the parent's sea cells in the 3x3 blocks around
+// the parent cells (cell_s2c) of the child's border cells; block cells
+// outside the parent grid and child cells without a parent cell are passed
+// over.
+float edge_absmaxz_sph(const RegionState& parent, const RegionState& child, const int32_t* cell_s2c);
+// Largest |z| (level 2) over the parent's sea cells of the rectangle e
+// (first column, first row, last column, last row); stops with code 104
+// unless the parent's coordinate type is 0.
+float areal_absmaxz_cart(Solver& s, const RegionState& parent, const std::array<int, 4>& e);
+// Largest |z| (level 2) over the parent's sea cells under the child: the
+// parent cells of the child's cells, with their east neighbours along the
+// child's last column and their north neighbours along its last row; stops
+// with code 104 unless the parent's coordinate type is 1.
+float areal_absmaxz_sph(Solver& s, const RegionState& parent, const RegionState& child, const int32_t* cell_s2c);
+// Prints " REGION:", r, " MAXZ:" and the largest |z| over the region's sea
+// cells, for every region.
+void calc_maxz(Solver& s);
 
 }  // namespace surge

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "initial_state.h"
 #include "nesting.h"
+#include "nl_momentum.h"
 #include "region_alloc.h"
 #include "solver.h"
 #include "stepping.h"
@@ -84,6 +85,9 @@ void tsunami_init(Solver& s) {
         ts.cmax = std::max(ts.cmax, rs.cnum);
     }
     alloc_tsunami_array(s);
+    // The non-linear momentum keeps its work arrays for the whole run.
+    for (RegionState& rs : ts.regions)
+        if (rs.nl == 1 && rs.coordinate == 0) alloc_nlmomentum_work(s.out, rs);
 
     for (RegionState& rs : ts.regions) rs.calc = s.common.calctrl == 0 ? 1 : 0;
     ratios_and_multiples(s);
