@@ -224,7 +224,7 @@ TEST(NlMomentum, HandComputedAdvection) {
         Field& q = c.north ? rg.n[0] : rg.m[0];
         Field& x = c.north ? rg.m[0] : rg.n[0];
         q[at(0, 0)] = 2.0f;
-        q[at(-1, 0)] = 1.0f;
+        if ((c.north ? c.j : c.i) > 1) q[at(-1, 0)] = 1.0f;  // the upwind face, where there is one
         x[at(0, 0)] = 0.4f;
         if (c.wall) rg.ir[2 * at(-1, 0) - (c.north ? 1 : 0)] = 1;
         step(rg);
