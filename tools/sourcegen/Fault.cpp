@@ -1,0 +1,263 @@
+#include "Fault.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "DC3D.h"
+#include "error_report.h"
+#include "text_input.h"
+
+namespace sourcegen {
+
+namespace {
+
+constexpr double kPi = 3.14159265359;  // degrees to radians: value / 180 * kPi
+constexpr double kTwoPi = 6.283185307179586;
+// Cut-off of every cell when the near-far switch is off: 6371 km times pi/6.
+constexpr float kFarRadius = 3335847.75f;
+
+double radians(double degrees) { return degrees / 180.0 * kPi; }
+
+void read_error(std::initializer_list<std::string_view> details) {
+    std::vector<std::string> lines = {"ERROR:FAULT OBJECT METHOD",
+                                      "  ERROR-DETAIL:Abnormal action at Reading File Method."};
+    for (auto d : details) lines.emplace_back(d);
+    tools::print_error_block(lines);
+}
+
+void deform_error(const std::vector<std::string>& details) {
+    std::vector<std::string> lines = {"ERROR:FAULT OBJECT METHOD",
+                                      "  ERROR-DETAIL:Abnormal action at Calculate Deformation."};
+    lines.insert(lines.end(), details.begin(), details.end());
+    tools::print_error_block(lines);
+}
+
+std::string coord_name(int type) {
+    switch (type) {
+        case 0: return "0 (Cartesian)";
+        case 1: return "1 (Latitude-Longitude)";
+        default: return std::to_string(type);
+    }
+}
+
+// Distances beyond which a sub-fault's field is dropped (R0) or taken from
+// the point source (R1), from the share of the tolerance that each of the
+// n sub-faults may leave out.
+struct Radii {
+    float finite = kFarRadius;  // R1
+    float point = kFarRadius;   // R0
+};
+
+Radii near_far_radii(float alpha, double tolerance, std::size_t n, float L, float W, float slip, double rake,
+                     double rho, double sd, double cd) {
+    Radii r;
+    const double B = (1.0 - alpha) / alpha;
+    // The cut-offs depend on the size of the slip, not on its sign.
+    const float A = static_cast<float>(static_cast<double>(n) * (std::fabs(slip) / kTwoPi) / tolerance);
+    const double rho2 = radians(rake);
+    const float G = static_cast<float>(
+        10.606601717798211 * (std::fabs(std::cos(rho2)) + std::fabs(std::sin(rho2)) +
+                              B * (std::fabs(std::cos(rho2) * sd) + std::fabs(std::sin(rho2) * cd * sd))));
+    const float P = W * L * L * W * A * G;
+    r.finite = static_cast<float>(std::pow(0.0625 * P, 0.25) + 0.5 * std::sqrt(L * L + W * W));
+    const float Q = static_cast<float>(1.5 * (std::fabs(std::cos(rho)) * (1.0 + B * sd) +
+                                              std::fabs(std::sin(rho)) * (1.0 + B * sd * cd)));
+    r.point = std::sqrt(L * W * A * Q);
+    std::printf(" DC3D  distance[m] : %g\n", static_cast<double>(r.finite));
+    std::printf(" DC3D0 distance[m] : %g\n", static_cast<double>(r.point));
+    // A radius that cannot be computed cuts nothing off.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    if (!std::isfinite(r.finite)) r.finite = inf;
+    if (!std::isfinite(r.point)) r.point = inf;
+    return r;
+}
+
+}  // namespace
+
+bool Fault::ReadFile() {
+    std::printf("\n>>>>>>>>>>>>>>>>>> Fault Input:%s\n", fileName.c_str());
+    tools::LineReader in(std::string::npos);
+    if (!in.open(fileName)) {
+        read_error({"  ERROR-DETAIL:Can not open file.",
+                    "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."});
+        return false;
+    }
+    std::string line;
+    std::vector<const char*> tok;
+    while (in.next_data(line)) {
+        tools::split_tokens(line, tok);
+        if (tok.size() < 10) {
+            read_error({"  ERROR-DETAIL:You should check the Format of Fault File."});
+            return false;
+        }
+        FAULT_PARAM p;
+        p.org_y = tools::to_double(tok[0]);
+        p.org_x = tools::to_double(tok[1]);
+        p.depth2 = tools::to_double(tok[2]);
+        p.depth = tools::to_double(tok[3]);
+        p.strike = tools::to_double(tok[4]);
+        p.dip = tools::to_double(tok[5]);
+        p.rake = tools::to_double(tok[6]);
+        p.length = tools::to_double(tok[7]);
+        p.width = tools::to_double(tok[8]);
+        p.slip = tools::to_double(tok[9]);
+        if (tok.size() >= 13) {
+            p.lagtime = tools::to_double(tok[11]);
+            p.duration = tools::to_double(tok[12]);
+        }
+        params.push_back(p);
+    }
+    in.close();
+    for (std::size_t n = 0; n < params.size(); ++n) {
+        const FAULT_PARAM& p = params[n];
+        std::printf("----- Fault No.:%zu\n", n + 1);
+        std::printf("org_x   :%f\norg_y   :%f\n", p.org_x, p.org_y);
+        std::printf("depth   :%g\nstrike  :%g\ndip     :%g\nrake    :%g\n", p.depth, p.strike, p.dip, p.rake);
+        std::printf("length  :%f\nwidth   :%f\n", p.length, p.width);
+        std::printf("slip    :%g\nlagtime :%g\nduration:%g\n", p.slip, p.lagtime, p.duration);
+    }
+    std::printf("<<<<<<<<<<<<<<<<<< Completed Fault Input.\n");
+    return true;
+}
+
+bool Fault::SetDynamicParam(std::vector<DYNAMIC_PARAM>& windows) const {
+    for (const FAULT_PARAM& p : params) {
+        bool known = false;
+        for (const DYNAMIC_PARAM& w : windows) known = known || (w.validTime == p.lagtime && w.riseTime == p.duration);
+        if (known) continue;
+        DYNAMIC_PARAM w;
+        w.order = static_cast<int>(windows.size());
+        w.validTime = p.lagtime;
+        w.riseTime = p.duration;
+        windows.push_back(w);
+    }
+    return true;
+}
+
+bool Fault::Deform2D(float mu, float lambda, float /*hrzDepthLimit*/, double tolerance, int horizontalFlag,
+                     int regionCoordType, int nx, int ny, double x0, double y0, float cell,
+                     const std::vector<float>& topography, std::vector<InstantVal2d>& vrt,
+                     std::vector<InstantVal2d>& /*hrz*/, DynamicParam windows) const {
+    if (regionCoordType != coordType) {
+        deform_error({"  ERROR-DETAIL:Fault Coordinate Type " + coord_name(coordType) +
+                          " differs from Region Coordinate Type " + coord_name(regionCoordType) + ".",
+                      "  ERROR-DETAIL:Fault File > " + fileName});
+        return false;
+    }
+    if (regionCoordType != 0) {
+        deform_error({"  ERROR-DETAIL:Region Coordinate Type " + coord_name(regionCoordType) +
+                      " is not supported: only Cartesian regions are deformed."});
+        return false;
+    }
+    if (horizontalFlag == 1) {
+        deform_error({"  ERROR-DETAIL:Hrizontal Deformation 1 is not supported: the horizontal-deformation "
+                      "term is not computed."});
+        return false;
+    }
+    const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    if (nx <= 0 || ny <= 0 || topography.size() < cells || vrt.size() != windows.params.size()) {
+        deform_error({"  ERROR-DETAIL:The region's grids do not match its size or the window list."});
+        return false;
+    }
+
+    const float ALPHA = static_cast<float>((mu + lambda) / (2.0 * mu + lambda));
+    const std::size_t N = params.size();
+    std::vector<float> vert(cells, 0.0f);
+    std::vector<double> xs(static_cast<std::size_t>(nx)), ys(static_cast<std::size_t>(ny));
+    for (int i = 0; i < nx; ++i) xs[static_cast<std::size_t>(i)] = x0 + static_cast<double>(static_cast<float>(i) * cell);
+    for (int j = 0; j < ny; ++j) ys[static_cast<std::size_t>(j)] = y0 + static_cast<double>(static_cast<float>(j) * cell);
+    const float zero = 0.0f;
+    float maxElem = 0.0f;
+    float maxSum = 0.0f;
+
+    for (std::size_t m = 0; m < N; ++m) {
+        const FAULT_PARAM& p = params[m];
+        if (p.slip != 0.0) {
+            maxElem = 0.0f;
+            maxSum = 0.0f;
+            const float DEPTH = static_cast<float>(p.depth);
+            const float DIP = static_cast<float>(p.dip);
+            const float L = static_cast<float>(p.length);
+            const float W = static_cast<float>(p.width);
+            const double theta = radians(static_cast<double>(static_cast<float>(p.strike)) - 90.0);
+            const float st = static_cast<float>(std::sin(theta));
+            const float ct = static_cast<float>(std::cos(theta));
+            double sd = std::sin(radians(p.dip));
+            double cd = std::cos(radians(p.dip));
+            if (std::fabs(cd) < 1e-5) {
+                cd = 0.0;
+                sd = sd > 0.0 ? 1.0 : -1.0;
+            }
+            const double rho = radians(static_cast<double>(static_cast<float>(p.rake)));
+            const float slip = static_cast<float>(p.slip);
+            const float DISL1 = static_cast<float>(std::cos(rho) * slip);
+            const float DISL2 = static_cast<float>(std::sin(rho) * slip);
+            const float POT1 = DISL1 * (L * W);
+            const float POT2 = DISL2 * (L * W);
+            if (tolerance < 0.0) {
+                deform_error({"  ERROR-DETAIL:Can not calculate deformation.",
+                              "  ERROR-DETAIL:Particular attention should be given to \"XML File\"."});
+                return false;
+            }
+            const bool nearFar = tolerance > 1e-5;
+            const Radii R = nearFar ? near_far_radii(ALPHA, tolerance, N, L, W, slip, p.rake, rho, sd, cd) : Radii{};
+            const double xf = p.org_x;  // reference point of the sub-fault
+            const double yf = p.org_y;
+            const float halfL = L / 2.0f;
+            const float halfW = W / 2.0f;
+            const float negW = -W;
+
+            for (int i = 0; i < nx; ++i) {
+                const float dx0 = static_cast<float>(xs[static_cast<std::size_t>(i)] - xf);
+                for (int j = 0; j < ny; ++j) {
+                    const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j);
+                    const float dy0 = static_cast<float>(ys[static_cast<std::size_t>(j)] - yf);
+                    const float X = ct * dx0 - st * dy0;
+                    const float Y = st * dx0 + ct * dy0;
+                    const float X0 = X - halfL;
+                    const float Y0 = static_cast<float>(Y + halfW * cd);
+                    const float r = std::sqrt(X0 * X0 + Y0 * Y0);
+                    if (r > R.point) {
+                        vert[k] = 0.0f;
+                        continue;
+                    }
+                    float D = DEPTH;
+                    if (N > 1) {
+                        D = static_cast<float>(p.depth2 + static_cast<double>(topography[k]));
+                        if (D < 0.0f) D = 0.0f;
+                    }
+                    float UX = 0, UY = 0, UZ = 0, UXX, UYX, UZX, UXY, UYY, UZY, UXZ, UYZ, UZZ;
+                    int IRET = 0;
+                    if (!nearFar || r <= R.finite) {
+                        DC3D(ALPHA, X, Y, zero, D, DIP, zero, L, negW, zero, DISL1, DISL2, zero, UX, UY, UZ, UXX,
+                             UYX, UZX, UXY, UYY, UZY, UXZ, UYZ, UZZ, IRET);
+                    } else {
+                        const float D0 = static_cast<float>(D + halfW * sd);
+                        DC3D0(ALPHA, X0, Y0, zero, D0, DIP, POT1, POT2, zero, zero, UX, UY, UZ, UXX, UYX, UZX, UXY,
+                              UYY, UZY, UXZ, UYZ, UZZ, IRET);
+                    }
+                    vert[k] = UZ;
+                    maxElem = std::max(maxElem, UZ);
+                }
+            }
+            if (!windows.CalcDynamicAct(nx, ny, p.lagtime, p.duration, vert, vrt)) {
+                deform_error({"  ERROR-DETAIL:No rupture time window holds the sub-fault's lag time and duration."});
+                return false;
+            }
+            if (!vrt.empty())
+                for (float v : vrt.front()) maxSum = std::max(maxSum, v);
+        }
+        std::printf("%zu/%zu Completed  Max Value Each ELEM. : %g Max Value Sum.: %g\n", m + 1, N,
+                    static_cast<double>(maxElem), static_cast<double>(maxSum));
+    }
+    return true;
+}
+
+void Fault::FreeVecMem() {
+    params.clear();
+    params.shrink_to_fit();
+}
+
+}  // namespace sourcegen

@@ -1,0 +1,218 @@
+// sourcegen: initial-height grids of a case from its IWHConf file.
+//
+// Reads the IWHConf file and the fault parameter file, forms the rupture
+// time windows, and for every region in ascending number reads the
+// topography, computes the vertical sea-floor deformation of every window,
+// adds the linear wave source and writes the window grids with their list
+// files into the destination directory. A failure ends the run with one of
+// the tool error codes (exit status 1).
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ConfReader.h"
+#include "DynamicParam.h"
+#include "Fault.h"
+#include "Linear.h"
+#include "Region.h"
+#include "error_report.h"
+
+namespace {
+
+const std::string program = "sourcegen";
+const std::string version = "1.1.938";
+
+constexpr tools::CodeMessage kCodes[] = {
+    {1, "ERROR:Parameter File Parse"},
+    {2, "ERROR:Read Fault Parameter"},
+    {3, "ERROR:Read Topography"},
+    {4, "ERROR:Deform Topography"},
+    {5, "ERROR:Make Shapefile"},
+    {6, "ERROR:Write Calculate Prameter TEXT File"},
+    {7, "ERROR:Read Station List File"},
+    {8, "ERROR:Make GeoTIFF"},
+    {9, "ERROR:Write OriginXY TEXT File"},
+    {10, "ERROR:Calculate CFL"},
+    {11, "ERROR:Comprisable:NG"},
+    {12, "ERROR:Write Station File"},
+    {13, "ERROR:Read Ini Wave Height"},
+    {14, "ERROR:Read Roughness Coefficient"},
+    {15, "ERROR:Write Wave-Breaker Map File"},
+    {16, "ERROR:Write Wave-Breaker Height File"},
+    {17, "ERROR:Read Extract Point File"},
+    {18, "ERROR:Read Dyanmic Deformation Parameter File"},
+    {19, "ERROR:Read Construction Line Parameter File"},
+    {21, "ERROR:Read Land Map File"},
+    {22, "ERROR:Calc Hydraulic Filter"},
+    {23, "ERROR:Read Construction Line Data File"},
+};
+
+void banner() {
+    const std::string rule(45, '=');
+    std::printf("%s\n       %s version %s\n%s\n", rule.c_str(), program.c_str(), version.c_str(), rule.c_str());
+}
+
+void usage() {
+    std::fputs("\n"
+               "SYNOPSIS\n"
+               "    Usage: sourcegen <Config filename> \n"
+               "\n"
+               "DESCRIPTION\n"
+               "    sourcegen makes a Tsunami Initail Wave Height. \n"
+               "\n"
+               "EXAMPLES\n"
+               "    $./sourcegen ./IWHConf_EXAMPLE.txt\n"
+               "\n",
+               stdout);
+}
+
+// Processor time of one computing step.
+class StepClock {
+public:
+    StepClock() : start_(std::clock()) {}
+    void report() const {
+        const double seconds = static_cast<double>(std::clock() - start_) / static_cast<double>(CLOCKS_PER_SEC);
+        std::printf("<<<<< Calc Time : %g[sec]\n", seconds);
+    }
+
+private:
+    std::clock_t start_;
+};
+
+int run(const std::string& confPath) {
+    using sourcegen::Region;
+    using sourcegen::RType;
+
+    std::printf("\n>>>>>>>>>>>>>>>>>> Parameter File Input:\n");
+    sourcegen::ConfReader conf(confPath);
+    if (!conf.readParam()) throw 1;
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.(Parameter File Input)\n");
+
+    std::map<int, Region> TPG, IWH, VRT, HRZ;
+    for (const auto& [no, p] : conf.regions) {
+        TPG.emplace(no, Region(RType::TPG, p));
+        IWH.emplace(no, Region(RType::IWH, p));
+        VRT.emplace(no, Region(RType::VRT, p));
+        HRZ.emplace(no, Region(RType::HRZ, p));
+    }
+
+    std::vector<sourcegen::Fault> faults;
+    for (const auto& p : conf.faults) {
+        faults.emplace_back(p);
+        if (!faults.back().ReadFile()) throw 2;
+    }
+
+    sourcegen::DynamicParam windows;
+    for (const auto& f : faults) f.SetDynamicParam(windows.params);
+    for (const auto& w : windows.params)
+        std::printf("order       :%d\n valid time :%g\n rise  time :%g\n", w.order, w.validTime, w.riseTime);
+    if (windows.params.empty())
+        std::printf(" No rupture time window: the fault parameter file holds no sub-fault, so no window grid is "
+                    "written.\n");
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+
+    const sourcegen::Linear linear(conf.linear);
+    const bool horizontal = conf.horizontalFlag == 1;
+    const bool filter = conf.hydraulicFilterFlag == 1;
+    const std::size_t windowCount = windows.params.size();
+
+    for (auto& [no, T] : TPG) {
+        Region& I = IWH.at(no);
+        Region& V = VRT.at(no);
+        Region& H = HRZ.at(no);
+        if (!T.ReadFile()) throw 3;
+
+        for (Region* g : {&I, &V, &H}) g->Set2dStruct(T.nx, T.ny, T.org_x, T.org_y, T.dx);
+        I.InitWindows(windowCount);
+        V.InitWindows(windowCount);
+        if (horizontal) H.InitWindows(windowCount);
+        std::printf("\n");
+
+        {
+            const StepClock clock;
+            for (const auto& f : faults) {
+                std::printf(">>>>> Fault Deform : %s\n", f.fileName.c_str());
+                if (!f.Deform2D(1.0f, 1.0f, 50.0f, conf.tolerance, conf.horizontalFlag, T.coordType, T.nx, T.ny,
+                                T.org_x, T.org_y, T.dx, T.data, V.windows, H.windows, windows))
+                    throw 4;
+            }
+            clock.report();
+        }
+        std::printf("\n>>>>> Initial Wave Height Calc\n");
+        {
+            const StepClock clock;
+            for (std::size_t w = 0; w < windowCount; ++w) {
+                I.windows[w] = V.windows[w];
+                if (horizontal)
+                    for (std::size_t k = 0; k < I.windows[w].size(); ++k) I.windows[w][k] += H.windows[w][k];
+            }
+            clock.report();
+        }
+
+        if (linear.type >= 0 && linear.height > 0.0) {
+            if (windowCount == 0) {
+                std::printf(" No rupture time window: the linear wave source is not added.\n");
+            } else {
+                std::printf(">>>>> Linear Wave Height Calc\n");
+                const StepClock clock;
+                if (!linear.LinearIWH2D(T.nx, T.ny, T.org_x, T.org_y, T.dx, T.data, I.windows)) throw 4;
+                clock.report();
+            }
+        }
+
+        if (filter) {
+            float maxval = 0.0f;
+            if (windowCount > 0)
+                for (float v : I.windows.front()) maxval = std::max(maxval, v);
+            std::printf("maxval = %g\n", static_cast<double>(maxval));
+            std::printf(">>>>> Kajiura Filter Calc\n");
+            const StepClock clock;
+            if (!I.KajiuraFilterNesting()) throw 22;
+            clock.report();
+        }
+
+        std::error_code ec;  // a failure shows when the first grid cannot be created
+        std::filesystem::create_directories(conf.destDir, ec);
+        if (!I.WriteBINDynamic(conf.destDir, windows)) throw 3;
+        if (!V.WriteBINDynamic(conf.destDir, windows)) throw 15;
+        if (horizontal && !H.WriteBINDynamic(conf.destDir, windows)) throw 15;
+    }
+
+    for (auto* map : {&TPG, &IWH, &VRT, &HRZ})
+        for (auto& [no, g] : *map) g.FreeVecMem();
+    std::printf("Free Fault Vec\n");
+    for (auto& f : faults) f.FreeVecMem();
+    std::printf("Completed\n\nSuccessful Completion. ( sourcegen Done. )\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    banner();
+    if (argc != 2) {
+        usage();
+        return 0;
+    }
+    try {
+        return run(argv[1]);
+    } catch (int code) {
+        std::fflush(stdout);
+        return tools::report_error_code(code, kCodes);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        tools::print_error_block({"ERROR:Out of memory"});
+        return 1;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        tools::print_error_block({std::string("ERROR:") + e.what()});
+        return 1;
+    }
+}
