@@ -1,0 +1,257 @@
+// End-to-end runs of sourcegen (and of surgesim on what it writes) on small
+// cases in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "sg_test_util.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+const std::string kFrame = "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n";
+const std::string kBanner =
+    "=============================================\n"
+    "       sourcegen version 1.1.938\n"
+    "=============================================\n";
+const std::string kUsage =
+    "\nSYNOPSIS\n    Usage: sourcegen <Config filename> \n\nDESCRIPTION\n"
+    "    sourcegen makes a Tsunami Initail Wave Height. \n\nEXAMPLES\n    $./sourcegen ./IWHConf_EXAMPLE.txt\n\n";
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A 30 x 20 sea of 1 km cells, 2000 m deep, and a thrust fault below it.
+struct Case {
+    TempDir dir;
+    sgtest::Conf conf;
+    std::string fault = "20000 10000 0 3000 0 30 90 8000 6000 2.0 F1 0 60\n"
+                        "12000 10000 0 3000 0 30 90 8000 6000 1.0 F2 30 60\n";
+
+    Case() {
+        testsupport::write_grid(dir / "topo.bin", 0.0, 0.0, 30, 20, 1000.0f, std::vector<float>(600, -2000.0f));
+    }
+    testsupport::RunResult run() {
+        testsupport::write_file(dir / "IWHConf_P.txt", conf.text());
+        testsupport::write_file(dir / "fault.txt", fault);
+        return testsupport::run({SOURCEGEN, "IWHConf_P.txt"}, dir.path());
+    }
+};
+
+using sgtest::Grid;
+using sgtest::read_grid;
+
+TEST(SourcegenE2E, UsageWithoutExactlyOneArgument) {
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{SOURCEGEN}, std::vector<std::string>{SOURCEGEN, "a", "b"}}) {
+        const auto r = testsupport::run(args, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, kBanner + kUsage);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(SourcegenE2E, ExitPaths) {
+    struct Path {
+        const char* what;
+        void (*setup)(Case&);
+        int code;           // 0: success
+        const char* line;   // the code's message, or a line the output must hold
+    };
+    const Path paths[] = {
+        {"missing IWHConf", [](Case& c) { c.conf.regions.clear(); }, 1, "ERROR:Parameter File Parse"},
+        {"bad fault line", [](Case& c) { c.fault = "1 2 3 4 5 6 7 8 9\n"; }, 2, "ERROR:Read Fault Parameter"},
+        {"bad topography", [](Case& c) { testsupport::write_grid(c.dir / "topo.bin", 0, 0, 30, 20, 1000.0f, {1, 2}); },
+         3, "ERROR:Read Topography"},
+        {"unwritable destination",
+         [](Case& c) {
+             testsupport::write_file(c.dir / "plain", "");
+             c.conf.destDir = "plain/out";
+         },
+         3, "ERROR:Read Topography"},
+        {"lat-long fault over Cartesian regions", [](Case& c) { c.conf.faultCoord = "1"; }, 4,
+         "ERROR:Deform Topography"},
+        {"linear source without width",
+         [](Case& c) {
+             c.conf.linearType = "0";
+             c.conf.linearHeight = "1.000000";
+             c.conf.linearWidth = "0.000000";
+         },
+         4, "ERROR:Deform Topography"},
+        {"missing base region", [](Case& c) { c.conf.regions[0].base = 3; }, 1, "ERROR:Parameter File Parse"},
+        {"horizontal term", [](Case& c) { c.conf.horizontal = "1"; }, 4, "ERROR:Deform Topography"},
+        {"Kajiura filter", [](Case& c) { c.conf.filter = "1"; }, 22, "ERROR:Calc Hydraulic Filter"},
+        {"region count 0", [](Case& c) { c.conf.regions.clear(); }, 0, "Successful Completion. ( sourcegen Done. )"},
+    };
+    for (const Path& p : paths) {
+        Case c;
+        p.setup(c);
+        auto r = c.run();
+        if (std::string(p.what) == "missing IWHConf")
+            r = testsupport::run({SOURCEGEN, "IWHConf_none.txt"}, c.dir.path());
+        if (p.code == 0) {
+            EXPECT_EQ(r.status, 0) << p.what << r.err;
+            EXPECT_TRUE(ends_with(r.out, std::string(p.line) + "\n")) << p.what;
+            EXPECT_FALSE(fs::exists(c.dir / "P")) << p.what;  // nothing written
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << p.what;
+        // The method's own block, then the code's message between two frames.
+        EXPECT_TRUE(ends_with(r.err, kFrame + p.line + "\n" + kFrame)) << p.what << "\n" << r.err;
+        EXPECT_GT(r.err.size(), (kFrame.size() * 2 + std::strlen(p.line) + 1) * 2 - 1) << p.what;
+        EXPECT_FALSE(fs::exists(c.dir / "P/out/VRT_R01.txt")) << p.what;
+    }
+}
+
+TEST(SourcegenE2E, FaultFileWithoutSubFaultsWritesNoWindow) {
+    Case c;
+    c.fault = "# no sub-fault\n";
+    c.conf.linearType = "0";
+    c.conf.linearHeight = "1.000000";
+    c.conf.linearWidth = "5000.000000";
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" No rupture time window: the fault parameter file holds no sub-fault"), std::string::npos);
+    EXPECT_EQ(r.out.find(">>>>> Linear Wave Height Calc"), std::string::npos);
+    EXPECT_EQ(testsupport::read_file(c.dir / "P/out/VRT_R01.txt"), "");
+    EXPECT_EQ(testsupport::read_file(c.dir / "P/out/IWH_R01.txt"), "");
+    EXPECT_FALSE(fs::exists(c.dir / "P/out/IWH_R01_0000s.bin"));
+}
+
+TEST(SourcegenE2E, NestedRegionsWithLinearSource) {
+    Case c;
+    testsupport::write_grid(c.dir / "topo2.bin", 8000.0, 6000.0, 25, 25, 500.0f, std::vector<float>(625, -1500.0f));
+    c.conf.regions.push_back({2, "R02", 1, 0, "topo2.bin"});
+    c.conf.tolerance = "0.001000";
+    c.conf.linearType = "0";
+    c.conf.linearHeight = "0.500000";
+    c.conf.linearWidth = "4000.000000";
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
+    // Steps in order.
+    std::size_t at = 0;
+    for (const char* step : {">>>>>>>>>>>>>>>>>> Parameter File Input:", "<<<<<<<<<<<<<<<<<< Completed.(Parameter File Input)",
+                             ">>>>>>>>>>>>>>>>>> Fault Input:fault.txt", "order       :0\n valid time :0\n rise  time :60\n"
+                             "order       :1\n valid time :30\n rise  time :60\n<<<<<<<<<<<<<<<<<< Completed.\n",
+                             ">>>>>>>>>>>>>>>>>> Region Input:topo.bin", ">>>>> Fault Deform : fault.txt",
+                             " DC3D  distance[m] : ", "1/2 Completed ", "2/2 Completed ", ">>>>> Initial Wave Height Calc",
+                             ">>>>> Linear Wave Height Calc", "<<<<<<<<<<<<<<<<<< Completed. (IWH)",
+                             "<<<<<<<<<<<<<<<<<< Completed. (VRT)", ">>>>>>>>>>>>>>>>>> Region Input:topo2.bin",
+                             "Free Fault Vec\nCompleted\n\nSuccessful Completion. ( sourcegen Done. )\n"}) {
+        const auto found = r.out.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step;
+        at = found;
+    }
+    EXPECT_FALSE(fs::exists(c.dir / "P/out/HRZ_R01.txt"));
+    for (const char* region : {"R01", "R02"}) {
+        const std::string dir = "P/out/";
+        EXPECT_EQ(testsupport::read_file(c.dir / (dir + "VRT_" + region + ".txt")),
+                  "0.000000        60.000000       " + dir + "VRT_" + region + "_0000s.bin\n" +
+                  "30.000000       60.000000       " + dir + "VRT_" + region + "_0030s.bin\n");
+        for (const char* t : {"_0000s.bin", "_0030s.bin"}) {
+            const Grid vrt = read_grid(c.dir / (dir + "VRT_" + region + t));
+            const Grid iwh = read_grid(c.dir / (dir + "IWH_" + region + t));
+            const Grid topo = read_grid(c.dir / (std::string(region) == "R01" ? "topo.bin" : "topo2.bin"));
+            EXPECT_EQ(vrt.x0, topo.x0);
+            EXPECT_EQ(vrt.y0, topo.y0);
+            EXPECT_EQ(vrt.nx, topo.nx);
+            EXPECT_EQ(vrt.ny, topo.ny);
+            EXPECT_EQ(vrt.cell, topo.cell);
+            ASSERT_EQ(vrt.values.size(), topo.values.size());
+            ASSERT_EQ(iwh.values.size(), topo.values.size());
+            float uplift = 0.0f;
+            for (std::size_t k = 0; k < vrt.values.size(); ++k) {
+                uplift = std::max(uplift, vrt.values[k]);
+                // The linear band (line 4000 m west of the last column, 2000 m on each side) only in the first window.
+                const int i = static_cast<int>(k % static_cast<std::size_t>(vrt.nx));
+                const double x = vrt.x0 + i * static_cast<double>(vrt.cell);
+                const double xline = vrt.x0 + (vrt.nx - 1) * static_cast<double>(vrt.cell) - 4000.0;
+                const float wave = (std::strcmp(t, "_0000s.bin") == 0 && std::fabs(x - xline) <= 2000.0) ? 0.5f : 0.0f;
+                ASSERT_EQ(iwh.values[k], vrt.values[k] + wave) << region << t << k;
+            }
+            EXPECT_GT(uplift, 0.005f) << region << t;
+        }
+    }
+}
+
+// The case text of the solver: global items and one block for region 1.
+std::string calc_parameter(const std::string& vrtList, const std::string& iwhList) {
+    const std::pair<const char*, std::string> items[] = {
+        {"# Project Name", "P"},
+        {"# Total Time[sec]", "10.000000"},
+        {"# Min. Time Increment[sec]", "1.0000000000000"},
+        {"# Tide Water Level[cm]", "0.000000"},
+        {"# Rise Up Type (0:First Step 1:Each Time Step)", "1"},
+        {"# Tsunami Loading Coefficient [-]", "0.0000"},
+        {"# Offshore Sponge Boundary (0:Transparent boundary 1:Sponge Boundary)", "0"},
+        {"# Flow Velocity Limit [m/s]", "20.0000"},
+        {"# Froude Number Limit [-]", "2.0000"},
+        {"# Calculating Control (1:Not calculate until max|Z| > Zth for the first time)", "0"},
+        {"# Control Threshold of Water Level [m]", "0.010000"},
+        {"# 1D Station File Name", ""},
+        {"# 1D Output Setting (1:Monolithic)", "1"},
+        {"# 1D Water Height Output Setting", "0 0.000 60.000"},
+        {"# 1D Total Depth Output Setting", "0 0.000 60.000"},
+        {"# 1D Water Discharge Output Setting", "0 0.000 60.000"},
+        {"# 2D Water Height Output Setting", "0 0.000 600.000"},
+        {"# 2D Water Discharge Output Setting", "0 0.000 600.000"},
+        {"# Coastal Height Output Setting", "0 0.000 60.000"},
+        {"# Coastal Height Arrival Time Output Setting", "0 "},
+        {"# Coastal Relative Height Output Setting", "0 0.000 60.000"},
+        {"# Coastal Relative Height Arrival Time Output Setting", "0 "},
+        {"# Land Inundation Output Setting", "0 0.000 60.000"},
+        {"# Land Inundation Arrival Time Output Setting", "0 "},
+        {"# Total Region Number", "1"},
+        {"# Region No.", "1"},
+        {"# Region Name", "R01"},
+        {"# Base Region No.", "0"},
+        {"# Time Step Ratio", "1"},
+        {"# EPSG", "2451"},
+        {"# Non-Linear Term (1:Calculate Non-linear long wave term.)", "0"},
+        {"# Coastal Extract Points File Name", ""},
+        {"# Topography File Name", "topo.bin"},
+        {"# Vertical Deformation File List", vrtList},
+        {"# Initial Wave Height File List", iwhList},
+        {"# Land Map File Name", ""},
+        {"# Roughness Coefficient File Name", ""},
+        {"# Wave Breaker Map File Name", ""},
+        {"# Wave Breaker Height File Name", ""},
+    };
+    std::string text;
+    for (const auto& [label, value] : items) text += std::string(label) + "\n" + value + "\n";
+    return text;
+}
+
+TEST(SourcegenE2E, SolverReadsTheListFiles) {
+    // The IWHConf file as the case builder writes it, then sourcegen, then surgesim.
+    Case c;
+    c.conf.tolerance = "0.001000";
+    // Two windows whose valid times share a whole second.
+    c.fault += "16000 10000 0 3000 0 30 90 8000 6000 1.5 F3 30.5 60\n";
+    ASSERT_EQ(c.run().status, 0);
+    fs::create_directories(c.dir / "P/OUTPUT");
+    testsupport::write_file(c.dir / "CalcParameter_P.txt", calc_parameter("P/out/VRT_R01.txt", "P/out/IWH_R01.txt"));
+    const auto r = testsupport::run({SURGESIM, "CalcParameter_P.txt"}, c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Error Code"), std::string::npos) << r.out;
+    const char* windows[][2] = {{"0.0 60.0", "_0000s.bin"}, {"30.0 60.0", "_0030s.bin"}, {"30.5 60.0", "_0030s_2.bin"}};
+    for (const char* kind : {"vrt deformation=", "Wave Height="})
+        for (const auto& w : windows) {
+            const std::string file = std::string("P/out/") + (kind[0] == 'v' ? "VRT" : "IWH") + "_R01" + w[1];
+            EXPECT_NE(r.out.find(std::string(kind) + " " + w[0] + "[" + file + "]"), std::string::npos) << file << r.out;
+            EXPECT_TRUE(fs::exists(c.dir / file)) << file;
+        }
+    EXPECT_NE(r.out.find("TOTAL TIME="), std::string::npos);
+}
+
+}  // namespace
