@@ -26,6 +26,12 @@ void print_error_block(std::initializer_list<std::string_view> lines) { print_bl
 
 void print_error_block(const std::vector<std::string>& lines) { print_block(lines); }
 
+void print_region_open_error(const std::string& path) {
+    const std::string file = "  ERROR-DETAIL:Region File > " + path;
+    print_error_block({kRegionClassLine, kRegionReadingLine, "  ERROR-DETAIL:Can not open file.",
+                       "  ERROR-DETAIL:Particular attention should be given to \"Region File\".", file});
+}
+
 int report_error_code(int code, std::span<const CodeMessage> table) {
     for (const CodeMessage& m : table) {
         if (m.code == code) {

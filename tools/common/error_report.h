@@ -21,6 +21,13 @@ inline constexpr std::string_view kFrameLine =
 void print_error_block(std::initializer_list<std::string_view> lines);
 void print_error_block(const std::vector<std::string>& lines);
 
+// The lines that open a region grid reader's report, and its report of a
+// grid file that does not open (shared by the tools that read region grids).
+inline constexpr std::string_view kRegionClassLine = "ERROR:REGION OBJECT METHOD";
+inline constexpr std::string_view kRegionReadingLine = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
+inline constexpr std::string_view kRegionFormatLine = "  ERROR-DETAIL:You should check the Format of Region File.";
+void print_region_open_error(const std::string& path);
+
 // One line of a program's table of error codes.
 struct CodeMessage {
     int code;

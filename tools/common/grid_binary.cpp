@@ -27,6 +27,18 @@ long long file_size(std::FILE* f) {
 
 }  // namespace
 
+bool read_grid_header(std::FILE* f, GridHeader& header) {
+    unsigned char raw[kGridHeaderBytes];
+    if (!f || std::fread(raw, 1, sizeof raw, f) != sizeof raw) return false;
+    const unsigned char* p = raw;
+    get(p, &header.x0, 8);
+    get(p, &header.y0, 8);
+    get(p, &header.nx, 4);
+    get(p, &header.ny, 4);
+    get(p, &header.cell, 4);
+    return true;
+}
+
 BinaryGridReader::~BinaryGridReader() { close(); }
 
 void BinaryGridReader::close() {
@@ -41,14 +53,7 @@ BinaryGridReader::Status BinaryGridReader::open(const std::string& path, int val
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return Status::OpenFailed;
 
-    unsigned char raw[kGridHeaderBytes];
-    if (!read_bytes(raw, sizeof raw)) return Status::BadHeader;
-    const unsigned char* p = raw;
-    get(p, &header_.x0, 8);
-    get(p, &header_.y0, 8);
-    get(p, &header_.nx, 4);
-    get(p, &header_.ny, 4);
-    get(p, &header_.cell, 4);
+    if (!read_grid_header(file_, header_)) return Status::BadHeader;
     if (header_.nx <= 0 || header_.ny <= 0) return Status::BadHeader;
 
     row_values_ = static_cast<std::size_t>(header_.nx) * static_cast<std::size_t>(values_per_cell);

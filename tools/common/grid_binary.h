@@ -28,6 +28,10 @@ struct GridHeader {
     float cell = 0.0f;
 };
 
+// Reads the 28-byte header at the current position of f; false on a short read.
+// The values are not checked.
+bool read_grid_header(std::FILE* f, GridHeader& header);
+
 // Reads a 2D Binary file one row at a time.
 //
 // open() reads the header and refuses a file whose header cannot be used:

@@ -12,13 +12,11 @@ namespace converters {
 
 namespace {
 
-constexpr const char* kReading = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
-constexpr const char* kCheckFormat = "  ERROR-DETAIL:You should check the Format of Region File.";
+const std::string kReading(tools::kRegionReadingLine);
+const std::string kCheckFormat(tools::kRegionFormatLine);
 
 bool open_error(const std::string& path) {
-    tools::print_error_block({"ERROR:REGION OBJECT METHOD", kReading, "  ERROR-DETAIL:Can not open file.",
-                              "  ERROR-DETAIL:Particular attention should be given to \"Region File\".",
-                              "  ERROR-DETAIL:Region File > " + path});
+    tools::print_region_open_error(path);
     return false;
 }
 

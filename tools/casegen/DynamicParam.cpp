@@ -1,0 +1,56 @@
+#include "DynamicParam.h"
+
+#include <iostream>
+
+#include "error_report.h"
+#include "text_input.h"
+
+namespace casegen {
+
+DynamicParam::DynamicParam(const XML_DYNAMIC& record)
+    : fileName(record.FileName), hasFile(!record.FileName.empty()) {}
+
+bool DynamicParam::ReadFile(double maxTime) {
+    std::cout << "\n>>>>>>>>>>>>> Fault Dynamic Parameter Input:" << std::endl;
+    auto fail = [](std::initializer_list<std::string_view> details) {
+        std::vector<std::string> lines{"ERROR:DYNAMICPARAM OBJECT METHOD",
+                                       "  ERROR-DETAIL:Abnormal action at Reading File Method."};
+        lines.insert(lines.end(), details.begin(), details.end());
+        tools::print_error_block(lines);
+        return false;
+    };
+    tools::LineReader in(FILE_MAX_PATH);
+    if (!in.open(fileName))
+        return fail({"  ERROR-DETAIL:Can not open file.",
+                     "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\"."});
+    maxEndTime = 0.0;
+    std::string line;
+    std::vector<const char*> tok;
+    while (in.next_data(line)) {
+        tools::split_tokens(line, tok);
+        if (tok.size() < 3) return fail({"  ERROR-DETAIL:You should check the Format of Dynamic Parameter File."});
+        DYNAMIC_PARAM w;
+        w.order = tools::to_int32(tok[0]);
+        w.validTime = tools::to_double(tok[1]);
+        w.riseTime = tools::to_double(tok[2]);
+        w.flag = w.validTime <= 0.0 || w.validTime < maxTime;
+        params.push_back(w);
+    }
+    in.close();
+    for (const DYNAMIC_PARAM& w : params) {
+        if (!w.flag) continue;
+        std::cout << "order       :" << w.order << "\n";
+        std::cout << " valid time :" << w.validTime << "\n";
+        std::cout << " rise  time :" << w.riseTime << "\n";
+    }
+    std::cout << "<<<<<<<<<<<<<<<<<< Completed." << std::endl;
+    return true;
+}
+
+bool DynamicParam::SetZero() {
+    std::cout << "\n>>>>>>>>>>>>> Fault Dynamic Parameter Set Zero:" << std::endl;
+    params.push_back(DYNAMIC_PARAM{});
+    return true;
+}
+
+}  // namespace casegen

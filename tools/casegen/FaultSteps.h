@@ -1,0 +1,27 @@
+// The fault models of the case: their files, shapefiles and the EPSG code of
+// the deformation source.
+#pragma once
+
+#include "OndraXmlParameter.h"
+
+namespace casegen {
+
+class FaultSteps {
+public:
+    // Reads every fault parameter file, then writes each fault's shapefile
+    // (codes 2 and 5).
+    void read(const OndraXmlParameter& xml);
+    // Latest end of the faults' slip, s.
+    double maxTime() const { return maxTime_; }
+    // EPSG code of the first fault model: the regions of this code get
+    // time-window lists.
+    int sourceEpsg() const { return sourceEpsg_; }
+    // Releases the faults' sub-fault lists.
+    void release();
+
+private:
+    double maxTime_ = 0.0;
+    int sourceEpsg_ = 0;
+};
+
+}  // namespace casegen

@@ -1,0 +1,398 @@
+#include "OndraXmlParameter.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLUniDefs.hpp>
+
+#include <iostream>
+#include <string_view>
+
+#include "error_report.h"
+#include "text_input.h"
+
+namespace casegen {
+
+using xercesc::DOMNode;
+
+namespace {
+
+// UTF-8 bytes of a Xerces string, independent of the locale.
+std::string utf8(const XMLCh* s) {
+    if (!s) return {};
+    xercesc::TranscodeToStr t(s, "UTF-8");
+    return std::string(reinterpret_cast<const char*>(t.str()), t.length());
+}
+
+std::string node_name(const DOMNode* n) { return utf8(n->getNodeName()); }
+
+// The character data of the element's first child when that is a text node.
+bool first_text(const DOMNode* n, std::string& text) {
+    const DOMNode* c = n->getFirstChild();
+    if (!c || c->getNodeType() != DOMNode::TEXT_NODE) return false;
+    text = utf8(c->getNodeValue());
+    return true;
+}
+
+void banner(const std::string& name) { std::cout << "\n[[--- " << name << " ---]]\n"; }
+
+}  // namespace
+
+// The hand-written walk over the element tree: every known element is found
+// by its exact name at its place; anything else is passed over.
+class XmlWalk {
+public:
+    explicit XmlWalk(OndraXmlParameter& p) : p_(p) {}
+
+    void document(const DOMNode* doc) {
+        if (!doc) return;
+        const DOMNode* root = doc->getFirstChild();
+        if (!root) return;
+        for_children(root, [&](const DOMNode* c, const std::string& name) { top(c, name); });
+    }
+
+private:
+    template <class F>
+    void for_children(const DOMNode* n, F f) {
+        for (const DOMNode* c = n->getFirstChild(); c; c = c->getNextSibling()) f(c, node_name(c));
+    }
+
+    // Walks a section's children with `f`, keeping the element path.
+    template <class F>
+    bool section(const DOMNode* n, const std::string& name, const char* target, F f) {
+        if (name != target) return false;
+        path_.push_back(name);
+        for_children(n, f);
+        path_.pop_back();
+        return true;
+    }
+
+    bool leaf_text(const DOMNode* n, const std::string& name, const char* target, std::string& text) {
+        if (name != target || !first_text(n, text)) return false;
+        std::cout << target << ":" << text << "\n";
+        return true;
+    }
+
+    // Names and paths go on one line of each parameter file: the first one
+    // holding a line break or a tab is remembered and refused after the walk.
+    void check_one_line(const std::string& name, const std::string& text) {
+        if (!p_.badTextElement.empty() || text.find_first_of("\n\r\t") == std::string::npos) return;
+        for (const std::string& s : path_) p_.badTextElement += "<" + s + ">/";
+        p_.badTextElement += "<" + name + ">";
+    }
+
+    bool leaf(const DOMNode* n, const std::string& name, const char* target, std::string& v) {
+        std::string text;
+        if (!leaf_text(n, name, target, text)) return false;
+        check_one_line(name, text);
+        v = text;
+        return true;
+    }
+
+    bool leaf(const DOMNode* n, const std::string& name, const char* target, int& v) {
+        std::string text;
+        if (!leaf_text(n, name, target, text)) return false;
+        v = tools::to_int32(text.c_str());
+        return true;
+    }
+
+    bool leaf(const DOMNode* n, const std::string& name, const char* target, double& v) {
+        std::string text;
+        if (!leaf_text(n, name, target, text)) return false;
+        v = tools::to_double(text.c_str());
+        return true;
+    }
+
+    void top(const DOMNode* n, const std::string& name) {
+        std::string text;
+        if (name == "ProjectName" && first_text(n, text)) {
+            check_one_line(name, text);
+            p_.ProjectName = text;
+            std::cout << "ProjectName:" << p_.ProjectName << "\n";
+        } else if (name == "DestDir" && first_text(n, text)) {
+            check_one_line(name, text);
+            p_.destDirText = text;
+            p_.hasDestDir = true;
+            if (!p_.ProjectName.empty()) {
+                p_.DestDir = p_.ProjectName + "/" + text;
+                std::cout << "DestDir:" << p_.DestDir << "\n";
+            }
+        } else if (name == "Datum" && first_text(n, text)) {
+            p_.Datum = tools::to_int32(text.c_str());
+            std::cout << "Datum:" << p_.Datum << "\n";
+        } else if (section(n, name, "CalcParameter", [&](auto c, const auto& s) { calcParameter(c, s); })) {
+        } else if (section(n, name, "CalcOutputSetting", [&](auto c, const auto& s) { outputSetting(c, s); })) {
+        } else if (section(n, name, "GeotiffSetting", [&](auto c, const auto& s) { geotiff(c, s); })) {
+        }
+    }
+
+    void calcParameter(const DOMNode* n, const std::string& name) {
+        if (name == "InitialWaveHeightSetting") banner(name);
+        if (name == "TsunamiCalcSetting") banner(name);
+        if (name == "DynamicDeformationParameter") banner(name);
+        if (name == "LayerSet") {
+            banner(name);
+            layer_ = XML_LAYER{};
+        }
+        if (name == "Region") {
+            banner(name + std::to_string(++regionCount_));
+            XML_REGION r;
+            r.EPSG = p_.Datum;
+            section(n, name, "Region", [&](auto c, const auto& s) { region(c, s, r); });
+            p_.regionMap.emplace(r.RegionNo, r);
+            return;
+        }
+        section(n, name, "InitialWaveHeightSetting", [&](auto c, const auto& s) { initialWave(c, s); }) ||
+            section(n, name, "TsunamiCalcSetting", [&](auto c, const auto& s) { tsunamiCalc(c, s); }) ||
+            section(n, name, "LayerSet", [&](auto c, const auto& s) { layerSet(c, s); }) ||
+            section(n, name, "DynamicDeformationParameter",
+                    [&](auto c, const auto& s) { leaf(c, s, "FileName", p_.dynamicParam.FileName); }) ||
+            section(n, name, "ConstructionLineParameter",
+                    [&](auto c, const auto& s) { leaf(c, s, "FileName", p_.constLineParam.FileName); });
+    }
+
+    void initialWave(const DOMNode* n, const std::string& name) {
+        if (name == "FaultModel") {
+            p_.hasFaultModel = true;
+            banner(name + std::to_string(++faultCount_));
+            XML_FAULT f;
+            f.EPSG = p_.Datum;
+            section(n, name, "FaultModel", [&](auto c, const auto& s) {
+                leaf(c, s, "EPSG", f.EPSG) || leaf(c, s, "FileName", f.FileName);
+            });
+            f.isLatLon = (f.EPSG == 4326 || f.EPSG == 4612) ? 1 : 0;
+            p_.faultModels.push_back(f);
+            return;
+        }
+        if (name == "LinearWaveSource") {
+            banner(name);
+            section(n, name, "LinearWaveSource", [&](auto c, const auto& s) {
+                leaf(c, s, "Type", p_.LinearWaveType) || leaf(c, s, "Height", p_.LinearWaveHeight) ||
+                    leaf(c, s, "Width", p_.LinearWaveWidth);
+            });
+            return;
+        }
+        leaf(n, name, "DeformationTolerance", p_.DeformationTolerance) ||
+            leaf(n, name, "HorizontalDeformation", p_.HorizontalDeformation) ||
+            leaf(n, name, "HydraulicFilter", p_.HydraulicFilter);
+    }
+
+    void tsunamiCalc(const DOMNode* n, const std::string& name) {
+        if (name == "DispersiveWave") {
+            banner(name);
+            section(n, name, "DispersiveWave", [&](auto c, const auto& s) {
+                leaf(c, s, "MinDepth", p_.MinDepth) || leaf(c, s, "MaxIter", p_.MaxIter) ||
+                    leaf(c, s, "ConvergenceValue", p_.ConvergenceValue);
+            });
+            return;
+        }
+        leaf(n, name, "TotalTime", p_.TotalTime) || leaf(n, name, "TimeIncrement", p_.TimeIncrement) ||
+            leaf(n, name, "TimeNestingCFLLimit", p_.TimeNestingCFLLimit) ||
+            leaf(n, name, "TideWaterLevel", p_.TideWaterLevel) || leaf(n, name, "RiseUpType", p_.RiseUpType) ||
+            leaf(n, name, "TsunamiLoadingCoefficient", p_.TsunamiLoadingCoefficient) ||
+            leaf(n, name, "FlowVelocityLimit", p_.FlowVelocityLimit) ||
+            leaf(n, name, "FroudeNumberLimit", p_.FroudeNumberLimit) ||
+            leaf(n, name, "SpongeBoundary", p_.SpongeBoundary) ||
+            leaf(n, name, "CalculateControl", p_.CalculateControl) ||
+            leaf(n, name, "ControlThreshold", p_.ControlThreshold);
+    }
+
+    // Layers of one LayerSet share one record: a leaf left out repeats the
+    // value of the previous layer.
+    void layerSet(const DOMNode* n, const std::string& name) {
+        if (!section(n, name, "Layer", [&](auto c, const auto& s) {
+                leaf(c, s, "LayerNo", layer_.LayerNo) || leaf(c, s, "GridSize", layer_.GridSize) ||
+                    leaf(c, s, "TimeIncrementRatio", layer_.TimeIncrementRatio);
+            }))
+            return;
+        p_.layerSet.emplace(layer_.GridSize, layer_);
+    }
+
+    void grid(const DOMNode* n, const std::string& name, const char* target, XML_GRID& g) {
+        section(n, name, target, [&](auto c, const auto& s) {
+            leaf(c, s, "FileName", g.FileName) || leaf(c, s, "UniformValue", g.UniformValue);
+        });
+    }
+
+    void region(const DOMNode* n, const std::string& name, XML_REGION& r) {
+        if (name == "WaveHeight") p_.hasWaveHeight = true;
+        leaf(n, name, "RegionNo", r.RegionNo) || leaf(n, name, "BaseRegionNo", r.BaseRegionNo) ||
+            leaf(n, name, "EPSG", r.EPSG) || leaf(n, name, "NonLinearTerm", r.NonLinearTerm) ||
+            leaf(n, name, "DispersiveTerm", r.DispersiveTerm) || leaf(n, name, "RegionName", r.RegionName) ||
+            leaf(n, name, "GridSize", r.GridSize);
+        grid(n, name, "Topography", r.Topography);
+        grid(n, name, "RoughnessCoefficient", r.RoughnessCoefficient);
+        grid(n, name, "WaveHeight", r.WaveHeight);
+        grid(n, name, "ConstructionLineData", r.ConstructionLineData);
+        grid(n, name, "LandMap", r.LandMap);
+    }
+
+    void station(const DOMNode* n, const std::string& name, const char* target, std::list<XML_STATION>& list) {
+        XML_STATION st;
+        st.EPSG = p_.Datum;
+        if (section(n, name, target, [&](auto c, const auto& s) {
+                leaf(c, s, "EPSG", st.EPSG) || leaf(c, s, "FileName", st.FileName);
+            }))
+            list.push_back(st);
+    }
+
+    bool output(const DOMNode* n, const std::string& name, const char* target, XML_OUTPUT& o) {
+        return section(n, name, target, [&](auto c, const auto& s) { leaf(c, s, "Output", o.Output); });
+    }
+
+    bool arrival(const DOMNode* n, const std::string& name, const char* target, XML_ARRIVAL& a) {
+        return section(n, name, target, [&](auto c, const auto& s) {
+            leaf(c, s, "Output", a.Output) || leaf(c, s, "ThresholdFileName", a.ThresholdFileName);
+        });
+    }
+
+    void outputSetting(const DOMNode* n, const std::string& name) {
+        XML_OUTPUTSETTING& o = p_.outputSetting;
+        if (leaf(n, name, "OutputStartTime", o.OutputStartTime)) return;
+        if (name == "Dump1d" || name == "Dump2d" || name == "CoastalPoint" || name == "Land") banner(name);
+        section(n, name, "Dump1d", [&](auto c, const auto& s) {
+            leaf(c, s, "Interval", o.Dump1d.Interval) || leaf(c, s, "Buffering", o.Dump1d.Buffering) ||
+                leaf(c, s, "Monolithic", o.Dump1d.Monolithic) ||
+                output(c, s, "WaterHeight", o.Dump1d.WaterHeight) ||
+                output(c, s, "TotalDepth", o.Dump1d.TotalDepth) ||
+                output(c, s, "WaterDischarge", o.Dump1d.WaterDischarge);
+            station(c, s, "StationPos", p_.stationPosList);
+        }) || section(n, name, "Dump2d", [&](auto c, const auto& s) {
+            leaf(c, s, "Interval", o.Dump2d.Interval) || output(c, s, "WaterHeight", o.Dump2d.WaterHeight) ||
+                output(c, s, "WaterDischarge", o.Dump2d.WaterDischarge);
+        }) || section(n, name, "CoastalPoint", [&](auto c, const auto& s) {
+            leaf(c, s, "Interval", o.CoastalPoint.Interval) ||
+                output(c, s, "WaterHeight", o.CoastalPoint.WaterHeight) ||
+                arrival(c, s, "WaterHeightArrivalTime", o.CoastalPoint.WaterHeightArrivalTime) ||
+                output(c, s, "RelativeWaterHeight", o.CoastalPoint.RelativeWaterHeight) ||
+                arrival(c, s, "RelativeWaterHeightArrivalTime", o.CoastalPoint.RelativeWaterHeightArrivalTime);
+            station(c, s, "ExtractPoint", p_.extractPointList);
+        }) || section(n, name, "Land", [&](auto c, const auto& s) {
+            leaf(c, s, "Interval", o.Land.Interval) || output(c, s, "Inundation", o.Land.Inundation) ||
+                arrival(c, s, "InundationArrivalTime", o.Land.InundationArrivalTime);
+        });
+    }
+
+    void geotiff(const DOMNode* n, const std::string& name) {
+        XML_GEOTIFFSETTING& g = p_.geotiffSetting;
+        for (auto [target, file] : {std::pair{"Topography", &g.Topography},
+                                    std::pair{"RoughnessCoefficient", &g.RoughnessCoefficient},
+                                    std::pair{"WaveHeight", &g.WaveHeight}}) {
+            if (name != target) continue;
+            banner(name);
+            section(n, name, target, [&](auto c, const auto& s) { leaf(c, s, "FileName", file->FileName); });
+        }
+    }
+
+    OndraXmlParameter& p_;
+    std::vector<std::string> path_;
+    XML_LAYER layer_;
+    int regionCount_ = 0;
+    int faultCount_ = 0;
+};
+
+OndraXmlParameter::OndraXmlParameter(const std::string& xmlPath) : xmlFile(xmlPath) {}
+
+bool OndraXmlParameter::exeParse() {
+    try {
+        xercesc::XMLPlatformUtils::Initialize();
+    } catch (...) {
+        std::cout.flush();
+        std::cerr << "Xerces-C++ Miss Initialize\n";
+        return false;
+    }
+    bool parsed = true;
+    {
+        static const XMLCh kLS[] = {xercesc::chLatin_L, xercesc::chLatin_S, xercesc::chNull};
+        xercesc::DOMImplementation* impl = xercesc::DOMImplementationRegistry::getDOMImplementation(kLS);
+        xercesc::DOMLSParser* parser =
+            impl ? impl->createLSParser(xercesc::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr) : nullptr;
+        try {
+            if (!parser) throw 0;
+            XmlWalk(*this).document(parser->parseURI(xmlFile.c_str()));
+        } catch (...) {
+            std::cout.flush();
+            std::cerr << "Miss Parse\n";
+            parsed = false;
+        }
+        // The document belongs to the parser; both go before the library.
+        if (parser) parser->release();
+    }
+    xercesc::XMLPlatformUtils::Terminate();
+    if (!parsed) return false;
+
+    // The directory of the case lies below the project, whatever the order
+    // of the two elements in the document.
+    if (hasDestDir) {
+        const std::string composed = ProjectName + "/" + destDirText;
+        if (composed != DestDir) {
+            DestDir = composed;
+            std::cout << "DestDir:" << DestDir << "\n";
+        }
+    }
+    if (!badTextElement.empty()) {
+        tools::print_error_block({"ERROR:XML OBJECT METHOD",
+                                  "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
+                                  "  ERROR-DETAIL:A line break or tab stands in the text of " + badTextElement + ".",
+                                  "  ERROR-DETAIL:Write names and paths on one line, without tabs."});
+        return false;
+    }
+    return checkConsistency();
+}
+
+bool OndraXmlParameter::checkConsistency() const {
+    if (hasWaveHeight == hasFaultModel) {
+        tools::print_error_block({"ERROR:XML PARAMETER IS INCONSISTENCY",
+                                  "  ERROR-DETAIL:You should make a choice between \"setting Ini Wave Heigh\" or "
+                                  "setting \"Fault Parameter\"."});
+        return false;
+    }
+    if (TopographyDeformation && !hasFaultModel) {
+        tools::print_error_block(
+            {"ERROR:XML PARAMETER IS INCONSISTENCY",
+             "  ERROR-DETAIL:If you want to deform grand, You should make a choice setting \"Fault Parameter\".",
+             "  ERROR-DETAIL:Particular attention should be given to \"TopographyDeformation\"."});
+        return false;
+    }
+    return true;
+}
+
+bool OndraXmlParameter::checkXML() const {
+    auto fail = [&](std::string_view what) {
+        tools::print_error_block({"ERROR:XML OBJECT METHOD",
+                                  "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
+                                  "  ERROR-DETAIL:Please set " + std::string(what) + "."});
+        return false;
+    };
+    if (ProjectName.empty()) return fail("<ProjectName>");
+    if (!faultModels.empty() && faultModels.front().FileName.empty()) return fail("<FaultModel>/<FileName>");
+    if (TotalTime <= 0.0) return fail("<TotalTime>");
+    if (TimeIncrement <= 0.0) return fail("<TimeIncrement>");
+    if (regionMap.empty()) return fail("<Region>");
+    for (const auto& [no, r] : regionMap) {
+        if (r.RegionNo <= 0) return fail("<Region>/<RegionNo>");
+        if (r.RegionName.empty()) return fail("<Region>/<RegionName>");
+        if (r.BaseRegionNo < 0) return fail("<Region>/<BaseRegionNo>");
+        if (r.GridSize <= 0.0) return fail("<Region>/<GridSize>");
+        if (r.Topography.FileName.empty()) return fail("<Region>/<Topography>/<FileName>");
+    }
+    const XML_OUTPUTSETTING& o = outputSetting;
+    if ((o.Dump1d.WaterHeight.Output == 1 || o.Dump1d.TotalDepth.Output == 1 ||
+         o.Dump1d.WaterDischarge.Output == 1) &&
+        stationPosList.empty())
+        return fail("<Dumpld>/<StationPos>/<FileName>");
+    const auto& cp = o.CoastalPoint;
+    if ((cp.WaterHeight.Output == 1 || cp.WaterHeightArrivalTime.Output == 1 ||
+         cp.RelativeWaterHeight.Output == 1 || cp.RelativeWaterHeightArrivalTime.Output == 1) &&
+        extractPointList.empty())
+        return fail("<CoastalPoint>/<ExtractPoint>/<FileName>");
+    if (cp.WaterHeightArrivalTime.Output == 1 && cp.WaterHeightArrivalTime.ThresholdFileName.empty())
+        return fail("<CoastalPoint>/<WaterHeightArrivalTime>/<ThresholdFileName>");
+    if (cp.RelativeWaterHeightArrivalTime.Output == 1 && cp.RelativeWaterHeightArrivalTime.ThresholdFileName.empty())
+        return fail("<CoastalPoint>/<RelativeWaterHeightArrivalTime>/<ThresholdFileName>");
+    if (o.Land.InundationArrivalTime.Output == 1 && o.Land.InundationArrivalTime.ThresholdFileName.empty())
+        return fail("<Land>/<InundationArrivalTime>/<ThresholdFileName>");
+    return true;
+}
+
+}  // namespace casegen

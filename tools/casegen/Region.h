@@ -1,0 +1,136 @@
+// One grid of one kind of one region of the case, with the region's identity,
+// the grid's frame and values, its time step and the path that the parameter
+// files name for the kind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DynamicParam.h"
+#include "OndraXmlParameter.h"
+
+namespace casegen {
+
+enum RType : int {
+    TPG = 1,  // topography
+    RCF,      // roughness coefficient
+    CLD,      // construction line data
+    WBM,      // wave-breaker map
+    WBH,      // wave-breaker height
+    LSM,      // land map
+    VRT,      // vertical deformation
+    HRZ,      // horizontal deformation term
+    IWH,      // initial wave height
+};
+
+inline constexpr std::array<RType, 9> kAllKinds{TPG, RCF, CLD, WBM, WBH, LSM, VRT, HRZ, IWH};
+
+// A point placed in a region's grid (0-based cell).
+struct PosIJ {
+    int i = 0;
+    int j = 0;
+    std::string name;
+};
+
+class Region {
+public:
+    static constexpr int FILE_MAX_PATH = 8191;
+    static constexpr double G_ACC = 9.8;
+    static constexpr double GR = 6371000.0;
+
+    Region() = default;
+    Region(RType kind, const XML_REGION& element);
+
+    // Reads fileName: a 2D Binary file when ".bin" occurs after its first
+    // character, otherwise a 2D ASCII file (marked for conversion). A
+    // construction-line grid reads the Construction Line Data File forms.
+    bool ReadFile();
+
+    // Writes the grid as "<dir>/<tag3>_<RegionName>.bin" and names it in outFile.
+    bool WriteBIN(const std::string& dir);
+    // Names one grid per window and writes the time-window list file
+    // "<dir>/<tag3>_<RegionName>.txt"; a region of another EPSG than the
+    // deformation source gets none (outFile empty).
+    bool SetDynamic(const std::string& dir, DynamicParam windowsOfCase, int sourceEpsg);
+
+    // Colour-classed preview "<dir>/<tag3><suffix>_<RegionName>.tiff".
+    bool WriteGeoTIFF(const std::string& dir, const std::string& colourTableFile, std::string suffix);
+
+    // Lays the grid on another grid's frame: counts, origin and cell size.
+    void Set2dStruct(int nx, int ny, double org_x, double org_y, double gridSize);
+    void Make2dStruct();     // values: every cell UniformValue
+    void Make2dStruct2();    // faceValues: both faces of every cell UniformValue
+    void Make2dStructInt2(); // faceInts: both faces of every cell 0
+    // Releases the one-value grid and the window fields (face grids stay).
+    void FreeVecMem();
+
+    // True when the grid lies inside the base grid described by the
+    // arguments (prints "Comprisable:OK").
+    bool CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, double baseGridSize, int baseNx,
+                          int baseNy);
+    // A base region must come before the region in number order.
+    bool CheckBaseOrder() const;
+    // Chooses dt (the finer step or three times it) below the CFL limit.
+    bool CalcDT(double finerDt, double limit);
+    void SetStepRatio(int ratio) { timeStepRatio = ratio; }
+    // CFL number of the grid's deepest water at time step dt.
+    double CourantNumber(double dt) const;
+    // Refuses a time step of the solver that is longer than the one CalcDT
+    // chose when its CFL number exceeds the limit.
+    bool CheckStepCFL(double solverDt, double limit) const;
+
+    // The kind's items of the two parameter files.
+    bool WriteIWHConf(std::FILE* out) const;
+    bool WriteCalParam(std::FILE* out) const;
+
+    std::string tag3() const { return tag.substr(0, 3); }
+
+    RType type = RType(0);
+    std::string tag;
+    std::string RegionName;
+    int RegionNo = 0;
+    int BaseRegionNo = 0;
+    int EPSG = 0;
+    int isLatLon = 0;
+    double GridSize = 0.0;
+    double dt = 0.0;
+    int stepFactor = 1;
+    int timeStepRatio = 1;
+    int nx = 0;
+    int ny = 0;
+    double org_x = 0.0;
+    double org_y = 0.0;
+    float minDX = 0.0f;
+    int connectI = 0;
+    int connectJ = 0;
+    std::vector<InstantVal2d> windows;
+    std::vector<std::vector<double>> values;                     // [i][j]
+    std::vector<std::vector<std::array<double, 2>>> faceValues;  // [i][j][north, east]
+    std::vector<std::vector<std::array<int, 2>>> faceInts;       // [i][j][north, east]
+    double valMax = 0.0;
+    double valMin = 0.0;
+    double cfl = 0.0;
+    std::string outFile;
+    int NonLinearTerm = 0;
+    std::string fileName;
+    bool convertFlag = false;
+    double UniformValue = 0.0;
+    std::vector<PosIJ> stations;
+    std::string staFile;
+    std::vector<PosIJ> extracts;
+    std::string coastExtractFile;
+
+private:
+    bool readBinary();
+    bool readBinaryConstLines();
+    bool readText();
+    bool complete(const std::vector<double>& heights, const std::vector<int>& ids, long long dataNum);
+};
+
+// Equal counts and origins (cell sizes are not compared).
+bool isSameRegion(const Region* a, const Region* b);
+
+}  // namespace casegen

@@ -1,0 +1,216 @@
+// Region grid input: 2D Binary files, 2D ASCII files and the two forms of
+// the Construction Line Data File.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "Region.h"
+#include "error_report.h"
+#include "grid_binary.h"
+#include "text_input.h"
+
+namespace casegen {
+
+namespace {
+
+bool open_error(const std::string& path) {
+    tools::print_region_open_error(path);
+    return false;
+}
+
+std::string nx_line(long long nx) { return "  ERROR-DETAIL:          NX > " + std::to_string(nx); }
+std::string ny_line(long long ny) { return "  ERROR-DETAIL:          NY > " + std::to_string(ny); }
+
+// A header line of the wrong form, or grid sizes that are not positive.
+bool format_error(const std::string& path, bool withSizes = false, long long nx = 0, long long ny = 0) {
+    std::vector<std::string> lines{std::string(tools::kRegionClassLine), std::string(tools::kRegionReadingLine),
+                                   std::string(tools::kRegionFormatLine), "  ERROR-DETAIL:Region File > " + path};
+    if (withSizes) {
+        lines.push_back(nx_line(nx));
+        lines.push_back(ny_line(ny));
+    }
+    tools::print_error_block(lines);
+    return false;
+}
+
+bool count_error(const std::string& path, long long dataNum, long long nx, long long ny) {
+    tools::print_error_block({tools::kRegionClassLine, tools::kRegionReadingLine, tools::kRegionFormatLine,
+                              "  ERROR-DETAIL:Region File  > " + path,
+                              "  ERROR-DETAIL:ALL DATA NUM > " + std::to_string(dataNum), nx_line(nx), ny_line(ny)});
+    return false;
+}
+
+long long file_bytes(const std::string& path) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<long long>(n);
+}
+
+// Cells of a grid, 64-bit.
+long long cells(int nx, int ny) { return static_cast<long long>(nx) * ny; }
+
+}  // namespace
+
+bool Region::ReadFile() {
+    std::printf("\n>>>>>>>>>>>>>>>>>> Region Input:%s\n", fileName.c_str());
+    if (fileName.find(".bin", 1) == std::string::npos) return readText();
+    return type == CLD ? readBinaryConstLines() : readBinary();
+}
+
+bool Region::readBinary() {
+    std::printf(">>>> Read Binary File\n");
+    tools::BinaryGridReader in;
+    const auto status = in.open(fileName, 1);
+    if (status == tools::BinaryGridReader::Status::OpenFailed) return open_error(fileName);
+    const tools::GridHeader& h = in.header();
+    org_x = h.x0;
+    org_y = h.y0;
+    nx = h.nx;
+    ny = h.ny;
+    GridSize = h.cell;
+    if (status == tools::BinaryGridReader::Status::BadHeader) return format_error(fileName, true, nx, ny);
+    // The file holds exactly the values its header announces.
+    const long long bytes = file_bytes(fileName);
+    const __int128 need = static_cast<__int128>(tools::kGridHeaderBytes) + static_cast<__int128>(4) * cells(nx, ny);
+    if (status == tools::BinaryGridReader::Status::Truncated || bytes != need)
+        return count_error(fileName, std::max(0LL, (bytes - 28) / 4), nx, ny);
+
+    std::vector<double> flat(static_cast<size_t>(cells(nx, ny)));
+    std::vector<float> row(static_cast<size_t>(nx));
+    for (int j = 0; j < ny; ++j) {
+        if (!in.read_row(row.data())) return count_error(fileName, static_cast<long long>(j) * nx, nx, ny);
+        std::copy(row.begin(), row.end(), flat.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(j) * nx));
+    }
+    return complete(flat, {}, cells(nx, ny));
+}
+
+bool Region::readBinaryConstLines() {
+    std::printf(">>>> Read Binary File\n");
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) return open_error(fileName);
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+
+    tools::GridHeader h;
+    if (!tools::read_grid_header(f, h)) return format_error(fileName);
+    org_x = h.x0;
+    org_y = h.y0;
+    nx = h.nx;
+    ny = h.ny;
+    GridSize = h.cell;
+    if (nx <= 0 || ny <= 0) return format_error(fileName, true, nx, ny);
+    int32_t count = 0;
+    if (std::fread(&count, 4, 1, f) != 1) return format_error(fileName);
+    const long long names = std::max<int32_t>(count, 0);
+    constexpr long long kNameRecord = 4 + 64;
+    constexpr long long kFacePair = 4 + 4;
+    const long long bytes = file_bytes(fileName);
+    const long long before_faces = 32 + names * kNameRecord;
+    const __int128 need = static_cast<__int128>(before_faces) + static_cast<__int128>(2 * kFacePair) * cells(nx, ny);
+    if (bytes != need) return count_error(fileName, std::max(0LL, (bytes - before_faces) / kFacePair), nx, ny);
+
+    for (long long k = 0; k < names; ++k) {
+        int32_t id = 0;
+        char name[64];
+        if (std::fread(&id, 4, 1, f) != 1 || std::fread(name, 1, sizeof name, f) != sizeof name)
+            return format_error(fileName);
+        std::printf(" ID  :%d\n", id);
+        std::printf(" Name:%.*s\n", static_cast<int>(std::find(name, name + 64, '\0') - name), name);
+    }
+    const size_t faces = static_cast<size_t>(2 * cells(nx, ny));
+    std::vector<double> heights(faces);
+    std::vector<int> ids(faces);
+    for (size_t k = 0; k < faces; ++k) {
+        float height = 0.0f;
+        int32_t id = 0;
+        if (std::fread(&height, 4, 1, f) != 1 || std::fread(&id, 4, 1, f) != 1)
+            return count_error(fileName, static_cast<long long>(k), nx, ny);
+        heights[k] = height;
+        ids[k] = id;
+    }
+    return complete(heights, ids, static_cast<long long>(faces));
+}
+
+bool Region::readText() {
+    convertFlag = true;
+    tools::LineReader in(FILE_MAX_PATH);
+    if (!in.open(fileName)) return open_error(fileName);
+    const size_t headerLines = type == CLD ? 3 : 2;
+    std::vector<double> vals;
+    std::vector<int> ids;
+    std::string line;
+    std::vector<const char*> tok;
+    size_t lineNo = 0;
+    long long nameLines = 0;
+    while (in.next_data(line)) {
+        ++lineNo;
+        tools::blank_before_minus(line);
+        tools::split_tokens(line, tok);
+        if (lineNo == 1) {
+            if (tok.size() != 2) return format_error(fileName);
+            nx = tools::to_int32(tok[0]);
+            ny = tools::to_int32(tok[1]);
+            if (nx <= 0 || ny <= 0) return format_error(fileName, true, nx, ny);
+        } else if (lineNo == 2) {
+            if (tok.size() < (type == CLD ? 4u : 2u)) return format_error(fileName);
+            org_x = tools::to_double(tok[0]);
+            org_y = tools::to_double(tok[1]);
+        } else if (type == CLD && lineNo == 3) {
+            if (tok.empty()) return format_error(fileName);
+            nameLines = tools::to_long(tok[0]);
+        } else if (type == CLD && nameLines > 0) {
+            --nameLines;  // a construction name line
+        } else {
+            for (size_t k = 0; k < tok.size(); ++k) {
+                if (type == CLD && k % 2 == 1) ids.push_back(tools::to_int32(tok[k]));
+                else vals.push_back(tools::to_double(tok[k]));
+            }
+        }
+    }
+    in.close();
+    if (lineNo < headerLines) return format_error(fileName);
+    if (type == CLD && ids.size() != vals.size())
+        return count_error(fileName, static_cast<long long>(ids.size()), nx, ny);
+    return complete(vals, ids, static_cast<long long>(vals.size()));
+}
+
+// Extremes, the count check and the distribution over the grid; then the echo.
+bool Region::complete(const std::vector<double>& flat, const std::vector<int>& ids, long long dataNum) {
+    if (!flat.empty()) {
+        const auto [lo, hi] = std::minmax_element(flat.begin(), flat.end());
+        valMin = *lo;
+        valMax = *hi;
+    }
+    const long long expected = (type == CLD ? 2 : 1) * cells(nx, ny);
+    if (dataNum != expected) return count_error(fileName, dataNum, nx, ny);
+
+    const size_t cols = static_cast<size_t>(nx), rows = static_cast<size_t>(ny);
+    if (type == CLD) {
+        faceValues.assign(cols, std::vector<std::array<double, 2>>(rows));
+        faceInts.assign(cols, std::vector<std::array<int, 2>>(rows));
+        for (size_t j = 0; j < rows; ++j)
+            for (size_t i = 0; i < cols; ++i)
+                for (size_t k = 0; k < 2; ++k) {
+                    const size_t at = j * 2 * cols + 2 * i + k;
+                    faceValues[i][j][k] = flat[at];
+                    faceInts[i][j][k] = ids[at];
+                }
+    } else {
+        values.assign(cols, std::vector<double>(rows));
+        for (size_t j = 0; j < rows; ++j)
+            for (size_t i = 0; i < cols; ++i) values[i][j] = flat[j * cols + i];
+    }
+    std::printf("nx     :%d\n", nx);
+    std::printf("ny     :%d\n", ny);
+    std::printf("org_x  :%lf\n", org_x);
+    std::printf("org_y  :%lf\n", org_y);
+    std::printf("dataNum:%lld\n", dataNum);
+    std::printf("valMax :%lf\n", valMax);
+    std::printf("valMin :%lf\n", valMin);
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
+}
+
+}  // namespace casegen

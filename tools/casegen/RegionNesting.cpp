@@ -1,0 +1,159 @@
+// Nesting check and time step of a region.
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "Region.h"
+#include "error_report.h"
+#include "mapproject.h"
+
+namespace casegen {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoG = 19.6;  // 2 x Region::G_ACC
+constexpr int kStepFactor = 3;
+
+// Outer cell edges of a grid.
+struct Extent {
+    double west, south, east, north;
+};
+
+Extent extent(double x0, double y0, double d, int nx, int ny) {
+    return {x0 - 0.5 * d, y0 - 0.5 * d, ((nx - 1) + 0.5) * d + x0, ((ny - 1) + 0.5) * d + y0};
+}
+
+// A number as the stream writes it by default (six significant digits).
+template <class T>
+std::string num(T v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
+
+bool comprisable_error(std::initializer_list<std::string> details) {
+    std::vector<std::string> lines{"ERROR:REGION OBJECT METHOD",
+                                   "  ERROR-DETAIL:Abnormal action at Check Comprisable Method."};
+    lines.insert(lines.end(), details.begin(), details.end());
+    tools::print_error_block(lines);
+    return false;
+}
+
+bool cfl_error(std::initializer_list<std::string> details) {
+    std::vector<std::string> lines{"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Calculate CFL Method."};
+    lines.insert(lines.end(), details.begin(), details.end());
+    tools::print_error_block(lines);
+    return false;
+}
+
+}  // namespace
+
+bool Region::CheckBaseOrder() const {
+    if (BaseRegionNo < RegionNo) return true;
+    return comprisable_error({"  ERROR-DETAIL:Base Region No.:" + num(BaseRegionNo) + " of Region No.:" + num(RegionNo),
+                              "  ERROR-DETAIL:A base region must have a smaller number than the regions inside it."});
+}
+
+bool Region::CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, double baseGridSize, int baseNx,
+                              int baseNy) {
+    const Extent own = extent(org_x, org_y, GridSize, nx, ny);
+    if (EPSG == baseEpsg) {
+        const Extent base = extent(baseOrgX, baseOrgY, baseGridSize, baseNx, baseNy);
+        if (base.west > own.west)
+            return comprisable_error({"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Min.X:" + num(base.west),
+                                      "  ERROR-DETAIL:     Min.X:" + num(own.west)});
+        if (base.south > own.south)
+            return comprisable_error({"  ERROR-DETAIL:Comprisable dimY:NG",
+                                      "  ERROR-DETAIL:Base Min.Y:" + num(base.south),
+                                      "  ERROR-DETAIL:     Min.Y:" + num(own.south)});
+        if (own.east > base.east)
+            return comprisable_error({"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Max.X:" + num(base.east),
+                                      "  ERROR-DETAIL:     Max.X:" + num(own.east)});
+        if (own.north > base.north)
+            return comprisable_error({"  ERROR-DETAIL:Comprisable dimY:NG",
+                                      "  ERROR-DETAIL:Base Max.Y:" + num(base.north),
+                                      "  ERROR-DETAIL:     Max.Y:" + num(own.north)});
+        std::cout << "Comprisable:OK" << std::endl;
+        return true;
+    }
+
+    // The base region in latitude-longitude degrees, this one in metres: each
+    // corner must fall strictly inside the projected base cell centres.
+    const std::string epsgLine = "  ERROR-DETAIL:Setting Region EPSG:" + num(EPSG);
+    if (!tools::mapproject_initialize_using_epsg_(baseEpsg, EPSG)) {
+        tools::mapproject_finalize_();
+        return comprisable_error({"  ERROR-DETAIL:Comprisable :NG", epsgLine,
+                                  "  ERROR-DETAIL:No map projection between EPSG:" + num(baseEpsg) + " and EPSG:" +
+                                      num(EPSG) + "."});
+    }
+    const long long count = static_cast<long long>(std::max(baseNx, 0)) * std::max(baseNy, 0);
+    bool found = count <= INT32_MAX;
+    std::vector<double> X, Y;
+    if (found) {
+        const size_t m = static_cast<size_t>(std::max(baseNy, 0));
+        std::vector<double> lon(static_cast<size_t>(count)), lat(static_cast<size_t>(count));
+        for (size_t i = 0; i < static_cast<size_t>(std::max(baseNx, 0)); ++i)
+            for (size_t j = 0; j < m; ++j) {
+                lon[i * m + j] = static_cast<double>(i) * baseGridSize + baseOrgX;
+                lat[i * m + j] = static_cast<double>(j) * baseGridSize + baseOrgY;
+            }
+        X.resize(lon.size());
+        Y.resize(lat.size());
+        const int32_t n = static_cast<int32_t>(count);
+        found = tools::ll2xy_(n, lon.data(), lat.data(), X.data(), Y.data()) == 0;
+    }
+    tools::mapproject_finalize_();
+    if (!found)
+        return comprisable_error({"  ERROR-DETAIL:Comprisable :NG", epsgLine,
+                                  "  ERROR-DETAIL:The base region's cell centres cannot be projected."});
+
+    const long long m = baseNy;
+    auto inside = [&](double cx, double cy) {
+        for (long long i = 0; i <= static_cast<long long>(baseNx) - 6; ++i)
+            for (long long j = 1; j <= m - 2; ++j) {
+                const long long k = i * m + j;
+                if (X[k] < cx && cx < X[k + 4 * m] && Y[k + 2 * m - 2] < cy && cy < Y[k + 2 * m + 2]) return true;
+            }
+        return false;
+    };
+    const bool ok = inside(own.west, own.south) & inside(own.east, own.south) & inside(own.east, own.north) &
+                    inside(own.west, own.north);
+    if (!ok) return comprisable_error({"  ERROR-DETAIL:Comprisable :NG", epsgLine});
+    std::cout << "Comprisable:OK" << std::endl;
+    return true;
+}
+
+double Region::CourantNumber(double step) const { return (step / minDX) * std::sqrt(-valMin * kTwoG); }
+
+bool Region::CalcDT(double finerDt, double limit) {
+    if (limit < 0.0 || limit > 1.0) return cfl_error({"  ERROR-DETAIL:Can not calculate CFL."});
+    if (finerDt <= 0.0)
+        return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"TimeIncrement\"."});
+    double dx = GridSize;
+    if (isLatLon != 0) {
+        const double phi = std::max(std::fabs((ny - 1) * GridSize + org_y), std::fabs(org_y));
+        dx = GridSize / 180.0 * kPi * GR * std::cos(phi / 180.0 * kPi);
+    }
+    minDX = static_cast<float>(dx);
+    if (!(minDX > 0.0f)) {
+        std::cout << "************** here:" << RegionName << " DX:" << GridSize << std::endl;
+        return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"GridSize\"."});
+    }
+    const double q = CourantNumber(finerDt);
+    stepFactor = (limit > kStepFactor * q) ? kStepFactor : 1;
+    dt = stepFactor * finerDt;
+    cfl = stepFactor * q;
+    return true;
+}
+
+bool Region::CheckStepCFL(double solverDt, double limit) const {
+    const double solverCfl = CourantNumber(solverDt);
+    if (!(solverDt > dt * (1.0 + 1e-9)) || !(solverCfl > limit)) return true;
+    return cfl_error({"  ERROR-DETAIL:Region " + RegionName + " steps " + num(solverDt) +
+                          " s in the nested run, longer than the " + num(dt) + " s chosen for it.",
+                      "  ERROR-DETAIL:CFL number:" + num(solverCfl) + " > TimeNestingCFLLimit:" + num(limit),
+                      "  ERROR-DETAIL:Particular attention should be given to \"TimeNestingCFLLimit\"."});
+}
+
+}  // namespace casegen

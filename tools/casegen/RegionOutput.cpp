@@ -1,0 +1,130 @@
+// Region grid output: the 2D Binary files and the time-window list files.
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "Region.h"
+#include "error_report.h"
+#include "grid_binary.h"
+#include "window_grid.h"
+
+namespace casegen {
+
+namespace {
+
+// The longest path the solver reads from its parameter and list files.
+constexpr size_t kSolverPathMax = 256;
+// Width of a time field of the time-window list file.
+constexpr int kTimeColumns = 16;
+
+bool write_error(const std::string& path, const char* what) {
+    tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
+                              std::string("  ERROR-DETAIL:") + what,
+                              "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
+                              "  ERROR-DETAIL:Region BIN File > " + path});
+    return false;
+}
+
+bool window_error(const std::string& detail) {
+    tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Set Dynamic Method.",
+                              "  ERROR-DETAIL:" + detail});
+    return false;
+}
+
+// "%-16f" of a time, or empty when the solver could not read it back from
+// its 16 columns.
+std::string time_field(double t) {
+    if (!std::isfinite(t)) return {};
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, "%-16f", t);
+    return (n > 0 && n <= kTimeColumns) ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+bool Region::WriteBIN(const std::string& dir) {
+    const std::string path = dir + "/" + tag3() + "_" + RegionName + ".bin";
+    std::printf(">>>>>>>>>>>>>>>>>> Write File:%s\n", path.c_str());
+    outFile = path;
+    tools::BinaryGridWriter out;
+    const tools::GridHeader header{org_x, org_y, nx, ny, static_cast<float>(GridSize)};
+    if (!out.open(path, header)) {
+        out.close();
+        return write_error(path, "Can not open file.");
+    }
+    std::printf("     FILE_NUM:1/1\n");
+    std::printf("    BIN_X_NUM:%d\n", nx);
+    std::printf("    BIN_Y_NUM:%d\n", ny);
+
+    const size_t cols = static_cast<size_t>(nx);
+    bool ok = true;
+    if (type == TPG || type == RCF || type == LSM) {
+        std::vector<float> row(cols);
+        for (int j = 0; j < ny && ok; ++j) {
+            for (size_t i = 0; i < cols; ++i) row[i] = static_cast<float>(values[i][static_cast<size_t>(j)]);
+            ok = out.write(row.data(), row.size());
+        }
+    } else if (type == WBM) {
+        std::vector<int32_t> row(2 * cols);
+        for (int j = 0; j < ny && ok; ++j) {
+            for (size_t i = 0; i < cols; ++i)
+                for (size_t k = 0; k < 2; ++k) row[2 * i + k] = faceInts[i][static_cast<size_t>(j)][k];
+            ok = out.write(row.data(), row.size());
+        }
+    } else if (type == WBH) {
+        std::vector<float> row(2 * cols);
+        for (int j = 0; j < ny && ok; ++j) {
+            for (size_t i = 0; i < cols; ++i)
+                for (size_t k = 0; k < 2; ++k)
+                    row[2 * i + k] = static_cast<float>(faceValues[i][static_cast<size_t>(j)][k]);
+            ok = out.write(row.data(), row.size());
+        }
+    }
+    if (!out.close() || !ok) return write_error(path, "Can not write file.");
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
+}
+
+bool Region::SetDynamic(const std::string& dir, DynamicParam windowsOfCase, int sourceEpsg) {
+    if (EPSG != sourceEpsg) {
+        outFile.clear();
+        return true;
+    }
+    std::printf("\n");
+    const std::vector<DYNAMIC_PARAM>& list = windowsOfCase.params;
+    std::vector<tools::WindowKey> keys;
+    std::vector<std::string> fields;
+    keys.reserve(list.size());
+    for (const DYNAMIC_PARAM& w : list) {
+        const std::string valid = time_field(w.validTime), rise = time_field(w.riseTime);
+        if (valid.empty() || rise.empty()) {
+            std::ostringstream detail;
+            detail << "Window " << w.order << ": valid time " << w.validTime << " s, rise time " << w.riseTime
+                   << " s; each must fit the 16 columns of the time-window list.";
+            return window_error(detail.str());
+        }
+        fields.push_back(valid + rise);
+        keys.push_back({w.validTime, w.order});
+    }
+    const std::vector<std::string> grids = tools::window_grid_paths(dir, tag3(), RegionName, keys);
+    for (const std::string& grid : grids) {
+        if (grid.size() > kSolverPathMax)
+            return window_error("Path longer than the 256 characters the solver reads: " + grid);
+        std::printf(">>>>>>>>>>>>>>>>>> Set File Name:%s\n", grid.c_str());
+    }
+    const std::string path = dir + "/" + tag3() + "_" + RegionName + ".txt";
+    std::printf("%s\n", path.c_str());
+    outFile = path;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return write_error(path, "Can not open file.");
+    bool ok = true;
+    for (size_t k = 0; k < grids.size(); ++k)
+        ok = std::fprintf(f, "%s%s\n", fields[k].c_str(), grids[k].c_str()) > 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return write_error(path, "Can not write file.");
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
+}
+
+}  // namespace casegen
