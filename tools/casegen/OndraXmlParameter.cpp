@@ -36,6 +36,17 @@ bool first_text(const DOMNode* n, std::string& text) {
 
 void banner(const std::string& name) { std::cout << "\n[[--- " << name << " ---]]\n"; }
 
+// Notes whether the parser met an error: a file that does not open or is not
+// well-formed would otherwise give no document or one cut short.
+class ParseErrors : public xercesc::DOMErrorHandler {
+public:
+    bool handleError(const xercesc::DOMError& e) override {
+        if (e.getSeverity() != xercesc::DOMError::DOM_SEVERITY_WARNING) failed = true;
+        return !failed;
+    }
+    bool failed = false;
+};
+
 }  // namespace
 
 // The hand-written walk over the element tree: every known element is found
@@ -307,9 +318,13 @@ bool OndraXmlParameter::exeParse() {
         xercesc::DOMImplementation* impl = xercesc::DOMImplementationRegistry::getDOMImplementation(kLS);
         xercesc::DOMLSParser* parser =
             impl ? impl->createLSParser(xercesc::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr) : nullptr;
+        ParseErrors errors;
         try {
             if (!parser) throw 0;
-            XmlWalk(*this).document(parser->parseURI(xmlFile.c_str()));
+            parser->getDomConfig()->setParameter(xercesc::XMLUni::fgDOMErrorHandler, &errors);
+            const xercesc::DOMDocument* doc = parser->parseURI(xmlFile.c_str());
+            if (errors.failed) throw 0;
+            XmlWalk(*this).document(doc);
         } catch (...) {
             std::cout.flush();
             std::cerr << "Miss Parse\n";

@@ -1,0 +1,236 @@
+// casegen runs on small cases: the two-region case against its golden
+// parameter files, the solver reading what casegen wrote, GDAL reading the
+// grids back, and the error codes of broken cases.
+#include <gdal.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFrame = "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/";
+const fs::path kData = fs::path(CASEGEN_DATA) / "two_region";
+
+// A copy of the two-region case in a scratch directory.
+struct Case {
+    testsupport::TempDir dir;
+    Case() {
+        for (const auto& e : fs::directory_iterator(kData)) fs::copy(e.path(), dir / e.path().filename().string());
+    }
+    fs::path operator/(const std::string& name) const { return dir / name; }
+    // Replaces the first occurrence of `from` in a file of the case.
+    void edit(const std::string& file, const std::string& from, const std::string& to) const {
+        std::string text = testsupport::read_file(dir / file);
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        testsupport::write_file(dir / file, text);
+    }
+    testsupport::RunResult run() const { return testsupport::run({CASEGEN, "case.xml"}, dir.path()); }
+};
+
+// Values of a 2D ASCII file of the case, in file order.
+std::vector<float> ascii_values(const fs::path& p) {
+    std::istringstream in(testsupport::read_file(p));
+    std::string line;
+    std::vector<float> v;
+    int data_line = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        if (++data_line <= 2) continue;
+        std::istringstream fields(line);
+        for (float x; fields >> x;) v.push_back(x);
+    }
+    return v;
+}
+
+// Reads a 2D Binary grid through a GDAL raw VRT that skips the 28-byte header.
+std::vector<float> gdal_values(const fs::path& grid, int nx, int ny) {
+    const fs::path vrt = grid.string() + ".vrt";
+    std::ostringstream x;
+    x << "<VRTDataset rasterXSize=\"" << nx << "\" rasterYSize=\"" << ny << "\">"
+      << "<VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">"
+      << "<SourceFilename relativeToVRT=\"0\">" << grid.string() << "</SourceFilename>"
+      << "<ImageOffset>28</ImageOffset><PixelOffset>4</PixelOffset><LineOffset>" << 4 * nx << "</LineOffset>"
+      << "<ByteOrder>LSB</ByteOrder></VRTRasterBand></VRTDataset>";
+    testsupport::write_file(vrt, x.str());
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen(vrt.c_str(), GA_ReadOnly);
+    EXPECT_NE(ds, nullptr);
+    if (!ds) return {};
+    std::vector<float> v(static_cast<size_t>(nx) * ny);
+    const CPLErr e = GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, nx, ny, v.data(), nx, ny, GDT_Float32, 0, 0);
+    EXPECT_EQ(e, CE_None);
+    GDALClose(ds);
+    return v;
+}
+
+// The window grids that sourcegen writes, all zero.
+void zero_windows(const Case& c, const std::string& region, double x0, double y0, int nx, int ny, float cell) {
+    for (const char* tag : {"IWH", "VRT"})
+        testsupport::write_grid(c / ("proj/case/" + std::string(tag) + "_" + region + "_0000s.bin"), x0, y0, nx, ny,
+                                cell, std::vector<float>(static_cast<size_t>(nx) * ny, 0.0f));
+}
+
+TEST(CasegenRun, TwoRegionCase) {
+    Case c;
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = testsupport::split_lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Successful Completion. ( casegen Done. )");
+    EXPECT_EQ(lines[0], std::string(45, '='));
+    EXPECT_EQ(lines[1], "       casegen version 1.1.938");
+    // The step report: the parent steps three child steps.
+    EXPECT_NE(r.out.find("Calc Time Step Ratio:outer\n    min. DX :   90.00 [m]\n         DT :    1.50 [sec]\n"
+                         " CFL number :    0.52\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Calc Time Step Ratio:inner\n    min. DX :   30.00 [m]\n         DT :    0.50 [sec]\n"
+                         " CFL number :    0.41\n"),
+              std::string::npos);
+
+    EXPECT_EQ(testsupport::read_file(c / "IWHConf_proj.txt"), testsupport::read_file(kData / "IWHConf.golden"));
+    EXPECT_EQ(testsupport::read_file(c / "CalcParameter_proj.txt"),
+              testsupport::read_file(kData / "CalcParameter.golden"));
+    EXPECT_TRUE(fs::is_directory(c / "proj/OUTPUT"));
+    EXPECT_EQ(testsupport::read_file(c / "proj/case/IWH_inner.txt"),
+              "0.000000        0.000000        proj/case/IWH_inner_0000s.bin\n");
+
+    // The grids read back through GDAL hold the input values, rows from the south.
+    EXPECT_EQ(gdal_values(c / "proj/case/TPG_outer.bin", 8, 6), ascii_values(c / "topo_outer.asc"));
+    EXPECT_EQ(gdal_values(c / "proj/case/TPG_inner.bin", 9, 6), ascii_values(c / "topo_inner.asc"));
+    EXPECT_EQ(gdal_values(c / "proj/case/RCF_inner.bin", 9, 6), std::vector<float>(54, 0.03f));
+    EXPECT_EQ(gdal_values(c / "proj/case/RCF_outer.bin", 8, 6), std::vector<float>(48, 0.025f));
+
+    // The solver reads the case: 60 s at 0.5 s, the parent stepping 1.5 s.
+    zero_windows(c, "outer", 1000.0, 2000.0, 8, 6, 90.0f);
+    zero_windows(c, "inner", 1150.0, 2150.0, 9, 6, 30.0f);
+    const auto sim = testsupport::run({SURGESIM, "CalcParameter_proj.txt"}, c.dir.path());
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    EXPECT_EQ(sim.out.find("Error Code"), std::string::npos) << sim.out;
+    const std::string steps = " Total Step= 120\n Time Increment= 1.5\n Time Increment= 0.5\n";
+    EXPECT_NE(sim.out.find(steps), std::string::npos) << sim.out;
+}
+
+TEST(CasegenRun, UsageWithoutOneArgument) {
+    testsupport::TempDir dir;
+    const std::string usage = std::string(45, '=') + "\n       casegen version 1.1.938\n" + std::string(45, '=') +
+                              "\n\nSYNOPSIS\n    Usage: casegen <XML filename> \n\nDESCRIPTION\n"
+                              "    casegen makes a ONDRA project. \n    casegen makes GeoTIFF Files and shapefiles. \n\n"
+                              "EXAMPLES\n    $./casegen ./Example.xml \n\n";
+    for (const auto& args : {std::vector<std::string>{CASEGEN}, std::vector<std::string>{CASEGEN, "a.xml", "b.xml"}}) {
+        const auto r = testsupport::run(args, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+struct Broken {
+    const char* what;
+    std::function<void(const Case&)> make;
+    std::string codeLine;
+    std::string detail;  // a line of the member's report, or empty
+};
+
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.what; }
+
+class CasegenError : public testing::TestWithParam<Broken> {};
+
+TEST_P(CasegenError, EndsWithTheCodeLine) {
+    const Broken& b = GetParam();
+    Case c;
+    b.make(c);
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 1) << r.out;
+    const auto err = testsupport::split_lines(r.err);
+    ASSERT_GE(err.size(), 3u) << r.err;
+    EXPECT_EQ(std::vector<std::string>(err.end() - 3, err.end()), (std::vector<std::string>{kFrame, b.codeLine, kFrame}))
+        << r.err;
+    if (!b.detail.empty()) {
+        EXPECT_NE(r.err.find(b.detail + "\n"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.out.find("Successful Completion"), std::string::npos);
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+}
+
+void add_windows(const Case& c, const std::string& lines) {
+    c.edit("case.xml", "</TsunamiCalcSetting>",
+           "</TsunamiCalcSetting><DynamicDeformationParameter><FileName>dyn.txt</FileName>"
+           "</DynamicDeformationParameter>");
+    testsupport::write_file(c / "dyn.txt", lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CasegenError,
+    testing::Values(
+        Broken{"no ProjectName", [](const Case& c) { c.edit("case.xml", "<ProjectName>proj</ProjectName>", ""); },
+               "ERROR:XML Parse", "  ERROR-DETAIL:Please set <ProjectName>."},
+        Broken{"no DestDir", [](const Case& c) { c.edit("case.xml", "<DestDir>case</DestDir>", ""); },
+               "ERROR:XML Parse", ""},
+        Broken{"a name over two lines",
+               [](const Case& c) { c.edit("case.xml", "<RegionName>inner", "<RegionName>\ninner"); },
+               "ERROR:XML Parse",
+               "  ERROR-DETAIL:A line break or tab stands in the text of <CalcParameter>/<Region>/<RegionName>."},
+        Broken{"missing topography",
+               [](const Case& c) { fs::remove(c / "topo_inner.asc"); }, "ERROR:Read Topography",
+               "  ERROR-DETAIL:Region File > topo_inner.asc"},
+        Broken{"topography grid that cannot be written",
+               [](const Case& c) {
+                   fs::create_directories(c / "proj/case");
+                   fs::create_symlink("/dev/full", c / "proj/case/TPG_outer.bin");
+               },
+               "ERROR:Read Topography", "  ERROR-DETAIL:Can not write file."},
+        Broken{"overhanging child",
+               [](const Case& c) { c.edit("topo_inner.asc", "1150.00 2150.00", "1450.00 2150.00"); },
+               "ERROR:Comprisable:NG", "  ERROR-DETAIL:     Max.X:1705"},
+        Broken{"child whose base comes after it",
+               [](const Case& c) { c.edit("case.xml", "<BaseRegionNo>1</BaseRegionNo>", "<BaseRegionNo>2</BaseRegionNo>"); },
+               "ERROR:Comprisable:NG", "  ERROR-DETAIL:Base Region No.:2 of Region No.:2"},
+        Broken{"roughness on another frame",
+               [](const Case& c) {
+                   c.edit("case.xml", "<UniformValue>0.03</UniformValue>", "<FileName>rough.asc</FileName>");
+                   testsupport::write_file(c / "rough.asc", "9 6\n1150.00 2180.00\n" + repeat("0.03 ", 53) + "0.03\n");
+               },
+               "ERROR:Read Roughness Coefficient", ""},
+        Broken{"bad window line", [](const Case& c) { add_windows(c, "1 0 0\n2 30\n"); },
+               "ERROR:Read Dyanmic Deformation Parameter File",
+               "  ERROR-DETAIL:You should check the Format of Dynamic Parameter File."},
+        Broken{"window time wider than the list's column",
+               [](const Case& c) { add_windows(c, "1 0 0\n2 1e9 0\n"); }, "ERROR:Write Wave-Breaker Map File",
+               "  ERROR-DETAIL:Abnormal action at Set Dynamic Method."},
+        Broken{"CFL limit above 1",
+               [](const Case& c) { c.edit("case.xml", "<TimeNestingCFLLimit>0.8", "<TimeNestingCFLLimit>1.5"); },
+               "ERROR:Calculate CFL", "  ERROR-DETAIL:Can not calculate CFL."},
+        Broken{"threshold name longer than the solver reads",
+               [](const Case& c) {
+                   c.edit("case.xml", "</Dump2d>",
+                          "</Dump2d><Land><InundationArrivalTime><Output>1</Output><ThresholdFileName>" +
+                              std::string(300, 't') + "</ThresholdFileName></InundationArrivalTime></Land>");
+               },
+               "ERROR:Write Calculate Prameter TEXT File",
+               "  ERROR-DETAIL:Land Inundation Threshold File > " + std::string(300, 't')},
+        Broken{"CalcParameter file that cannot be opened",
+               [](const Case& c) { fs::create_directory(c / "CalcParameter_proj.txt"); },
+               "ERROR:Write Calculate Prameter TEXT File", ""},
+        Broken{"CalcParameter file that cannot be written",
+               [](const Case& c) { fs::create_symlink("/dev/full", c / "CalcParameter_proj.txt"); },
+               "ERROR:Write Calculate Prameter TEXT File",
+               "  ERROR-DETAIL:Can not write file > CalcParameter_proj.txt"}),
+    [](const testing::TestParamInfo<Broken>& i) { return "case" + std::to_string(i.index); });
+
+}  // namespace

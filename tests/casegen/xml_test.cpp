@@ -1,0 +1,315 @@
+// Reading the XML case description: element order, repeats, unknown elements,
+// empty leaves and numbers, and the checks of the description.
+#include "OndraXmlParameter.h"
+
+#include <functional>
+
+#include "capture.h"
+
+namespace {
+
+using casegen::OndraXmlParameter;
+
+// A valid case with `top` after ProjectName/DestDir, `regions` in
+// CalcParameter and `output` after it.
+std::string doc(const std::string& top, const std::string& regions, const std::string& output = "",
+                const std::string& head = "<ProjectName>p</ProjectName><DestDir>d</DestDir>") {
+    return "<?xml version=\"1.0\"?>\n<Case>" + head + top +
+           "<CalcParameter><InitialWaveHeightSetting><FaultModel><FileName>f.txt</FileName></FaultModel>"
+           "</InitialWaveHeightSetting><TsunamiCalcSetting><TotalTime>10</TotalTime>"
+           "<TimeIncrement>0.1</TimeIncrement></TsunamiCalcSetting>" +
+           regions + "</CalcParameter>" + output + "</Case>\n";
+}
+
+std::string region(int no, const std::string& name, const std::string& extra = "") {
+    return "<Region><RegionNo>" + std::to_string(no) + "</RegionNo><RegionName>" + name +
+           "</RegionName><BaseRegionNo>0</BaseRegionNo><GridSize>10</GridSize>"
+           "<Topography><FileName>t.asc</FileName></Topography>" +
+           extra + "</Region>";
+}
+
+struct Parsed {
+    bool ok;
+    Printed printed;
+};
+
+Parsed parse(OndraXmlParameter& p, const std::string& text) {
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "case.xml", text);
+    p.xmlFile = (dir / "case.xml").string();
+    bool ok = false;
+    Printed printed = capture([&] { ok = p.exeParse(); });
+    return {ok, printed};
+}
+
+struct SnippetCase {
+    const char* what;
+    std::string xml;
+    bool ok;
+    std::function<void(const OndraXmlParameter&, const Printed&)> check;
+};
+
+void PrintTo(const SnippetCase& c, std::ostream* os) { *os << c.what; }
+
+class XmlSnippet : public testing::TestWithParam<SnippetCase> {};
+
+TEST_P(XmlSnippet, ReadsAsDescribed) {
+    const SnippetCase& c = GetParam();
+    OndraXmlParameter p("");
+    const Parsed r = parse(p, c.xml);
+    EXPECT_EQ(r.ok, c.ok) << r.printed.err;
+    c.check(p, r.printed);
+}
+
+const std::string kChoice =
+    "  ERROR-DETAIL:You should make a choice between \"setting Ini Wave Heigh\" or setting \"Fault Parameter\".";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlSnippet,
+    testing::Values(
+        SnippetCase{"root of any name, defaults, echo and banners",
+                    doc("", region(1, "r1")), true,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_EQ(p.ProjectName, "p");
+                        EXPECT_EQ(p.DestDir, "p/d");
+                        EXPECT_EQ(p.TotalTime, 10.0);
+                        EXPECT_EQ(p.outputSetting.Dump1d.Interval, 5.0);
+                        EXPECT_EQ(p.outputSetting.Dump2d.Interval, 300.0);
+                        EXPECT_EQ(p.outputSetting.Land.Interval, 300.0);
+                        EXPECT_EQ(p.FroudeNumberLimit, 2.0);
+                        ASSERT_EQ(p.regionMap.size(), 1u);
+                        const auto& r = p.regionMap.at(1);
+                        EXPECT_EQ(r.EPSG, 3100);
+                        EXPECT_EQ(r.RoughnessCoefficient.UniformValue, 0.025);
+                        ASSERT_EQ(p.faultModels.size(), 1u);
+                        EXPECT_EQ(p.faultModels[0].isLatLon, 0);
+                        EXPECT_NE(out.out.find("ProjectName:p\nDestDir:p/d\n"), std::string::npos);
+                        EXPECT_NE(out.out.find("\n[[--- FaultModel1 ---]]\nFileName:f.txt\n"), std::string::npos);
+                        EXPECT_NE(out.out.find("\n[[--- Region1 ---]]\nRegionNo:1\nRegionName:r1\n"),
+                                  std::string::npos);
+                    }},
+        SnippetCase{"DestDir before ProjectName still lies below the project",
+                    doc("", region(1, "r1"), "", "<DestDir>d</DestDir><ProjectName>p</ProjectName>"), true,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_EQ(p.DestDir, "p/d");
+                        EXPECT_NE(out.out.find("DestDir:p/d\n"), std::string::npos);
+                    }},
+        SnippetCase{"Datum applies to the elements after it",
+                    doc("", region(1, "r1") + "</CalcParameter><Datum>2451</Datum><CalcParameter>" +
+                                region(2, "r2")),
+                    true,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_EQ(p.regionMap.at(1).EPSG, 3100);
+                        EXPECT_EQ(p.regionMap.at(2).EPSG, 2451);
+                        EXPECT_NE(out.out.find("Datum:2451\n"), std::string::npos);
+                    }},
+        SnippetCase{"duplicate RegionNo: the first stays, both get a banner",
+                    doc("", region(1, "first") + region(1, "second")), true,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        ASSERT_EQ(p.regionMap.size(), 1u);
+                        EXPECT_EQ(p.regionMap.at(1).RegionName, "first");
+                        EXPECT_NE(out.out.find("[[--- Region2 ---]]"), std::string::npos);
+                    }},
+        SnippetCase{"a dropped duplicate's WaveHeight still counts",
+                    doc("", region(1, "first") + region(1, "second", "<WaveHeight/>")), false,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_TRUE(p.hasWaveHeight);
+                        EXPECT_EQ(out.err, block({"ERROR:XML PARAMETER IS INCONSISTENCY", kChoice}));
+                    }},
+        SnippetCase{"unknown elements are passed over with their subtree",
+                    doc("<Extra><ProjectName>other</ProjectName></Extra><projectname>x</projectname>",
+                        region(1, "r1", "<Unknown><GridSize>99</GridSize></Unknown>")),
+                    true,
+                    [](const OndraXmlParameter& p, const Printed&) {
+                        EXPECT_EQ(p.ProjectName, "p");
+                        EXPECT_EQ(p.regionMap.at(1).GridSize, 10.0);
+                    }},
+        SnippetCase{"a comment before the root hides the whole document",
+                    "<?xml version=\"1.0\"?>\n<!-- note -->\n" + doc("", region(1, "r1")).substr(22), false,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_EQ(p.ProjectName, "");
+                        EXPECT_TRUE(p.regionMap.empty());
+                        EXPECT_EQ(out.err, block({"ERROR:XML PARAMETER IS INCONSISTENCY", kChoice}));
+                    }},
+        SnippetCase{"empty leaves and a comment before the value change nothing",
+                    doc("", region(1, "r1", "<NonLinearTerm/><EPSG><!-- c -->2451</EPSG>")), true,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_EQ(p.regionMap.at(1).NonLinearTerm, 0);
+                        EXPECT_EQ(p.regionMap.at(1).EPSG, 3100);
+                        EXPECT_EQ(out.out.find("EPSG:"), std::string::npos);
+                        EXPECT_EQ(out.out.find("NonLinearTerm:"), std::string::npos);
+                    }},
+        SnippetCase{"numbers read like atol and strtod; text keeps its blanks",
+                    doc("<CalcOutputSetting><Dump2d><Interval>abc</Interval></Dump2d>"
+                        "<Dump1d><Monolithic>12.9x</Monolithic><Interval> 2.5e1 </Interval></Dump1d>"
+                        "</CalcOutputSetting>",
+                        region(1, " r1 ", "<GridSize> 25.0 </GridSize>")),
+                    true,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_EQ(p.outputSetting.Dump2d.Interval, 0.0);
+                        EXPECT_EQ(p.outputSetting.Dump1d.Monolithic, 12);
+                        EXPECT_EQ(p.outputSetting.Dump1d.Interval, 25.0);
+                        EXPECT_EQ(p.regionMap.at(1).GridSize, 25.0);
+                        EXPECT_EQ(p.regionMap.at(1).RegionName, " r1 ");
+                        EXPECT_NE(out.out.find("Interval: 2.5e1 \n"), std::string::npos);
+                    }},
+        SnippetCase{"a file name written over several lines is refused",
+                    doc("", region(1, "r1", "<LandMap><FileName>\n  land.bin\n</FileName></LandMap>")), false,
+                    [](const OndraXmlParameter&, const Printed& out) {
+                        EXPECT_NE(out.err.find("  ERROR-DETAIL:A line break or tab stands in the text of "
+                                               "<CalcParameter>/<Region>/<LandMap>/<FileName>.\n"),
+                                  std::string::npos)
+                            << out.err;
+                    }},
+        SnippetCase{"a tab in the project name is refused",
+                    doc("", region(1, "r1"), "", "<ProjectName>p\tq</ProjectName>"), false,
+                    [](const OndraXmlParameter&, const Printed& out) {
+                        EXPECT_NE(out.err.find("of <ProjectName>."), std::string::npos) << out.err;
+                    }},
+        SnippetCase{"layers share one record and order by integer grid size, larger first",
+                    doc("", "<LayerSet><Layer><LayerNo>2</LayerNo><GridSize>10.5</GridSize></Layer>"
+                            "<Layer><LayerNo>1</LayerNo><GridSize>90</GridSize><TimeIncrementRatio>3"
+                            "</TimeIncrementRatio></Layer><Layer><GridSize>10.2</GridSize></Layer></LayerSet>" +
+                                region(1, "r1")),
+                    true,
+                    [](const OndraXmlParameter& p, const Printed&) {
+                        std::vector<std::pair<double, int>> got;
+                        for (const auto& [k, l] : p.layerSet) got.push_back({k, l.LayerNo * 10 + l.TimeIncrementRatio});
+                        const std::vector<std::pair<double, int>> want{{90.0, 13}, {10.5, 21}, {10.2, 13}};
+                        EXPECT_EQ(got, want);
+                    }},
+        SnippetCase{"an empty file is a parse failure",
+                    "", false,
+                    [](const OndraXmlParameter&, const Printed& out) { EXPECT_EQ(out.err, "Miss Parse\n"); }},
+        SnippetCase{"a document cut short is not read in part",
+                    doc("", region(1, "r1")).substr(0, 200), false,
+                    [](const OndraXmlParameter& p, const Printed& out) {
+                        EXPECT_EQ(p.ProjectName, "");
+                        EXPECT_FALSE(p.hasFaultModel);
+                        EXPECT_EQ(out.err, "Miss Parse\n");
+                    }}),
+    [](const testing::TestParamInfo<SnippetCase>& i) { return "case" + std::to_string(i.index); });
+
+TEST(XmlParse, MissingFileIsAParseFailure) {
+    OndraXmlParameter p("/nonexistent/case.xml");
+    bool ok = true;
+    const Printed out = capture([&] { ok = p.exeParse(); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.err, "Miss Parse\n");
+}
+
+TEST(XmlParse, SourceChoiceRule) {
+    struct Case {
+        std::string fault;
+        std::string wave;
+        std::vector<std::string> details;
+    };
+    const std::string kFault = "<FaultModel><FileName>f</FileName></FaultModel>";
+    const std::vector<Case> cases{
+        {kFault, "", {}},
+        {kFault, "<WaveHeight/>", {kChoice}},
+        {"", "",  {kChoice}},
+        {"", "<WaveHeight><FileName>w</FileName></WaveHeight>",
+         {"  ERROR-DETAIL:If you want to deform grand, You should make a choice setting \"Fault Parameter\".",
+          "  ERROR-DETAIL:Particular attention should be given to \"TopographyDeformation\"."}},
+    };
+    for (const Case& c : cases) {
+        std::string text = doc("", region(1, "r1", c.wave));
+        const std::string f = "<FaultModel><FileName>f.txt</FileName></FaultModel>";
+        text.replace(text.find(f), f.size(), c.fault);
+        OndraXmlParameter p("");
+        const Parsed r = parse(p, text);
+        EXPECT_EQ(r.ok, c.details.empty()) << c.fault << c.wave;
+        if (c.details.empty()) continue;
+        std::string want = kFrame + "\nERROR:XML PARAMETER IS INCONSISTENCY\n";
+        for (const auto& d : c.details) want += d + "\n";
+        EXPECT_EQ(r.printed.err, want + kFrame + "\n");
+    }
+}
+
+TEST(XmlCheck, FirstFailingCheckIsReported) {
+    struct Case {
+        std::function<void(OndraXmlParameter&)> edit;
+        std::string detail;  // empty: passes
+    };
+    auto region_edit = [](auto f) {
+        return [f](OndraXmlParameter& p) { f(p.regionMap.begin()->second); };
+    };
+    const std::vector<Case> cases{
+        {[](OndraXmlParameter&) {}, ""},
+        {[](OndraXmlParameter& p) { p.ProjectName.clear(); }, "<ProjectName>"},
+        {[](OndraXmlParameter& p) { p.faultModels[0].FileName.clear(); }, "<FaultModel>/<FileName>"},
+        {[](OndraXmlParameter& p) { p.faultModels.push_back({}); }, ""},
+        {[](OndraXmlParameter& p) { p.TotalTime = 0.0; }, "<TotalTime>"},
+        {[](OndraXmlParameter& p) { p.TimeIncrement = -1.0; }, "<TimeIncrement>"},
+        {[](OndraXmlParameter& p) { p.regionMap.clear(); }, "<Region>"},
+        {region_edit([](auto& r) { r.RegionNo = 0; }), "<Region>/<RegionNo>"},
+        {region_edit([](auto& r) { r.RegionName.clear(); }), "<Region>/<RegionName>"},
+        {region_edit([](auto& r) { r.BaseRegionNo = -1; }), "<Region>/<BaseRegionNo>"},
+        {region_edit([](auto& r) { r.GridSize = 0.0; }), "<Region>/<GridSize>"},
+        {region_edit([](auto& r) { r.Topography.FileName.clear(); }), "<Region>/<Topography>/<FileName>"},
+        {[](OndraXmlParameter& p) { p.outputSetting.Dump1d.TotalDepth.Output = 1; },
+         "<Dumpld>/<StationPos>/<FileName>"},
+        {[](OndraXmlParameter& p) { p.outputSetting.Dump1d.TotalDepth.Output = 2; }, ""},
+        {[](OndraXmlParameter& p) { p.outputSetting.CoastalPoint.RelativeWaterHeight.Output = 1; },
+         "<CoastalPoint>/<ExtractPoint>/<FileName>"},
+        {[](OndraXmlParameter& p) {
+             p.extractPointList.push_back({});
+             p.outputSetting.CoastalPoint.WaterHeightArrivalTime.Output = 1;
+         },
+         "<CoastalPoint>/<WaterHeightArrivalTime>/<ThresholdFileName>"},
+        {[](OndraXmlParameter& p) {
+             p.extractPointList.push_back({});
+             p.outputSetting.CoastalPoint.RelativeWaterHeightArrivalTime.Output = 1;
+         },
+         "<CoastalPoint>/<RelativeWaterHeightArrivalTime>/<ThresholdFileName>"},
+        {[](OndraXmlParameter& p) { p.outputSetting.Land.InundationArrivalTime.Output = 1; },
+         "<Land>/<InundationArrivalTime>/<ThresholdFileName>"},
+    };
+    for (const Case& c : cases) {
+        OndraXmlParameter p("case.xml");
+        p.ProjectName = "p";
+        p.faultModels.push_back({0, 2451, "f.txt"});
+        p.TotalTime = 10.0;
+        p.TimeIncrement = 0.1;
+        casegen::XML_REGION r;
+        r.RegionNo = 1;
+        r.RegionName = "r1";
+        r.BaseRegionNo = 0;
+        r.GridSize = 10.0;
+        r.Topography.FileName = "t.asc";
+        p.regionMap[1] = r;
+        c.edit(p);
+        bool ok = false;
+        const Printed out = capture([&] { ok = p.checkXML(); });
+        EXPECT_EQ(ok, c.detail.empty()) << c.detail;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(out.err, block({"ERROR:XML OBJECT METHOD",
+                                      "  ERROR-DETAIL:Abnormal action at Reading XML File :case.xml",
+                                      "  ERROR-DETAIL:Please set " + c.detail + "."}));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The 1D station file is named only for the unified station output.
+TEST(XmlParse, StationFileItem) {
+    struct Case {
+        int monolithic, waterHeight, totalDepth;
+        std::string item;
+    };
+    for (const Case& c : {Case{1, 0, 0, ""}, Case{1, 0, 1, "p/d/Dump1d_BEST.txt"}, Case{1, 2, 0, "p/d/Dump1d_BEST.txt"},
+                          Case{0, 1, 1, ""}}) {
+        OndraXmlParameter p("");
+        p.DestDir = "p/d";
+        p.outputSetting.Dump1d.Monolithic = c.monolithic;
+        p.outputSetting.Dump1d.WaterHeight.Output = c.waterHeight;
+        p.outputSetting.Dump1d.TotalDepth.Output = c.totalDepth;
+        EXPECT_EQ(p.stationFileItem(), c.item) << c.monolithic << c.waterHeight << c.totalDepth;
+    }
+}
+
+}  // namespace
