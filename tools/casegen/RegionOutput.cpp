@@ -13,11 +13,6 @@ namespace casegen {
 
 namespace {
 
-// The longest path the solver reads from its parameter and list files.
-constexpr size_t kSolverPathMax = 256;
-// Width of a time field of the time-window list file.
-constexpr int kTimeColumns = 16;
-
 bool write_error(const std::string& path, const char* what) {
     tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
                               std::string("  ERROR-DETAIL:") + what,
@@ -30,15 +25,6 @@ bool window_error(const std::string& detail) {
     tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Set Dynamic Method.",
                               "  ERROR-DETAIL:" + detail});
     return false;
-}
-
-// "%-16f" of a time, or empty when the solver could not read it back from
-// its 16 columns.
-std::string time_field(double t) {
-    if (!std::isfinite(t)) return {};
-    char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, "%-16f", t);
-    return (n > 0 && n <= kTimeColumns) ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 }  // namespace
@@ -97,7 +83,7 @@ bool Region::SetDynamic(const std::string& dir, DynamicParam windowsOfCase, int 
     std::vector<std::string> fields;
     keys.reserve(list.size());
     for (const DYNAMIC_PARAM& w : list) {
-        const std::string valid = time_field(w.validTime), rise = time_field(w.riseTime);
+        const std::string valid = tools::window_time_field(w.validTime), rise = tools::window_time_field(w.riseTime);
         if (valid.empty() || rise.empty()) {
             std::ostringstream detail;
             detail << "Window " << w.order << ": valid time " << w.validTime << " s, rise time " << w.riseTime
@@ -109,7 +95,7 @@ bool Region::SetDynamic(const std::string& dir, DynamicParam windowsOfCase, int 
     }
     const std::vector<std::string> grids = tools::window_grid_paths(dir, tag3(), RegionName, keys);
     for (const std::string& grid : grids) {
-        if (grid.size() > kSolverPathMax)
+        if (grid.size() > tools::kSolverPathMax)
             return window_error("Path longer than the 256 characters the solver reads: " + grid);
         std::printf(">>>>>>>>>>>>>>>>>> Set File Name:%s\n", grid.c_str());
     }

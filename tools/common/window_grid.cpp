@@ -6,6 +6,13 @@
 
 namespace tools {
 
+std::string window_time_field(double seconds) {
+    if (!std::isfinite(seconds)) return {};
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, "%-16f", seconds);
+    return (n > 0 && n <= 16) ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
 std::vector<std::string> window_grid_paths(const std::string& dir, const std::string& tag,
                                            const std::string& region, const std::vector<WindowKey>& windows) {
     std::vector<std::string> paths;

@@ -7,10 +7,18 @@
 // window's order) before ".bin", and a further "_<n>" while it still clashes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace tools {
+
+// The longest path the solver reads from its parameter and list files.
+inline constexpr std::size_t kSolverPathMax = 256;
+
+// A time of the time-window list file, "%-16f"; empty when the solver could
+// not read it back from its 16 columns (not finite, or wider).
+std::string window_time_field(double seconds);
 
 struct WindowKey {
     double valid_time = 0.0;  // s

@@ -14,6 +14,7 @@
 #include "grid_ascii_reader.h"
 #include "grid_binary.h"
 #include "text_input.h"
+#include "window_grid.h"
 
 namespace sourcegen {
 
@@ -54,13 +55,7 @@ void write_error(const std::string& path, std::string_view what) {
 
 // A time as the list file holds it: six decimals left-aligned in 16 columns.
 // Empty when it does not fit the solver's 16-column field.
-std::string list_time(double t) {
-    if (!std::isfinite(t)) return {};
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%-16f", t);
-    if (n < 0 || n > 16) return {};
-    return buf;
-}
+std::string list_time(double t) { return tools::window_time_field(t); }
 
 }  // namespace
 
@@ -209,19 +204,10 @@ void Region::InitWindows(std::size_t count) {
 }
 
 std::vector<std::string> Region::WindowPaths(const std::string& dir, const DynamicParam& list) const {
-    std::vector<std::string> paths;
-    std::set<std::string> taken;
-    for (const DYNAMIC_PARAM& w : list.params) {
-        // Whole seconds toward zero; the caller has checked that the time fits.
-        const int seconds = std::isfinite(w.validTime) && std::fabs(w.validTime) < 2e9 ? static_cast<int>(w.validTime) : 0;
-        char stem[64];
-        std::snprintf(stem, sizeof stem, "_%04ds", seconds);
-        std::string path = dir + "/" + tag + "_" + name + stem + ".bin";
-        if (taken.contains(path)) path = dir + "/" + tag + "_" + name + stem + "_" + std::to_string(w.order) + ".bin";
-        taken.insert(path);
-        paths.push_back(path);
-    }
-    return paths;
+    std::vector<tools::WindowKey> keys;
+    keys.reserve(list.params.size());
+    for (const DYNAMIC_PARAM& w : list.params) keys.push_back({w.validTime, w.order});
+    return tools::window_grid_paths(dir, tag, name, keys);
 }
 
 bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) const {
