@@ -4,6 +4,7 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,6 +119,30 @@ TEST(CasegenRun, TwoRegionCase) {
     EXPECT_EQ(sim.out.find("Error Code"), std::string::npos) << sim.out;
     const std::string steps = " Total Step= 120\n Time Increment= 1.5\n Time Increment= 0.5\n";
     EXPECT_NE(sim.out.find(steps), std::string::npos) << sim.out;
+}
+
+// A binary topography is named as it is, and its header's cell size (90 m,
+// not the element's 100 m) frames the grids built on it.
+TEST(CasegenRun, BinaryTopographyFramesTheBuiltGrids) {
+    Case c;
+    testsupport::write_grid(c / "topo_outer.bin", 1000.0, 2000.0, 8, 6, 90.0f, ascii_values(c / "topo_outer.asc"));
+    c.edit("case.xml", "topo_outer.asc", "topo_outer.bin");
+    c.edit("case.xml", "<GridSize>90</GridSize>", "<GridSize>100</GridSize>");
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(c / "proj/case/TPG_outer.bin"));
+    const std::string param = testsupport::read_file(c / "CalcParameter_proj.txt");
+    EXPECT_NE(param.find("# Topography File Name\ntopo_outer.bin\n"), std::string::npos);
+    const std::string rcf = testsupport::read_file(c / "proj/case/RCF_outer.bin");
+    ASSERT_EQ(rcf.size(), 28u + 48 * 4);
+    float cell = 0.0f;
+    std::memcpy(&cell, rcf.data() + 24, 4);
+    EXPECT_EQ(cell, 90.0f);
+    // Otherwise the CalcParameter file is the one of the text topography.
+    std::string want = testsupport::read_file(kData / "CalcParameter.golden");
+    const std::string written = "proj/case/TPG_outer.bin";
+    want.replace(want.find(written), written.size(), "topo_outer.bin");
+    EXPECT_EQ(param, want);
 }
 
 TEST(CasegenRun, UsageWithoutOneArgument) {
