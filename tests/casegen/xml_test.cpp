@@ -124,12 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(p.ProjectName, "p");
                         EXPECT_EQ(p.regionMap.at(1).GridSize, 10.0);
                     }},
-        SnippetCase{"a comment before the root hides the whole document",
-                    "<?xml version=\"1.0\"?>\n<!-- note -->\n" + doc("", region(1, "r1")).substr(22), false,
-                    [](const OndraXmlParameter& p, const Printed& out) {
-                        EXPECT_EQ(p.ProjectName, "");
-                        EXPECT_TRUE(p.regionMap.empty());
-                        EXPECT_EQ(out.err, block({"ERROR:XML PARAMETER IS INCONSISTENCY", kChoice}));
+        SnippetCase{"a comment and a document type before the root are passed over",
+                    "<?xml version=\"1.0\"?>\n<!-- note -->\n<!DOCTYPE case>\n" + doc("", region(1, "r1")).substr(22),
+                    true,
+                    [](const OndraXmlParameter& p, const Printed&) {
+                        EXPECT_EQ(p.ProjectName, "p");
+                        EXPECT_EQ(p.regionMap.at(1).RegionName, "r1");
                     }},
         SnippetCase{"empty leaves and a comment before the value change nothing",
                     doc("", region(1, "r1", "<NonLinearTerm/><EPSG><!-- c -->2451</EPSG>")), true,

@@ -57,7 +57,8 @@ public:
 
     void document(const DOMNode* doc) {
         if (!doc) return;
-        const DOMNode* root = doc->getFirstChild();
+        // The root element, whatever precedes it (comments, a document type).
+        const DOMNode* root = static_cast<const xercesc::DOMDocument*>(doc)->getDocumentElement();
         if (!root) return;
         for_children(root, [&](const DOMNode* c, const std::string& name) { top(c, name); });
     }
