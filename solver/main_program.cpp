@@ -49,6 +49,7 @@ void run(Solver& s, const std::string& arg) {
     tsunami_init(s);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 
+    tsunami_out_alloc(s);
     const int ke = s.param.ke;
     const bool unified = s.common.monolithic != 0;
     if (unified) {

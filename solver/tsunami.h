@@ -126,6 +126,12 @@ struct Tsunami {
     std::vector<float> buffer1d;
     std::vector<float> buffer1dt, buffer1dz, buffer1dd, buffer1dm, buffer1dn;
     std::vector<double> predepth;
+
+    // Work arrays of the result writers, obtained once before step 0: the
+    // record of one result grid (7 header words and cmax values) and one
+    // grid of values (cmax+1 entries, 1-based).
+    std::vector<uint32_t> odata;
+    Field tmp;
 };
 
 }  // namespace surge
