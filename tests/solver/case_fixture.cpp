@@ -57,6 +57,11 @@ std::string CaseText::render() const {
     return o.str();
 }
 
+void write_case(const std::filesystem::path& file, const CaseText& t) {
+    testsupport::write_file(file, t.render());
+    std::filesystem::create_directories(file.parent_path() / t.project / "OUTPUT");
+}
+
 void flat_grid(const std::filesystem::path& p, int nx, int ny, float cell, float level, double x0, double y0) {
     testsupport::write_grid(p, x0, y0, nx, ny, cell,
                             std::vector<float>(static_cast<size_t>(nx) * static_cast<size_t>(ny), level));

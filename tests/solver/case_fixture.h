@@ -56,6 +56,10 @@ struct CaseText {
     }
 };
 
+// Writes the case text to `file` and, beside it, the project's empty OUTPUT
+// directory, as the case builder leaves them.
+void write_case(const std::filesystem::path& file, const CaseText& t);
+
 // Writes a flat topography grid of nx x ny cells (ground level `level`, m).
 void flat_grid(const std::filesystem::path& p, int nx, int ny, float cell, float level, double x0 = 1000.0,
                double y0 = 2000.0);

@@ -82,7 +82,7 @@ TEST(InitialState, LevelsAndDepthsByRegionKindAndLandMap) {
     r3.number = 3;
     r3.tpg = "t3.bin";
     t.regions = {r1, r2, r3};
-    write_file(dir / "c.txt", t.render());
+    fixture::write_case(dir / "c.txt", t);
     auto l = fixture::load_case(dir.path(), "c.txt");
     ASSERT_EQ(l->status, 0) << l->out.str();
     const auto lines = l->lines();
@@ -165,7 +165,7 @@ TEST(InitialState, SinglePrecisionTideDecidesLandOrSea) {
         RegionBlock r1;
         r1.tpg = "t.bin";
         t.regions = {r1};
-        write_file(dir / "c.txt", t.render());
+        fixture::write_case(dir / "c.txt", t);
         auto l = fixture::load_case(dir.path(), "c.txt");
         ASSERT_EQ(l->status, 0) << l->out.str();
         EXPECT_EQ(region_lines(l->lines(), 1)[1], c.level_line) << c.ground;

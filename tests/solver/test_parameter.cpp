@@ -60,7 +60,7 @@ struct TwoRegionCase {
     }
 
     fixture::Outcome run() {
-        write_file(dir / "CalcParameter.txt", text.render());
+        fixture::write_case(dir / "CalcParameter.txt", text);
         return fixture::run_solver(dir.path(), "CalcParameter.txt");
     }
 };
@@ -138,7 +138,7 @@ TEST(CalcParameter, StepCountAndTimeIncrements) {
             t.regions.push_back(b);
             ++no;
         }
-        write_file(dir / "c.txt", t.render());
+        fixture::write_case(dir / "c.txt", t);
         auto r = fixture::run_solver(dir.path(), "c.txt");
         ASSERT_EQ(r.status, 0) << r.out;
         std::vector<std::string> inc;
@@ -321,7 +321,7 @@ TEST(CalcParameter, ArrivalLinesAndWindowValues) {
 
 TEST(CalcParameter, CommandLineNames) {
     TwoRegionCase c;
-    write_file(c.dir / "CalcParameter.txt", c.text.render());
+    fixture::write_case(c.dir / "CalcParameter.txt", c.text);
     struct Case {
         std::string arg;
         int status;

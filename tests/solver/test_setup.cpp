@@ -72,7 +72,7 @@ struct ThreeLevelCase {
     }
 
     fixture::Outcome run() {
-        write_file(dir / "c.txt", text.render());
+        fixture::write_case(dir / "c.txt", text);
         return fixture::run_solver(dir.path(), "c.txt");
     }
 };
@@ -116,7 +116,7 @@ TEST(Setup, OutputIntervalBelowHalfAStepIsWarnedAndMadeOneStep) {
     c.text.dtmin = "0.5";
     c.text.settings[3] = "1 10.000 0.200";  // Dump2d_Z on, interval 0.2 s
     c.text.settings[4] = "0 0.000 0.200";   // Dump2d_MN off: no warning
-    write_file(c.dir / "c.txt", c.text.render());
+    fixture::write_case(c.dir / "c.txt", c.text);
     auto l = fixture::load_case(c.dir.path(), "c.txt");
     ASSERT_EQ(l->status, 0) << l->out.str();
     const std::string warning = "OUTPUT INTERVAL TIME SETTING WARNING:" + std::string("Dump2d_Z") + std::string(248, ' ');
@@ -199,7 +199,7 @@ TEST(Setup, AllocationFailureNamesTheFieldAndStopsWithCode102) {
     RegionBlock r1;
     r1.tpg = "big.bin";
     t.regions = {r1};
-    write_file(dir / "c.txt", t.render());
+    fixture::write_case(dir / "c.txt", t);
     auto r = testsupport::run({"/bin/sh", "-c", std::string("ulimit -v 1000000; exec ") + SURGESIM_EXE + " c.txt"},
                               dir.path());
     const auto lines = testsupport::split_lines(r.out);
@@ -234,7 +234,7 @@ TEST(Setup, SpongeBandEnlargesRegionOneAndShiftsItsPoints) {
     r2.tsr = 3;
     r2.tpg = "r2.bin";
     t.regions = {r1, r2};
-    write_file(dir / "c.txt", t.render());
+    fixture::write_case(dir / "c.txt", t);
     auto l = fixture::load_case(dir.path(), "c.txt");
     ASSERT_EQ(l->status, 0) << l->out.str();
     const auto& a = l->s.ts.region(1);
