@@ -2,6 +2,7 @@
 // Series BINARY files) and the per-gauge series of the regions' gauge lists.
 // Rows are held in memory for the whole run and written after the loop.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -42,20 +43,20 @@ void write_series(Solver& s, const char* name, const std::vector<float>& values,
     std::vector<unsigned char> rec;
     alloc_checked(s.out, rec, bytes, "odata", static_cast<unsigned char>(' '));
     unsigned char* p = rec.data();
-    const int32_t counts[2] = {c.nuog, ts.ntu};
-    std::memcpy(p, counts, 8);
-    p += 8;
+    // Copies the bytes of v (none when it is empty) and moves past them.
+    auto put = [&p](const auto& v) {
+        const size_t n = v.size() * sizeof(v[0]);
+        if (n > 0) std::memcpy(p, v.data(), n);
+        p += n;
+    };
+    put(std::array<int32_t, 2>{c.nuog, ts.ntu});
     for (const std::string& id : c.uogid) {
         std::memcpy(p, id.data(), std::min<size_t>(id.size(), kMaxStationName));
         p += kMaxStationName;
     }
-    std::memcpy(p, ts.buffer1dt.data(), static_cast<size_t>(4 * T));
-    p += 4 * T;
-    if (depths) {
-        std::memcpy(p, ts.predepth.data(), static_cast<size_t>(8 * S));
-        p += 8 * S;
-    }
-    std::memcpy(p, values.data(), static_cast<size_t>(4 * T * S));
+    put(ts.buffer1dt);
+    if (depths) put(ts.predepth);
+    put(values);
     write_result_file(s, output_path(s, name), rec.data(), rec.size());
 }
 

@@ -28,7 +28,6 @@ struct SmallNest {
     CaseText text;
     SmallNest(float depth, const std::string& iwh, const std::string& total) {
         std::filesystem::create_directories(dir / "grids");
-        std::filesystem::create_directories(dir / "proj/OUTPUT");
         fixture::flat_grid(dir / "grids/p.bin", 15, 15, 3000.0f, -depth, 0.0, 0.0);
         fixture::flat_grid(dir / "grids/c.bin", 9, 9, 1000.0f, -depth, 17000.0, 17000.0);
         text.total = total;
@@ -45,7 +44,7 @@ struct SmallNest {
         c.tpg = "grids/c.bin";
         text.regions = {p, c};
     }
-    void write() { write_file(dir / "CalcParameter.txt", text.render()); }
+    void write() { fixture::write_case(dir / "CalcParameter.txt", text); }
 };
 
 int centre(const RegionState& rg) { return (rg.jnum / 2) * rg.inum + rg.inum / 2 + 1; }
@@ -119,7 +118,6 @@ TEST(StepDrivers, TopLevelRegionNeedsThreeColumnsAndRows) {
     };
     for (const Case& k : cases) {
         TempDir dir;
-        std::filesystem::create_directories(dir / "proj/OUTPUT");
         fixture::flat_grid(dir / "r.bin", k.nx, k.ny, 1000.0f, -1000.0f);
         CaseText t;
         t.total = "1.0";
@@ -128,7 +126,7 @@ TEST(StepDrivers, TopLevelRegionNeedsThreeColumnsAndRows) {
         RegionBlock r;
         r.tpg = "r.bin";
         t.regions = {r};
-        write_file(dir / "CalcParameter.txt", t.render());
+        fixture::write_case(dir / "CalcParameter.txt", t);
         const auto out = fixture::run_solver(dir.path(), "CalcParameter.txt");
         const std::string where = std::to_string(k.nx) + "x" + std::to_string(k.ny) + " sponge " + k.sponge;
         if (k.refused) {

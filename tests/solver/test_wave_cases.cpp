@@ -17,7 +17,6 @@ using fixture::RegionBlock;
 using fixture::StepRun;
 using surge::RegionState;
 using testsupport::TempDir;
-using testsupport::write_file;
 using testsupport::write_grid;
 
 namespace {
@@ -35,10 +34,7 @@ CaseText quiet_case(const std::string& total, const std::string& dtmin) {
     return t;
 }
 
-void write_case(const TempDir& dir, const CaseText& t) {
-    std::filesystem::create_directories(dir / "proj/OUTPUT");
-    write_file(dir / "CalcParameter.txt", t.render());
-}
+void write_case(const TempDir& dir, const CaseText& t) { fixture::write_case(dir / "CalcParameter.txt", t); }
 
 // Values of f(x, y) at the cell centres of a grid, row by row from the south.
 template <class F>

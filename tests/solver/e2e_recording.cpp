@@ -1,0 +1,186 @@
+// The solver program run end to end with its outputs on: a standing wave in
+// a closed basin leaves extreme-value grids of the analytic amplitude, a
+// station series of the exact discrete period (read back through
+// seriestext) and coastal records of the analytic arrival time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <sstream>
+
+#include "case_fixture.h"
+
+using fixture::CaseText;
+using fixture::RegionBlock;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The gravest mode of a basin of 100 x 60 cells of 1000 m at depth 100 m,
+// amplitude 0.5 m, stepped at 10 s for 4.2 periods.
+struct StandingWave {
+    static constexpr int nx = 100, ny = 60;
+    static constexpr double dx = 1000.0, depth = 100.0, dt = 10.0, amp = 0.5;
+    TempDir dir;
+    CaseText text;
+    double omega = 0.0, period = 0.0;
+    int steps = 0;
+
+    double mode(int i, int j) const {  // initial level of cell (i, j), 1-based
+        return amp * std::cos(kPi * (i - 0.5) / nx) * std::cos(kPi * (j - 0.5) / ny);
+    }
+
+    StandingWave() {
+        std::filesystem::create_directory(dir / "grids");
+        fixture::flat_grid(dir / "grids/basin.bin", nx, ny, float(dx), float(-depth), 0.0, 0.0);
+        std::vector<float> iwh;
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) iwh.push_back(static_cast<float>(mode(i, j)));
+        testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, nx, ny, float(dx), iwh);
+        // Exact frequency of the staggered leap-frog scheme for this mode.
+        const double kx = kPi / (nx * dx), ky = kPi / (ny * dx), c = std::sqrt(9.8 * depth);
+        const double s = c * dt * std::hypot(std::sin(kx * dx / 2) / dx, std::sin(ky * dx / 2) / dx);
+        omega = 2 * std::asin(s) / dt;
+        period = 2 * kPi / omega;
+        steps = static_cast<int>(std::ceil(4.2 * period / dt));
+
+        write_file(dir / "Dump1d_BEST.txt", "1, 1, PROBE, 1\n30, 20, MID, 1\n");
+        write_file(dir / "cep.txt", "1, 1, C1\n");
+        write_file(dir / "thr.txt", "-30\n40\n");
+        text.total = std::to_string(steps * dt);
+        text.dtmin = "10.0";
+        text.station_file = "Dump1d_BEST.txt";
+        // Station rows every step; water-level grids at 0 s only; coastal
+        // maxima and arrival times on.
+        text.settings = {"1 0.000 10.000",     "1 0.000 10.000",  "1 0.000 10.000",
+                         "1 0.000 100000.000", "0 0.000 600.000", "1 0.000 60.000"};
+        text.arrival1 = "1 thr.txt";
+        RegionBlock r;
+        r.tpg = "grids/basin.bin";
+        r.iwh = "grids/iwh.bin";
+        r.cep = "cep.txt";
+        text.regions = {r};
+    }
+
+    testsupport::RunResult run() {
+        fixture::write_case(dir / "CalcParameter.txt", text);
+        return testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, dir.path());
+    }
+    std::filesystem::path output(const std::string& name) const { return dir / ("proj/OUTPUT/" + name); }
+};
+
+std::vector<float> grid_values(const std::filesystem::path& p, int32_t& nx, int32_t& ny) {
+    const std::string b = testsupport::read_file(p);
+    std::memcpy(&nx, b.data() + 16, 4);
+    std::memcpy(&ny, b.data() + 20, 4);
+    std::vector<float> v((b.size() - 28) / 4);
+    std::memcpy(v.data(), b.data() + 28, b.size() - 28);
+    return v;
+}
+
+std::vector<std::vector<double>> text_rows(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    for (const std::string& line : testsupport::split_lines(text)) {
+        std::istringstream in(line);
+        std::vector<double> row;
+        double v;
+        while (in >> v) row.push_back(v);
+        if (!row.empty() && in.eof()) rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(RecordingRun, StandingWaveOutputs) {
+    StandingWave w;
+    const auto r = w.run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+
+    // Highest and lowest levels: the mode's amplitude at every cell, within
+    // the 1 % the scheme keeps over these periods.
+    int32_t nx = 0, ny = 0;
+    const auto zmax = grid_values(w.output("ZMAX01.bin"), nx, ny);
+    const auto zmin = grid_values(w.output("ZMIN01.bin"), nx, ny);
+    ASSERT_EQ(nx, StandingWave::nx);
+    ASSERT_EQ(ny, StandingWave::ny);
+    ASSERT_EQ(zmax.size(), size_t(nx) * size_t(ny));
+    double worst = 0.0;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+            const size_t k = size_t((j - 1) * nx + i - 1);
+            const double a = std::fabs(w.mode(i, j));
+            worst = std::max({worst, std::fabs(zmax[k] - a), std::fabs(zmin[k] + a)});
+        }
+    EXPECT_LT(worst, 0.01 * StandingWave::amp);
+    EXPECT_TRUE(std::filesystem::exists(w.output("Z01_t000000.bin")));
+
+    // The probe's series through seriestext: one row per step, period from
+    // the zero crossings against the exact discrete period.
+    const std::string text_file = (w.dir / "z.txt").string();
+    const auto conv = testsupport::run({SERIESTEXT, "Z", w.output("Dump1dUni_Z.bin").string(), text_file});
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    const std::string z_text = testsupport::read_file(text_file);
+    EXPECT_EQ(z_text.substr(0, z_text.find('\n')), "time[sec] PROBE MID");
+    const auto rows = text_rows(z_text);
+    ASSERT_EQ(rows.size(), size_t(w.steps + 1));
+    std::vector<double> crossings;
+    for (size_t n = 0; n + 1 < rows.size(); ++n) {
+        ASSERT_EQ(rows[n][0], double(n) * StandingWave::dt);
+        const double a = rows[n][1], b = rows[n + 1][1];
+        if ((a > 0) != (b > 0)) crossings.push_back(rows[n][0] + StandingWave::dt * a / (a - b));
+    }
+    ASSERT_GE(crossings.size(), 8u);
+    const double measured = 2.0 * (crossings.back() - crossings.front()) / double(crossings.size() - 1);
+    EXPECT_NEAR(measured / w.period, 1.0, 5e-4) << measured << " s against " << w.period << " s";
+
+    // Depth change of a linear cell is its level change: D = Z - Z(0), with
+    // the initial total depth 100 m + Z(0) on the Offset line.
+    const auto d_conv = testsupport::run({SERIESTEXT, "D", w.output("Dump1dUni_D.bin").string(), text_file});
+    ASSERT_EQ(d_conv.status, 0) << d_conv.err;
+    const std::string d_text = testsupport::read_file(text_file);
+    const auto d_lines = testsupport::split_lines(d_text);
+    ASSERT_GE(d_lines.size(), 2u);
+    double offset = 0.0;
+    ASSERT_EQ(std::sscanf(d_lines[1].c_str(), "Offset %lf", &offset), 1) << d_lines[1];
+    EXPECT_NEAR(offset, StandingWave::depth + rows[0][1], 1e-4);
+    const auto d_rows = text_rows(d_text);
+    ASSERT_EQ(d_rows.size(), rows.size());
+    for (size_t n = 0; n < rows.size(); ++n)
+        ASSERT_NEAR(d_rows[n][1], rows[n][1] - rows[0][1], 1e-4) << "row " << n;
+
+    // Coastal point at the probe cell. The fluxes start at rest half a step
+    // away from the levels, so the scheme's solution at step n is
+    // A cos(omega (n dt - dt/2)) with A = z0 / cos(omega dt / 2): its crests
+    // lie at dt/2 + whole periods, and it falls to -30 cm first at the step
+    // following dt/2 + acos(-0.3 / A) / omega. 40 cm is reached at step 1.
+    const double amp = w.mode(1, 1) / std::cos(w.omega * StandingWave::dt / 2);
+    const double half = StandingWave::dt / 2;
+    const std::string max_csv = testsupport::read_file(w.output("Coastal-MaxAbsHeight.csv"));
+    double got_max = 0, got_time = 0;
+    ASSERT_EQ(std::sscanf(max_csv.c_str(), "SiteID,MaxAbsHeight,MaxArrivalTime\nC1,%lf,%lf", &got_max, &got_time), 2)
+        << max_csv;
+    EXPECT_NEAR(got_max, amp, 0.01 * StandingWave::amp);
+    EXPECT_LE(std::fabs(std::remainder(got_time - half, w.period)), StandingWave::dt) << got_time;
+    const std::string arr_csv = testsupport::read_file(w.output("Coastal-ArrivalTimeHeight.csv"));
+    double t_down = 0, t_up = 0;
+    ASSERT_EQ(std::sscanf(arr_csv.c_str(), "SiteID, -30cm,+ 40cm\nC1,%lf,%lf", &t_down, &t_up), 2) << arr_csv;
+    const double crossing = half + std::acos(-0.3 / amp) / w.omega;
+    EXPECT_EQ(t_down, StandingWave::dt * std::ceil(crossing / StandingWave::dt)) << "crossing at " << crossing;
+    EXPECT_EQ(t_up, StandingWave::dt);
+}
+
+TEST(RecordingRun, MissingOutputDirectoryEndsTheRun) {
+    StandingWave w;
+    w.text.total = "20.0";
+    fixture::write_case(w.dir / "CalcParameter.txt", w.text);
+    std::filesystem::remove(w.dir / "proj/OUTPUT");
+    const auto r = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, w.dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("proj/OUTPUT/Z01_t000000.bin"), std::string::npos) << r.err;
+}
