@@ -5,6 +5,7 @@
 
 #include "constant.h"
 #include "error.h"
+#include "region_fixture.h"
 
 namespace recfix {
 
@@ -15,27 +16,15 @@ Outputs::Outputs() {
 }
 
 surge::RegionState& Outputs::add_region(int inum, int jnum, float dx, float dt, int rt, int nl) {
-    surge::RegionState rs;
-    rs.inum = inum;
-    rs.jnum = jnum;
-    rs.nxye = {inum, jnum};
-    rs.ista = 1;
-    rs.iend = inum;
-    rs.jsta = 1;
-    rs.jend = jnum;
+    surge::RegionState rs = fixture::flat_region(inum, jnum, 10.0f, dt, dx, dx);
     rs.csta = 1;
-    rs.cnum = inum * jnum;
-    rs.dxy = {dx, dx};
-    rs.dt = dt;
     rs.rt = rt;
     rs.nl = nl;
     rs.calc = 1;
     rs.origin = {1000.0, 2000.0};
     const size_t c = static_cast<size_t>(rs.cnum + 1);
-    for (auto* f : {&rs.z, &rs.m, &rs.n, &rs.dz})
-        for (auto& level : *f) level.assign(c, 0.0f);
-    for (auto* f : {&rs.hini, &rs.hz}) f->assign(c, 10.0f);
-    for (auto* f : {&rs.lm, &rs.zmax, &rs.zmin}) f->assign(c, 0.0f);
+    for (auto& level : rs.dz) level.assign(c, 0.0f);  // no total depth until a test sets one
+    rs.hini.assign(c, 10.0f);
     for (auto* f : {&rs.mmax, &rs.nmax}) f->assign(c, -1e38f);
     for (auto* f : {&rs.mmin, &rs.nmin}) f->assign(c, 1e38f);
     s.ts.regions.push_back(rs);
