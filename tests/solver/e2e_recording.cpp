@@ -1,7 +1,8 @@
 // The solver program run end to end with its outputs on: a standing wave in
 // a closed basin leaves extreme-value grids of the analytic amplitude, a
 // station series of the exact discrete period (read back through
-// seriestext) and coastal records of the analytic arrival time.
+// seriestext) and coastal records of the analytic arrival time; a bore
+// running up a beach leaves land grids that agree with the extreme levels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,4 +184,101 @@ TEST(RecordingRun, MissingOutputDirectoryEndsTheRun) {
     const auto r = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, w.dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("proj/OUTPUT/Z01_t000000.bin"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// A non-linear channel of 40 x 5 cells of 10 m: 5 m deep up to column 20,
+// then a beach rising 0.5 m a cell to 5 m above the datum at column 40
+// (land from column 30 on). The water of columns 1..10 starts 1.5 m high
+// and runs up the beach.
+struct RunUp {
+    static constexpr int nx = 40, ny = 5;
+    TempDir dir;
+    CaseText text;
+    std::vector<float> ground;
+
+    RunUp() {
+        std::filesystem::create_directory(dir / "grids");
+        std::vector<float> iwh;
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) {
+                ground.push_back(i <= 20 ? -5.0f : -5.0f + 0.5f * static_cast<float>(i - 20));
+                iwh.push_back(i <= 10 ? 1.5f : 0.0f);
+            }
+        testsupport::write_grid(dir / "grids/tpg.bin", 0.0, 0.0, nx, ny, 10.0f, ground);
+        testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, nx, ny, 10.0f, iwh);
+        write_file(dir / "thr3.txt", "1\n10\n50\n");
+        text.total = "60.0";
+        text.dtmin = "0.25";
+        text.settings = {"0 0.000 60.000",     "0 0.000 60.000",  "0 0.000 60.000",
+                         "1 0.000 100000.000", "0 0.000 600.000", "0 0.000 60.000"};
+        text.li_setting = "1 0.000 60.000";
+        text.arrival3 = "1 thr3.txt";
+        RegionBlock r;
+        r.nl = 1;
+        r.tpg = "grids/tpg.bin";
+        r.iwh = "grids/iwh.bin";
+        text.regions = {r};
+    }
+    std::vector<float> grid(const std::string& name) const {
+        int32_t nx_ = 0, ny_ = 0;
+        return grid_values(dir / ("proj/OUTPUT/" + name), nx_, ny_);
+    }
+};
+
+}  // namespace
+
+TEST(RecordingRun, LandInundationOfANonLinearRegion) {
+    RunUp c;
+    fixture::write_case(c.dir / "CalcParameter.txt", c.text);
+    const auto r = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string stem = "Land-ArrivalTime-M0010-R0001";
+    const auto depth = c.grid("Land-InundationDepth-M0010-R0001.bin");
+    const auto tmax = c.grid(stem + "_HMAX.bin");
+    const std::vector<float> reached[3] = {c.grid(stem + "_H0001.bin"), c.grid(stem + "_H0010.bin"),
+                                           c.grid(stem + "_H0050.bin")};
+    const float thr[3] = {0.01f, 0.1f, 0.5f};
+    const auto zmax = c.grid("ZMAX01.bin");
+    ASSERT_EQ(depth.size(), c.ground.size());
+
+    int wetted = 0, dry = 0;
+    for (size_t k = 0; k < depth.size(); ++k) {
+        const float hz = -c.ground[k];  // still-water depth at tide 0
+        if (hz > 0.0f) {                // sea
+            EXPECT_EQ(depth[k], -999.0f);
+            EXPECT_EQ(tmax[k], -999.0f);
+            for (const auto& g : reached) EXPECT_EQ(g[k], -999.0f);
+            continue;
+        }
+        if (depth[k] == 0.0f) {  // land never wetted: no water-level maximum either
+            ++dry;
+            EXPECT_EQ(tmax[k], -99.0f);
+            EXPECT_EQ(zmax[k], -9999.0f);
+            for (const auto& g : reached) EXPECT_EQ(g[k], -99.0f);
+            continue;
+        }
+        ++wetted;
+        // The greatest depth is the highest level over the ground, and it
+        // came at a step of the region (0.25 s).
+        EXPECT_NEAR(depth[k], zmax[k] + hz, 1e-5f) << "cell " << k + 1;
+        EXPECT_GT(tmax[k], 0.0f);
+        EXPECT_EQ(std::fmod(tmax[k], 0.25f), 0.0f);
+        // A threshold is reached exactly when the greatest depth reaches it,
+        // no later than the greatest depth, and the lower ones first.
+        float before = 0.0f;
+        for (int q = 0; q < 3; ++q) {
+            const float t = reached[q][k];
+            if (depth[k] >= thr[q]) {
+                EXPECT_GE(t, before) << "cell " << k + 1 << " threshold " << q;
+                EXPECT_LE(t, tmax[k]) << "cell " << k + 1 << " threshold " << q;
+                before = t;
+            } else {
+                EXPECT_EQ(t, -99.0f) << "cell " << k + 1 << " threshold " << q;
+            }
+        }
+    }
+    EXPECT_GT(wetted, 0);
+    EXPECT_GT(dry, 0);
 }
