@@ -93,7 +93,7 @@ void tsunami_out_snapshot(Solver& s, int step) {
         RegionState& rs = s.ts.region(r);
         if (c.calctrl == 1 && c.dumpctrl == 1 && rs.calc == 0) continue;
         const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
-        // Level 2 (new) until the region's step falls due again, then level 1.
+        // Level 2 (new) over the first half of the region's step cycle, level 1 after it.
         const float* z = rs.z[step % rs.rt <= rs.rt / 2 ? 1 : 0].data();
         const bool due_z = snapshot_due(dz, t, rs.dt);
         const bool due_mn = snapshot_due(dmn, t, rs.dt);
