@@ -22,7 +22,7 @@ void alloc_nlmomentum_work(std::ostream& out, RegionState& rg) {
 namespace {
 
 // Regions of fewer cells are stepped on the calling thread.
-constexpr long long kNlMomentumForkCells = 1024;
+constexpr long long kNlMomentumForkCells = 4096;
 
 // One orientation of flux face. The east face of cell k lies between k and
 // k+1 and carries m(k); the north face lies between k and k+inum and carries

@@ -249,11 +249,11 @@ TEST(NlMomentum, ThreadCountDoesNotChangeResults) {
     // A rough coastal field with dry land, walls and friction, stepped with
     // 1, 3 and all threads: the new fluxes are bit-identical.
     auto make = [] {
-        RegionState rg = fixture::flat_region(61, 37, 5.0f, 0.5f, 10.0f, 12.0f);
+        RegionState rg = fixture::flat_region(81, 61, 5.0f, 0.5f, 10.0f, 12.0f);
         for (int j = 1; j <= rg.jnum; ++j)
             for (int i = 1; i <= rg.inum; ++i) {
                 const int k = cell(rg, i, j);
-                const float h = 8.0f - 0.3f * static_cast<float>(i) + 0.5f * std::sin(0.7f * static_cast<float>(j));
+                const float h = 8.0f - 0.2f * static_cast<float>(i) + 0.5f * std::sin(0.7f * static_cast<float>(j));
                 const float z = 0.4f * std::sin(0.3f * static_cast<float>(i + 2 * j));
                 rg.hz[k] = h;
                 const float d = z + h;
