@@ -23,6 +23,10 @@ struct Result {
 Result run_with_threads(const std::string& threads) {
     testsupport::TempDir dir;
     fixture::CoastalCase c("150.0", true);
+    // Snapshots of levels and fluxes every 30 s and the land inundation.
+    c.text.settings[3] = "1 0.000 30.000";
+    c.text.settings[4] = "1 0.000 30.000";
+    c.text.li_setting = "1 0.000 30.000";
     c.write(dir.path());
     setenv("OMP_NUM_THREADS", threads.c_str(), 1);
     const testsupport::RunResult r = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, dir.path());
@@ -47,6 +51,7 @@ TEST(NonlinearRun, NestedCaseIsIndependentOfTheThreadCount) {
     EXPECT_NE(one.console.find("step=       200"), std::string::npos);
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(one.console, all.console);
+    EXPECT_GT(one.files.size(), 20u);
     EXPECT_EQ(one.files.size(), all.files.size());
     for (const auto& [name, bytes] : one.files) {
         auto it = all.files.find(name);
