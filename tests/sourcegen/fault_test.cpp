@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "DC3D.h"
 #include "Fault.h"
@@ -201,6 +202,7 @@ struct Deformed {
     std::vector<InstantVal2d> windows;
     std::string out;
     std::string err;
+    std::vector<InstantVal2d> hrz;  // with the horizontal term on
 };
 
 Deformed deform(const Fault& f, const Grid& g, double tolerance, std::vector<float> topo = {}, int horizontal = 0,
@@ -208,12 +210,13 @@ Deformed deform(const Fault& f, const Grid& g, double tolerance, std::vector<flo
     if (topo.empty()) topo.assign(g.cells(), -1000.0f);
     DynamicParam d;
     f.SetDynamicParam(d.params);
-    std::vector<InstantVal2d> vrt(d.params.size(), InstantVal2d(g.cells(), 0.0f)), hrz;
+    std::vector<InstantVal2d> vrt(d.params.size(), InstantVal2d(g.cells(), 0.0f));
+    std::vector<InstantVal2d> hrz(horizontal == 1 ? d.params.size() : 0, InstantVal2d(g.cells(), 0.0f));
     const Outcome o = captured([&] {
         return f.Deform2D(1.0f, 1.0f, 50.0f, tolerance, horizontal, regionType, g.nx, g.ny, g.x0, g.y0, g.cell, topo,
                           vrt, hrz, d);
     });
-    return {o.ok, vrt, o.out, o.err};
+    return {o.ok, vrt, o.out, o.err, hrz};
 }
 
 Fault fault_of(std::vector<FAULT_PARAM> params) {
@@ -293,29 +296,44 @@ TEST(Deform, VerticalStrikeSlipGivesAntisymmetricQuadrants) {
         }
 }
 
+// Surface displacement of one sub-fault at (x, y) in metres, the reference
+// point at (xf, yf), from Okada's routine called in the fault's own frame:
+// X along the strike, Y to its left.
+struct Displacement {
+    double east, north, up;
+};
+
+Displacement direct(const FAULT_PARAM& p, double x, double y, double xf, double yf) {
+    const double phi = p.strike * M_PI / 180.0, rho = p.rake * M_PI / 180.0;
+    const float alpha = 2.0f / 3.0f, z = 0;
+    const double ex = x - xf, nx_ = y - yf;
+    const float X = static_cast<float>(ex * std::sin(phi) + nx_ * std::cos(phi));
+    const float Y = static_cast<float>(-ex * std::cos(phi) + nx_ * std::sin(phi));
+    float ux, uy, uz, d[9];
+    int iret;
+    sourcegen::DC3D(alpha, X, Y, z, static_cast<float>(p.depth), static_cast<float>(p.dip), z,
+                    static_cast<float>(p.length), static_cast<float>(-p.width), z,
+                    static_cast<float>(p.slip * std::cos(rho)), static_cast<float>(p.slip * std::sin(rho)), z, ux, uy,
+                    uz, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], iret);
+    return {ux * std::sin(phi) - uy * std::cos(phi), ux * std::cos(phi) + uy * std::sin(phi), uz};
+}
+
+float largest(const std::vector<float>& v) {
+    float m = 0.0f;
+    for (float x : v) m = std::max(m, std::fabs(x));
+    return m;
+}
+
 TEST(Deform, GridEqualsDirectCallsAtCellCentres) {
     const Grid g{23, 17, 300000.0, 4100000.0, 2500.0f};
-    const double xf = 320000.0, yf = 4115000.0, strike = 30, dip = 45, rake = 60, L = 15000, W = 9000, slip = 1.5,
-                 depth = 3000;
-    const Deformed d = deform(fault_of({sub_fault(xf, yf, depth, strike, dip, rake, L, W, slip)}), g, 0.0);
+    const FAULT_PARAM p = sub_fault(320000.0, 4115000.0, 3000, 30, 45, 60, 15000, 9000, 1.5);
+    const Deformed d = deform(fault_of({p}), g, 0.0);
     ASSERT_TRUE(d.ok);
-    const double phi = strike * M_PI / 180.0, rho = rake * M_PI / 180.0;
-    const float alpha = 2.0f / 3.0f, z = 0, fdip = static_cast<float>(dip), fL = static_cast<float>(L),
-                negW = static_cast<float>(-W), fdepth = static_cast<float>(depth);
-    const float s1 = static_cast<float>(slip * std::cos(rho)), s2 = static_cast<float>(slip * std::sin(rho));
-    float scale = 0.0f;
-    for (float v : d.windows[0]) scale = std::max(scale, std::fabs(v));
+    const float scale = largest(d.windows[0]);
     ASSERT_GT(scale, 0.05f);
     for (int i = 0; i < g.nx; ++i)
         for (int j = 0; j < g.ny; ++j) {
-            // Along the strike, and to its left.
-            const double ex = g.x(i) - xf, ny_ = g.y(j) - yf;
-            const float X = static_cast<float>(ex * std::sin(phi) + ny_ * std::cos(phi));
-            const float Y = static_cast<float>(-ex * std::cos(phi) + ny_ * std::sin(phi));
-            float ux, uy, uz, d1, d2, d3, d4, d5, d6, d7, d8, d9;
-            int iret;
-            sourcegen::DC3D(alpha, X, Y, z, fdepth, fdip, z, fL, negW, z, s1, s2, z, ux, uy, uz, d1, d2, d3, d4, d5,
-                            d6, d7, d8, d9, iret);
+            const double uz = direct(p, g.x(i), g.y(j), p.org_x, p.org_y).up;
             ASSERT_NEAR(d.windows[0][static_cast<std::size_t>(i * g.ny + j)], uz, 1e-5f * scale) << i << " " << j;
         }
 }
@@ -407,6 +425,8 @@ TEST(Deform, RefusedRequests) {
     const Fault still = fault_of({sub_fault(0, 0, 1000, 0, 30, 90, 3000, 2000, 0.0)});
     Fault latlon = moving;
     latlon.coordType = 1;
+    Fault odd = moving;
+    odd.coordType = 2;
     struct Case {
         const Fault* fault;
         double tolerance;
@@ -421,8 +441,8 @@ TEST(Deform, RefusedRequests) {
         {&latlon, 0.0, 0, 0, false, "  ERROR-DETAIL:Fault Coordinate Type 1 (Latitude-Longitude) differs from "
                                     "Region Coordinate Type 0 (Cartesian)."},
         {&moving, 0.0, 0, 1, false, "differs from Region Coordinate Type 1"},
-        {&latlon, 0.0, 0, 1, false, "Region Coordinate Type 1 (Latitude-Longitude) is not supported"},
-        {&moving, 0.0, 1, 0, false, "Hrizontal Deformation 1 is not supported"},
+        {&moving, 0.0, 1, 0, true, ""},
+        {&odd, 0.0, 0, 2, false, "Region Coordinate Type 2 is not supported"},
     };
     for (const Case& c : cases) {
         const Deformed d = deform(*c.fault, g, c.tolerance, {}, c.horizontal, c.regionType);
@@ -434,6 +454,187 @@ TEST(Deform, RefusedRequests) {
             // Nothing is added on failure.
             for (float v : d.windows[0]) ASSERT_EQ(v, 0.0f);
         }
+    }
+}
+
+// ---------------------------------------------------------------- horizontal term
+
+// Planar sea floor: depth = 1000 m + east * x + north * y.
+std::vector<float> planar(const Grid& g, double east, double north) {
+    std::vector<float> t(g.cells());
+    for (int i = 0; i < g.nx; ++i)
+        for (int j = 0; j < g.ny; ++j)
+            t[static_cast<std::size_t>(i * g.ny + j)] = static_cast<float>(-(1000.0 + east * g.x(i) + north * g.y(j)));
+    return t;
+}
+
+TEST(DeformHorizontal, SlopeTimesDisplacementBelowFiftyMetres) {
+    // Depth 50 m exactly on column 21 (east slope) or row 11 (north slope); land further up.
+    const Grid g{41, 31, -20000.0, -15000.0, 500.0f};
+    const FAULT_PARAM p = sub_fault(-3000, -6000, 2000, 30, 40, 75, 12000, 8000, 2.0);
+    struct Case {
+        double east, north;
+    };
+    for (const Case c : {Case{0.1, 0.0}, Case{0.0, 0.1}}) {
+        const std::vector<float> topo = planar(g, c.east, c.north);
+        const Deformed on = deform(fault_of({p}), g, 0.0, topo, 1);
+        const Deformed off = deform(fault_of({p}), g, 0.0, topo, 0);
+        ASSERT_TRUE(on.ok) << on.err;
+        EXPECT_EQ(on.windows, off.windows);  // the vertical field does not change
+        const float scale = largest(on.hrz[0]);
+        ASSERT_GT(scale, 1e-3f);
+        std::size_t computed = 0, atFifty = 0;
+        for (int i = 0; i < g.nx; ++i)
+            for (int j = 0; j < g.ny; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i * g.ny + j);
+                const Displacement u = direct(p, g.x(i), g.y(j), p.org_x, p.org_y);
+                const bool deep = topo[k] < -50.0f;
+                const double expect = deep ? c.east * u.east + c.north * u.north : 0.0;
+                ASSERT_NEAR(on.hrz[0][k], expect, 2e-5 * scale) << c.east << " " << i << " " << j;
+                computed += deep && std::fabs(expect) > 0.01 * scale;
+                atFifty += topo[k] == -50.0f;
+            }
+        EXPECT_GT(computed, 100u);
+        EXPECT_EQ(atFifty, static_cast<std::size_t>(c.east > 0 ? g.ny : g.nx));
+    }
+}
+
+TEST(DeformHorizontal, OneRowOrColumnHasNoSlopeAcross) {
+    const FAULT_PARAM p = sub_fault(-3000, -6000, 2000, 30, 40, 75, 12000, 8000, 2.0);
+    struct Case {
+        Grid g;
+        double east, north;  // depth slope of the floor
+        double keepEast, keepNorth;  // the slope that the grid can see
+    };
+    const Case cases[] = {
+        {{1, 31, 0.0, -5000.0, 500.0f}, 0.1, 0.1, 0.0, 0.1},
+        {{41, 1, -5000.0, 0.0, 500.0f}, 0.1, 0.1, 0.1, 0.0},
+        {{1, 1, 0.0, 0.0, 500.0f}, 0.1, 0.1, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const Grid& g = c.g;
+        const Deformed d = deform(fault_of({p}), g, 0.0, planar(g, c.east, c.north), 1);
+        ASSERT_TRUE(d.ok) << d.err;
+        for (int i = 0; i < g.nx; ++i)
+            for (int j = 0; j < g.ny; ++j) {
+                const Displacement u = direct(p, g.x(i), g.y(j), p.org_x, p.org_y);
+                const double expect = c.keepEast * u.east + c.keepNorth * u.north;
+                ASSERT_NEAR(d.hrz[0][static_cast<std::size_t>(i * g.ny + j)], expect, 1e-6 + 2e-5 * std::fabs(expect))
+                    << g.nx << "x" << g.ny << " " << i << " " << j;
+            }
+    }
+}
+
+// ---------------------------------------------------------------- latitude-longitude regions
+
+constexpr double kR = 6371000.0;
+constexpr double kRad = M_PI / 180.0;
+
+// Converts (lon, lat) points on GRS80 with cs2cs to UTM zone 54 (EPSG 3100).
+std::vector<std::pair<double, double>> utm54(const std::vector<std::pair<double, double>>& points) {
+    TempDir dir;
+    std::ostringstream in;
+    in.precision(17);
+    for (const auto& [lon, lat] : points) in << lat << " " << lon << "\n";
+    testsupport::write_file(dir / "points.txt", in.str());
+    const auto r = testsupport::run({CS2CS_PROGRAM, "-f", "%.6f", "EPSG:4612", "EPSG:3100", (dir / "points.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<double, double>> out;
+    for (const std::string& line : testsupport::split_lines(r.out)) {
+        std::istringstream fields(line);
+        double x = 0, y = 0;
+        if (fields >> x >> y) out.emplace_back(x, y);
+    }
+    EXPECT_EQ(out.size(), points.size()) << r.out;
+    return out;
+}
+
+TEST(DeformLatLong, FieldsEqualDirectCallsAtProjectedCells) {
+    // Near the central meridian of zone 54 (141 E), where grid north is true north.
+    const Grid g{9, 7, 140.8, 37.75, 0.05f};
+    FAULT_PARAM p = sub_fault(141.0, 37.9, 3000, 20, 30, 80, 20000, 10000, 2.0);
+    Fault f = fault_of({p});
+    f.coordType = 1;
+    std::vector<std::pair<double, double>> ll = {{p.org_x, p.org_y}};
+    for (int i = 0; i < g.nx; ++i)
+        for (int j = 0; j < g.ny; ++j) ll.emplace_back(g.x(i), g.y(j));
+    const auto xy = utm54(ll);
+    ASSERT_EQ(xy.size(), ll.size());
+    const auto [xf, yf] = xy[0];
+
+    struct Case {
+        double east, north;  // depth slope, metres per metre
+    };
+    for (const Case c : {Case{0.1, 0.0}, Case{0.0, 0.1}}) {
+        // The floor's depth grows by the slope times the distance on the sphere.
+        std::vector<float> topo(g.cells());
+        for (int i = 0; i < g.nx; ++i)
+            for (int j = 0; j < g.ny; ++j) {
+                const double e = kR * std::cos(g.y(j) * kRad) * (g.x(i) - g.x0) * kRad;
+                const double n = kR * (g.y(j) - g.y0) * kRad;
+                topo[static_cast<std::size_t>(i * g.ny + j)] = static_cast<float>(-(1000.0 + c.east * e + c.north * n));
+            }
+        const Deformed d = deform(f, g, 0.0, topo, 1, 1);
+        ASSERT_TRUE(d.ok) << d.err;
+        EXPECT_NE(d.out.find("Deformation Calc. UTM Zone:54\n Fault base point Co-ordinates Translate    lon:141 lat:37.9"
+                             "     x:"),
+                  std::string::npos)
+            << d.out;
+        double px = 0, py = 0;
+        const auto at = d.out.find("     x:");
+        ASSERT_EQ(std::sscanf(d.out.c_str() + at, "     x:%lf   y:%lf", &px, &py), 2);
+        EXPECT_NEAR(px, xf, 1.0);
+        EXPECT_NEAR(py, yf, 10.0);  // six significant digits
+        const float up = largest(d.windows[0]), side = largest(d.hrz[0]);
+        ASSERT_GT(up, 0.05f);
+        ASSERT_GT(side, 1e-3f);
+        for (int i = 0; i < g.nx; ++i)
+            for (int j = 0; j < g.ny; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i * g.ny + j);
+                const Displacement u = direct(p, xy[k + 1].first, xy[k + 1].second, xf, yf);
+                ASSERT_NEAR(d.windows[0][k], u.up, 1e-4 * up) << i << " " << j;
+                ASSERT_NEAR(d.hrz[0][k], c.east * u.east + c.north * u.north, 1e-2 * side) << i << " " << j;
+            }
+    }
+}
+
+// Haversine distance on the sphere of radius kR.
+double haversine(double lon0, double lat0, double lon, double lat) {
+    const double a = std::pow(std::sin((lat - lat0) * kRad / 2), 2) +
+                     std::cos(lat0 * kRad) * std::cos(lat * kRad) * std::pow(std::sin((lon - lon0) * kRad / 2), 2);
+    return 2.0 * kR * std::asin(std::sqrt(a));
+}
+
+TEST(DeformLatLong, CellsWithinTheCutOffDistanceAreKept) {
+    // The fault lies 50 km south of the region; the cut-off distance R0
+    // (about 240 km) falls inside the region.
+    for (const double lat : {35.0, 55.0}) {
+        const Grid g{61, 41, 137.0, lat + 0.45, 0.1f};
+        Fault f = fault_of({sub_fault(140.0, lat, 3000, 0, 30, 90, 20000, 10000, 1.0)});
+        f.coordType = 1;
+        const Deformed d = deform(f, g, 0.001, {}, 0, 1);
+        ASSERT_TRUE(d.ok) << d.err;
+        float r0 = 0;
+        const auto at = d.out.find(" DC3D0 distance[m] : ");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(std::sscanf(d.out.c_str() + at, " DC3D0 distance[m] : %f", &r0), 1);
+        ASSERT_GT(r0, 200000.0f);
+        std::size_t kept = 0, dropped = 0;
+        for (int i = 0; i < g.nx; ++i)
+            for (int j = 0; j < g.ny; ++j) {
+                const float v = d.windows[0][static_cast<std::size_t>(i * g.ny + j)];
+                const double dist = haversine(140.0, lat, g.x(i), g.y(j));
+                // Cells well inside (allowing for the sub-fault's size) carry a value; cells beyond carry none.
+                if (dist < r0 - 40000.0) {
+                    EXPECT_NE(v, 0.0f) << lat << " " << i << " " << j << " at " << dist << " m";
+                    ++kept;
+                } else if (dist > r0 + 1.0) {
+                    EXPECT_EQ(v, 0.0f) << lat << " " << i << " " << j << " at " << dist << " m";
+                    ++dropped;
+                }
+            }
+        EXPECT_GT(kept, 200u) << lat;
+        EXPECT_GT(dropped, 200u) << lat;
     }
 }
 

@@ -87,7 +87,6 @@ TEST(SourcegenE2E, ExitPaths) {
          },
          4, "ERROR:Deform Topography"},
         {"missing base region", [](Case& c) { c.conf.regions[0].base = 3; }, 1, "ERROR:Parameter File Parse"},
-        {"horizontal term", [](Case& c) { c.conf.horizontal = "1"; }, 4, "ERROR:Deform Topography"},
         {"Kajiura filter", [](Case& c) { c.conf.filter = "1"; }, 22, "ERROR:Calc Hydraulic Filter"},
         {"region count 0", [](Case& c) { c.conf.regions.clear(); }, 0, "Successful Completion. ( sourcegen Done. )"},
     };

@@ -7,6 +7,7 @@
 
 #include "DC3D.h"
 #include "error_report.h"
+#include "mapproject.h"
 #include "text_input.h"
 
 namespace sourcegen {
@@ -15,6 +16,7 @@ namespace {
 
 constexpr double kPi = 3.14159265359;  // degrees to radians: value / 180 * kPi
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kEarthRadius = 6371000.0;  // m
 // Cut-off of every cell when the near-far switch is off: 6371 km times pi/6.
 constexpr float kFarRadius = 3335847.75f;
 
@@ -136,38 +138,164 @@ bool Fault::SetDynamicParam(std::vector<DYNAMIC_PARAM>& windows) const {
     return true;
 }
 
-bool Fault::Deform2D(float mu, float lambda, float /*hrzDepthLimit*/, double tolerance, int horizontalFlag,
+namespace {
+
+// Slope of the water depth (minus the topography) along one axis at cell k,
+// whose neighbours along the axis lie `stride` apart; `index` of `count`
+// cells along the axis, h the spacing in metres. Central inside, one-sided
+// at the first and last cell, and 0 along an axis of one cell, which has no
+// neighbour to difference with.
+float depth_slope(const std::vector<float>& t, std::size_t k, std::size_t stride, int index, int count, double h) {
+    if (count < 2) return 0.0f;
+    const float hf = static_cast<float>(h);
+    if (index == 0) return -(t[k + stride] - t[k]) / hf;
+    if (index == count - 1) return -(t[k] - t[k - stride]) / hf;
+    const float diff = t[k + stride] - t[k - stride];
+    return static_cast<float>(-diff / (2.0 * h));
+}
+
+// Cells projected per call of the projection.
+constexpr std::size_t kProjectChunk = 65536;
+
+// Cell positions of one call. A Cartesian region's are fixed; a
+// latitude-longitude region's are projected for every sub-fault into the UTM
+// zone of its reference point, and only for the cells within the cut-off
+// distance of that point (the mask), so that distant cells cost nothing.
+struct CellFrame {
+    int nx, ny;
+    std::vector<double> lon, lat;  // degrees per column and per row (latitude-longitude)
+    std::vector<double> x, y;      // metres per cell
+    std::vector<unsigned char> mask;
+    std::vector<double> hx;        // metric spacing along x per row, for the slopes
+    double hy = 0.0;               // metric spacing along y
+
+    CellFrame(bool geographic, int nx_, int ny_, double x0, double y0, float cell)
+        : nx(nx_), ny(ny_), x(cells()), y(cells()), mask(cells(), 1), hx(static_cast<std::size_t>(ny_), cell) {
+        std::vector<double> cx(static_cast<std::size_t>(nx)), cy(static_cast<std::size_t>(ny));
+        for (int i = 0; i < nx; ++i) cx[static_cast<std::size_t>(i)] = x0 + static_cast<double>(static_cast<float>(i) * cell);
+        for (int j = 0; j < ny; ++j) cy[static_cast<std::size_t>(j)] = y0 + static_cast<double>(static_cast<float>(j) * cell);
+        hy = cell;
+        if (geographic) {
+            lon = std::move(cx);
+            lat = std::move(cy);
+            // Degrees of arc as metres: R dphi north, R cos(phi) dlambda east.
+            hy = kEarthRadius * radians(cell);
+            for (int j = 0; j < ny; ++j)
+                hx[static_cast<std::size_t>(j)] = hy * std::cos(radians(lat[static_cast<std::size_t>(j)]));
+            return;
+        }
+        for (std::size_t i = 0; i < cx.size(); ++i)
+            for (std::size_t j = 0; j < cy.size(); ++j) {
+                x[i * cy.size() + j] = cx[i];
+                y[i * cy.size() + j] = cy[j];
+            }
+    }
+    std::size_t cells() const { return static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny); }
+};
+
+// Projects the cells within the cut-off distance of the sub-fault's reference
+// point, and the point itself into (xf, yf), into the UTM zone of the point.
+// False after an error block.
+bool place_sub_fault(const FAULT_PARAM& p, float cutOff, CellFrame& f, double& xf, double& yf) {
+    const double lon0 = p.org_x, lat0 = p.org_y;
+    const std::size_t unx = f.lon.size(), uny = f.lat.size();
+    // Great-circle distance from the reference point, sines and cosines
+    // taken once per column and per row.
+    std::vector<double> sdl(unx), cdl(unx), sp(uny), cp(uny);
+    for (std::size_t i = 0; i < unx; ++i) {
+        sdl[i] = std::sin(radians(f.lon[i] - lon0));
+        cdl[i] = std::cos(radians(f.lon[i] - lon0));
+    }
+    for (std::size_t j = 0; j < uny; ++j) {
+        sp[j] = std::sin(radians(f.lat[j]));
+        cp[j] = std::cos(radians(f.lat[j]));
+    }
+    const double sp0 = std::sin(radians(lat0)), cp0 = std::cos(radians(lat0));
+    const double maxAngle = static_cast<double>(cutOff) / kEarthRadius;
+    for (std::size_t i = 0; i < unx; ++i)
+        for (std::size_t j = 0; j < uny; ++j) {
+            const double a = cp[j] * sdl[i];
+            const double b = cp0 * sp[j] - sp0 * cp[j] * cdl[i];
+            const double c = sp0 * sp[j] + cp0 * cp[j] * cdl[i];
+            f.mask[i * uny + j] = std::atan2(std::sqrt(a * a + b * b), c) > maxAngle ? 0 : 1;
+        }
+
+    if (!tools::mapproject_initialize_using_longi_(lon0)) {
+        deform_error({"  ERROR-DETAIL:No UTM zone for the sub-fault's longitude " + std::to_string(lon0) + "."});
+        return false;
+    }
+    bool ok = tools::ll2xy_(1, &lon0, &lat0, &xf, &yf) == 0;
+    std::vector<std::size_t> index;
+    std::vector<double> glon, glat, gx, gy;
+    index.reserve(kProjectChunk);
+    glon.resize(kProjectChunk);
+    glat.resize(kProjectChunk);
+    gx.resize(kProjectChunk);
+    gy.resize(kProjectChunk);
+    auto flush = [&] {
+        const int32_t n = static_cast<int32_t>(index.size());
+        if (n == 0) return;
+        ok = tools::ll2xy_(n, glon.data(), glat.data(), gx.data(), gy.data()) == 0 && ok;
+        for (std::size_t c = 0; c < index.size(); ++c) {
+            f.x[index[c]] = gx[c];
+            f.y[index[c]] = gy[c];
+        }
+        index.clear();
+    };
+    for (std::size_t k = 0; k < f.cells() && ok; ++k) {
+        if (!f.mask[k]) continue;
+        glon[index.size()] = f.lon[k / uny];
+        glat[index.size()] = f.lat[k % uny];
+        index.push_back(k);
+        if (index.size() == kProjectChunk) flush();
+    }
+    flush();
+    tools::mapproject_finalize_();
+    if (!ok) {
+        deform_error({"  ERROR-DETAIL:The cells near the sub-fault at lon " + std::to_string(lon0) + " lat " +
+                      std::to_string(lat0) + " could not be projected to UTM."});
+        return false;
+    }
+    std::printf(" Fault base point Co-ordinates Translate    lon:%g lat:%g     x:%g   y:%g\n", lon0, lat0, xf, yf);
+    return true;
+}
+
+}  // namespace
+
+bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
                      int regionCoordType, int nx, int ny, double x0, double y0, float cell,
                      const std::vector<float>& topography, std::vector<InstantVal2d>& vrt,
-                     std::vector<InstantVal2d>& /*hrz*/, DynamicParam windows) const {
+                     std::vector<InstantVal2d>& hrz, DynamicParam windows) const {
     if (regionCoordType != coordType) {
         deform_error({"  ERROR-DETAIL:Fault Coordinate Type " + coord_name(coordType) +
                           " differs from Region Coordinate Type " + coord_name(regionCoordType) + ".",
                       "  ERROR-DETAIL:Fault File > " + fileName});
         return false;
     }
-    if (regionCoordType != 0) {
+    if (regionCoordType != 0 && regionCoordType != 1) {
         deform_error({"  ERROR-DETAIL:Region Coordinate Type " + coord_name(regionCoordType) +
-                      " is not supported: only Cartesian regions are deformed."});
+                      " is not supported: 0 (Cartesian) or 1 (Latitude-Longitude) only."});
         return false;
     }
-    if (horizontalFlag == 1) {
-        deform_error({"  ERROR-DETAIL:Hrizontal Deformation 1 is not supported: the horizontal-deformation "
-                      "term is not computed."});
-        return false;
-    }
+    const bool horizontal = horizontalFlag == 1;
+    const bool geographic = regionCoordType == 1;
     const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    if (nx <= 0 || ny <= 0 || topography.size() < cells || vrt.size() != windows.params.size()) {
+    auto fits = [&](const std::vector<InstantVal2d>& grids) {
+        if (grids.size() != windows.params.size()) return false;
+        for (const InstantVal2d& g : grids)
+            if (g.size() != cells) return false;
+        return true;
+    };
+    if (nx <= 0 || ny <= 0 || topography.size() < cells || !fits(vrt) || (horizontal && !fits(hrz))) {
         deform_error({"  ERROR-DETAIL:The region's grids do not match its size or the window list."});
         return false;
     }
 
     const float ALPHA = static_cast<float>((mu + lambda) / (2.0 * mu + lambda));
     const std::size_t N = params.size();
-    std::vector<float> vert(cells, 0.0f);
-    std::vector<double> xs(static_cast<std::size_t>(nx)), ys(static_cast<std::size_t>(ny));
-    for (int i = 0; i < nx; ++i) xs[static_cast<std::size_t>(i)] = x0 + static_cast<double>(static_cast<float>(i) * cell);
-    for (int j = 0; j < ny; ++j) ys[static_cast<std::size_t>(j)] = y0 + static_cast<double>(static_cast<float>(j) * cell);
+    std::vector<float> vert(cells, 0.0f), horz(horizontal ? cells : 0, 0.0f);
+    CellFrame frame(geographic, nx, ny, x0, y0, cell);
+    const std::size_t uny = static_cast<std::size_t>(ny);
     const float zero = 0.0f;
     float maxElem = 0.0f;
     float maxSum = 0.0f;
@@ -203,26 +331,27 @@ bool Fault::Deform2D(float mu, float lambda, float /*hrzDepthLimit*/, double tol
             }
             const bool nearFar = tolerance > 1e-5;
             const Radii R = nearFar ? near_far_radii(ALPHA, tolerance, N, L, W, slip, p.rake, rho, sd, cd) : Radii{};
-            const double xf = p.org_x;  // reference point of the sub-fault
-            const double yf = p.org_y;
+            double xf = p.org_x;  // reference point of the sub-fault
+            double yf = p.org_y;
+            if (geographic && !place_sub_fault(p, R.point, frame, xf, yf)) return false;
             const float halfL = L / 2.0f;
             const float halfW = W / 2.0f;
             const float negW = -W;
 
             for (int i = 0; i < nx; ++i) {
-                const float dx0 = static_cast<float>(xs[static_cast<std::size_t>(i)] - xf);
                 for (int j = 0; j < ny; ++j) {
-                    const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j);
-                    const float dy0 = static_cast<float>(ys[static_cast<std::size_t>(j)] - yf);
+                    const std::size_t k = static_cast<std::size_t>(i) * uny + static_cast<std::size_t>(j);
+                    if (horizontal) horz[k] = 0.0f;
+                    vert[k] = 0.0f;
+                    if (!frame.mask[k]) continue;
+                    const float dx0 = static_cast<float>(frame.x[k] - xf);
+                    const float dy0 = static_cast<float>(frame.y[k] - yf);
                     const float X = ct * dx0 - st * dy0;
                     const float Y = st * dx0 + ct * dy0;
                     const float X0 = X - halfL;
                     const float Y0 = static_cast<float>(Y + halfW * cd);
                     const float r = std::sqrt(X0 * X0 + Y0 * Y0);
-                    if (r > R.point) {
-                        vert[k] = 0.0f;
-                        continue;
-                    }
+                    if (r > R.point) continue;
                     float D = DEPTH;
                     if (N > 1) {
                         D = static_cast<float>(p.depth2 + static_cast<double>(topography[k]));
@@ -240,9 +369,16 @@ bool Fault::Deform2D(float mu, float lambda, float /*hrzDepthLimit*/, double tol
                     }
                     vert[k] = UZ;
                     maxElem = std::max(maxElem, UZ);
+                    if (horizontal && topography[k] < -hrzDepthLimit) {
+                        // The bottom moving sideways over a slope lifts the water by the slope times the motion.
+                        const float sx = depth_slope(topography, k, uny, i, nx, frame.hx[static_cast<std::size_t>(j)]);
+                        const float sy = depth_slope(topography, k, 1, j, ny, frame.hy);
+                        horz[k] = sx * (UX * ct + UY * st) + sy * (-UX * st + UY * ct);
+                    }
                 }
             }
-            if (!windows.CalcDynamicAct(nx, ny, p.lagtime, p.duration, vert, vrt)) {
+            if (!windows.CalcDynamicAct(nx, ny, p.lagtime, p.duration, vert, vrt) ||
+                (horizontal && !windows.CalcDynamicAct(nx, ny, p.lagtime, p.duration, horz, hrz))) {
                 deform_error({"  ERROR-DETAIL:No rupture time window holds the sub-fault's lag time and duration."});
                 return false;
             }

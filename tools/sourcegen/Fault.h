@@ -41,15 +41,20 @@ public:
     // occurrence. Always true.
     bool SetDynamicParam(std::vector<DYNAMIC_PARAM>& windows) const;
 
-    // Vertical sea-floor deformation of every sub-fault on one region grid
-    // (Okada's half-space solution with mu = arg 1, lambda = arg 2), added
-    // to the vertical-deformation window grids. Grids and topography hold
-    // cell (i, j) at i*ny + j; the cell centre is (x0 + i*cell, y0 + j*cell).
-    // A tolerance above 1e-5 skips cells far from a sub-fault and takes the
+    // Sea-floor deformation of every sub-fault on one region grid (Okada's
+    // half-space solution with mu = arg 1, lambda = arg 2), added to the
+    // vertical-deformation window grids and, with horizontalFlag 1, the
+    // horizontal-deformation term (depth slope times horizontal displacement,
+    // where the sea floor lies below -hrzDepthLimit) to the HRZ window grids.
+    // Grids and topography hold cell (i, j) at i*ny + j; the cell centre is
+    // (x0 + i*cell, y0 + j*cell), in metres or, for a latitude-longitude
+    // region, in degrees: then the cells within the cut-off distance of each
+    // sub-fault are projected to the UTM zone of its reference point. A
+    // tolerance above 1e-5 skips cells far from a sub-fault and takes the
     // point source for moderately far ones. False after an error block: a
     // negative tolerance, a region whose coordinate type differs from the
-    // fault's, and requests this build cannot serve (latitude-longitude
-    // regions, the horizontal-deformation term).
+    // fault's or is neither 0 nor 1, grids that do not fit, a failed
+    // projection.
     bool Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
                   int regionCoordType, int nx, int ny, double x0, double y0, float cell,
                   const std::vector<float>& topography, std::vector<InstantVal2d>& vrt,
