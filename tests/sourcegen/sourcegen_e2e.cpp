@@ -87,7 +87,6 @@ TEST(SourcegenE2E, ExitPaths) {
          },
          4, "ERROR:Deform Topography"},
         {"missing base region", [](Case& c) { c.conf.regions[0].base = 3; }, 1, "ERROR:Parameter File Parse"},
-        {"Kajiura filter", [](Case& c) { c.conf.filter = "1"; }, 22, "ERROR:Calc Hydraulic Filter"},
         {"region count 0", [](Case& c) { c.conf.regions.clear(); }, 0, "Successful Completion. ( sourcegen Done. )"},
     };
     for (const Path& p : paths) {
@@ -181,6 +180,74 @@ TEST(SourcegenE2E, NestedRegionsWithLinearSource) {
             EXPECT_GT(uplift, 0.005f) << region << t;
         }
     }
+}
+
+float max_of(const std::vector<float>& v) { return *std::max_element(v.begin(), v.end()); }
+
+TEST(SourcegenE2E, HorizontalTermAndFilterOnNestedRegions) {
+    Case c;
+    // Region 1 deepens eastward by 5 cm per metre; region 2 is flat.
+    std::vector<float> sloping(600);
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 30; ++i) sloping[static_cast<std::size_t>(j * 30 + i)] = -(2000.0f + 0.05f * 1000.0f * i);
+    testsupport::write_grid(c.dir / "topo.bin", 0.0, 0.0, 30, 20, 1000.0f, sloping);
+    testsupport::write_grid(c.dir / "topo2.bin", 8000.0, 6000.0, 25, 25, 500.0f, std::vector<float>(625, -1500.0f));
+    c.conf.regions.push_back({2, "R02", 1, 0, "topo2.bin"});
+    c.conf.horizontal = "1";
+    c.conf.filter = "1";
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::size_t at = r.out.find(">>>>> Initial Wave Height Calc");
+    for (const char* step : {"maxval = ", ">>>>> Kajiura Filter Calc\n<<<<< Calc Time : ",
+                             "<<<<<<<<<<<<<<<<<< Completed. (IWH)", "<<<<<<<<<<<<<<<<<< Completed. (VRT)",
+                             "<<<<<<<<<<<<<<<<<< Completed. (HRZ)", ">>>>>>>>>>>>>>>>>> Region Input:topo2.bin"}) {
+        at = r.out.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step;
+    }
+    const std::string dir = "P/out/";
+    EXPECT_EQ(testsupport::read_file(c.dir / (dir + "HRZ_R02.txt")),
+              "0.000000        60.000000       " + dir + "HRZ_R02_0000s.bin\n" +
+              "30.000000       60.000000       " + dir + "HRZ_R02_0030s.bin\n");
+    for (const char* t : {"_0000s.bin", "_0030s.bin"}) {
+        // A flat floor has no horizontal term; a sloping one has.
+        const Grid flat = read_grid(c.dir / (dir + "HRZ_R02" + t));
+        ASSERT_EQ(flat.values.size(), 625u);
+        for (float v : flat.values) ASSERT_EQ(v, 0.0f) << t;
+        const Grid slope = read_grid(c.dir / (dir + "HRZ_R01" + t));
+        ASSERT_EQ(slope.values.size(), 600u);
+        EXPECT_GT(max_of(slope.values) - *std::min_element(slope.values.begin(), slope.values.end()), 1e-4f) << t;
+        // The filter lowers the peak of the deformation over 2 km of water;
+        // the first window's sub-fault lies north of the region, beyond which
+        // the filter takes 0, the second's inside.
+        const Grid vrt = read_grid(c.dir / (dir + "VRT_R01" + t)), iwh = read_grid(c.dir / (dir + "IWH_R01" + t));
+        std::vector<float> lifted(600);
+        for (std::size_t k = 0; k < 600; ++k) lifted[k] = vrt.values[k] + slope.values[k];
+        EXPECT_LT(max_of(iwh.values), 0.95f * max_of(lifted)) << t;
+        if (std::string(t) == "_0030s.bin") {
+            EXPECT_GT(max_of(iwh.values), 0.3f * max_of(lifted)) << t;
+        }
+    }
+}
+
+TEST(SourcegenE2E, LatitudeLongitudeRegions) {
+    Case c;
+    testsupport::write_grid(c.dir / "topo.bin", 141.0, 38.0, 30, 20, 0.01f, std::vector<float>(600, -2000.0f));
+    c.conf.regions[0].coordType = 1;
+    c.conf.faultCoord = "1";
+    c.conf.filter = "1";
+    c.fault = "38.1 141.1 0 3000 0 30 90 8000 6000 2.0 F1 0 60\n";
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Deformation Calc. UTM Zone:54\n Fault base point Co-ordinates Translate    lon:141.1 lat:38.1"),
+              std::string::npos)
+        << r.out;
+    const Grid vrt = read_grid(c.dir / "P/out/VRT_R01_0000s.bin");
+    ASSERT_EQ(vrt.values.size(), 600u);
+    EXPECT_GT(max_of(vrt.values), 0.1f);
+    const Grid iwh = read_grid(c.dir / "P/out/IWH_R01_0000s.bin");
+    EXPECT_LT(max_of(iwh.values), max_of(vrt.values));
+    EXPECT_GT(max_of(iwh.values), 0.3f * max_of(vrt.values));
 }
 
 // The case text of the solver: global items and one block for region 1.

@@ -265,12 +265,6 @@ bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) c
     return true;
 }
 
-bool Region::KajiuraFilterNesting() const {
-    region_error("  ERROR-DETAIL:Abnormal action at Kajiura Filter Method.",
-                 {"  ERROR-DETAIL:Hydraulic Filter 1 is not supported: the Kajiura filter is not applied."});
-    return false;
-}
-
 void Region::FreeVecMem() {
     data = {};
     work = {};

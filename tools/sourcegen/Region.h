@@ -41,9 +41,18 @@ public:
     // the later name.
     std::vector<std::string> WindowPaths(const std::string& dir, const DynamicParam& windows) const;
 
-    // Initial heights smoothed by the Kajiura filter; this build refuses the
-    // request with an error block.
-    bool KajiuraFilterNesting() const;
+    // Smooths every window grid of the initial height with the Kajiura filter
+    // for the local depth (-topography) on cells deeper than 10 m. Samples
+    // beyond the region's cell centres come from the parent (base region
+    // number > 0): the sum of its vertical-deformation and horizontal-term
+    // window grids (the latter may be empty), over its own geometry; samples
+    // outside both count as 0. A latitude-longitude region converts the
+    // sample offsets from metres to degrees per axis. Runs on all OpenMP
+    // threads with the same result as on one. False after an error block
+    // when the grids do not fit their sizes or the window list.
+    bool KajiuraFilterNesting(const std::vector<float>& topography, int baseRegionNo, int parentNx, int parentNy,
+                              double parentOrgX, double parentOrgY, float parentDx,
+                              const std::vector<InstantVal2d>& parentVrt, const std::vector<InstantVal2d>& parentHrz);
 
     void FreeVecMem();
 

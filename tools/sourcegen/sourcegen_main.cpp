@@ -2,9 +2,10 @@
 //
 // Reads the IWHConf file and the fault parameter file, forms the rupture
 // time windows, and for every region in ascending number reads the
-// topography, computes the vertical sea-floor deformation of every window,
-// adds the linear wave source and writes the window grids with their list
-// files into the destination directory. A failure ends the run with one of
+// topography, computes the sea-floor deformation of every window (vertical,
+// and with the switch on the horizontal-deformation term), adds the linear
+// wave source, applies the Kajiura filter when asked and writes the window
+// grids with their list files into the destination directory. A failure ends the run with one of
 // the tool error codes (exit status 1).
 #include <algorithm>
 #include <cstdio>
@@ -174,7 +175,15 @@ int run(const std::string& confPath) {
             std::printf("maxval = %g\n", static_cast<double>(maxval));
             std::printf(">>>>> Kajiura Filter Calc\n");
             const StepClock clock;
-            if (!I.KajiuraFilterNesting()) throw 22;
+            // A region's parent is processed before it: its VRT and HRZ grids hold its deformation.
+            static const std::vector<sourcegen::InstantVal2d> none;
+            const bool nested = T.baseRegionNo > 0;
+            const Region* P = nested ? &TPG.at(T.baseRegionNo) : nullptr;
+            if (!I.KajiuraFilterNesting(T.data, T.baseRegionNo, P ? P->nx : 1, P ? P->ny : 1, P ? P->org_x : 0.0,
+                                        P ? P->org_y : 0.0, P ? P->dx : 100.0f,
+                                        nested ? VRT.at(T.baseRegionNo).windows : none,
+                                        nested ? HRZ.at(T.baseRegionNo).windows : none))
+                throw 22;
             clock.report();
         }
 
