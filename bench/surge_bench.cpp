@@ -1,11 +1,16 @@
-// Linear stepping speed: a generated single-region case of about 2000 x 2000
-// cells (depth varying, open boundary on every edge) is set up once, then a
-// fixed number of main-loop steps (mass, momentum, level change) is timed.
-// Reports cell updates per second of the stepping alone, the run's peak
-// memory, and the memory bandwidth of a triad over arrays of the same size,
-// so the ratio to the bandwidth limit is visible.
+// Stepping speed: a generated single-region case of about 2000 x 2000 cells
+// is set up once, then a fixed number of main-loop steps (mass, momentum,
+// level change) is timed. Reports cell updates per second of the stepping
+// alone, the run's peak memory, and the memory bandwidth of a triad over
+// arrays of the same size, so the ratio to the bandwidth limit is visible.
 //
-//   surge_bench [cells per side] [steps]
+// The linear case has depth varying, open boundary on every edge. The
+// non-linear case ("nl") is a coastal region: a shelf rising to land in its
+// eastern quarter, with a sea wall along the coast and Manning friction; it
+// is timed at one thread and at all cores (the momentum kernel shares each
+// row among the threads).
+//
+//   surge_bench [cells per side] [steps] [nl]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,11 +20,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <omp.h>
 
 #include "parameter.h"
 #include "solver.h"
@@ -41,26 +49,55 @@ void write_grid(const fs::path& p, int n, float cell, const std::vector<float>& 
     f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
 }
 
-// The case: ground from -4000 m in the west to -1000 m in the east with a
-// gentle ripple, a 1 m Gaussian hump of 20 km in the middle, 500 m cells.
-void write_case(const fs::path& dir, int n, int steps) {
+void write_grid_int(const fs::path& p, int n, float cell, const std::vector<int32_t>& v) {
+    std::vector<float> bits(v.size());
+    std::memcpy(bits.data(), v.data(), v.size() * sizeof(float));
+    write_grid(p, n, cell, bits);
+}
+
+// The linear case: ground from -4000 m in the west to -1000 m in the east
+// with a gentle ripple, a 1 m Gaussian hump of 20 km in the middle, 500 m
+// cells. The non-linear case: 10 m cells, ground from -100 m in the west to
+// +30 m in the east (the coast three quarters across), a ripple, a 2 m hump
+// of 1 km near the west, and a sea wall (crest 3 m up, half breakable, half
+// permanent) on the east faces of the last sea column of every row.
+void write_case(const fs::path& dir, int n, int steps, bool nl) {
     fs::create_directories(dir / "bench/OUTPUT");
-    const float cell = 500.0f;
-    std::vector<float> tpg(static_cast<size_t>(n) * n), iwh(tpg.size());
+    const float cell = nl ? 10.0f : 500.0f;
+    const size_t cells = static_cast<size_t>(n) * n;
+    std::vector<float> tpg(cells), iwh(cells), wbh(2 * cells, 0.0f);
+    std::vector<int32_t> ir(2 * cells, 0);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
-            const double x = i * double(cell), y = j * double(cell), c = n / 2 * double(cell);
-            tpg[size_t(j) * n + i] =
-                float(-4000.0 + 3000.0 * i / (n - 1) + 200.0 * std::sin(x / 7000.0) * std::cos(y / 9000.0));
-            iwh[size_t(j) * n + i] = float(std::exp(-((x - c) * (x - c) + (y - c) * (y - c)) / (2 * 2e4 * 2e4)));
+            const double x = i * double(cell), y = j * double(cell);
+            const size_t k = size_t(j) * n + i;
+            if (!nl) {
+                const double c = n / 2 * double(cell);
+                tpg[k] = float(-4000.0 + 3000.0 * i / (n - 1) + 200.0 * std::sin(x / 7000.0) * std::cos(y / 9000.0));
+                iwh[k] = float(std::exp(-((x - c) * (x - c) + (y - c) * (y - c)) / (2 * 2e4 * 2e4)));
+                continue;
+            }
+            const double coast = 0.75 * (n - 1);
+            tpg[k] = float(-100.0 * (coast - i) / coast + 2.0 * std::sin(x / 70.0) * std::cos(y / 90.0));
+            if (i > coast) tpg[k] = float(30.0 * (i - coast) / (n - 1 - coast) + 0.5);
+            const double cx = 0.2 * n * double(cell), cy = 0.5 * n * double(cell);
+            iwh[k] = float(2.0 * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2 * 1e3 * 1e3)));
+            if (i + 1 == static_cast<int>(coast)) {
+                ir[2 * k + 1] = j < n / 2 ? 1 : 100;
+                wbh[2 * k + 1] = 3.0f;
+            }
         }
     write_grid(dir / "tpg.bin", n, cell, tpg);
     write_grid(dir / "iwh.bin", n, cell, iwh);
+    if (nl) {
+        write_grid_int(dir / "ir.bin", n, cell, ir);  // two values a cell
+        write_grid(dir / "wbh.bin", n, cell, wbh);
+    }
     std::ofstream p(dir / "CalcParameter.txt");
     auto item = [&](const char* label, const std::string& v) { p << label << '\n' << v << '\n'; };
     item("# Project Name", "bench");
-    item("# Total Time[sec]", std::to_string(steps) + ".0");
-    item("# Min. Time Increment[sec]", "1.0");
+    item("# Total Time[sec]", std::to_string(nl ? steps / 10.0 : double(steps)));
+    item("# Min. Time Increment[sec]", nl ? "0.1" : "1.0");
     item("# Tide Water Level[cm]", "0.0");
     item("# Rise Up Type", "1");
     item("# Tsunami Loading Coefficient", "0.0");
@@ -85,12 +122,15 @@ void write_case(const fs::path& dir, int n, int steps) {
     item("# Base Region No.", "0");
     item("# Time Step Ratio", "1");
     item("# EPSG", "2451");
-    item("# Non-Linear Term", "0");
+    item("# Non-Linear Term", nl ? "1" : "0");
     item("# Coastal Extract Points File Name", "");
     item("# Topography File Name", "tpg.bin");
     item("# Vertical Deformation File List", "");
     item("# Initial Wave Height File List", "iwh.bin");
-    for (int d = 0; d < 4; ++d) item("# Region file", "");
+    item("# Land Map File Name", "");
+    item("# Roughness Coefficient File Name", "");
+    item("# Wave Breaker Map File Name", nl ? "ir.bin" : "");
+    item("# Wave Breaker Height File Name", nl ? "wbh.bin" : "");
 }
 
 // Best of three passes of a[i] = b[i] + s * c[i] over n floats, in bytes per
@@ -110,22 +150,15 @@ double triad_bandwidth(size_t n) {
     return best;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int steps = argc > 2 ? std::atoi(argv[2]) : 200;
-    const fs::path dir = fs::temp_directory_path() / ("surge_bench_" + std::to_string(::getpid()));
-    write_case(dir, n, steps);
-    const fs::path here = fs::current_path();
-    fs::current_path(dir);
-
+// Sets up the case in a fresh solver and times its main-loop steps on
+// `threads` threads; keeps the final levels and fluxes in `fields`.
+double time_steps(int threads, int& ke, std::vector<float>& fields) {
+    omp_set_num_threads(threads);
     std::ostringstream console;
     surge::Solver s(console);
     surge::parameter_read(s, "CalcParameter.txt");
     surge::tsunami_init(s);
-    const int ke = s.param.ke;
-
+    ke = s.param.ke;
     const auto t0 = std::chrono::steady_clock::now();
     for (int step = 1; step <= ke; ++step) {
         surge::tsunami_mass(s, step);
@@ -133,6 +166,29 @@ int main(int argc, char** argv) {
         surge::tsunami_change(s, step);
     }
     const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const surge::RegionState& rg = s.ts.region(1);
+    fields = rg.z[0];
+    fields.insert(fields.end(), rg.m[0].begin(), rg.m[0].end());
+    fields.insert(fields.end(), rg.n[0].begin(), rg.n[0].end());
+    return sec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 200;
+    const bool nl = argc > 3 && std::string(argv[3]) == "nl";
+    const fs::path dir = fs::temp_directory_path() / ("surge_bench_" + std::to_string(::getpid()));
+    write_case(dir, n, steps, nl);
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+
+    const int cores = omp_get_max_threads();
+    int ke = 0;
+    std::vector<float> one, all;
+    const double sec = time_steps(cores, ke, all);
+    const double sec1 = nl ? time_steps(1, ke, one) : 0.0;
     fs::current_path(here);
     fs::remove_all(dir);
 
@@ -140,17 +196,26 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &ru);
     const double cells = double(n) * n;
     const double rate = cells * ke / sec;
-    // Bytes each cell moves per step when every array is streamed once:
-    // mass reads z1 m1 n1 upz hz and writes z2 (6 arrays), momentum reads
-    // hm hn z2 m1 n1 and writes m2 n2 (7), the level change reads z2 m2 n2
-    // dz2, writes z1 m1 n1 dz1 and updates six extremes (20).
-    const double bytes_per_cell = 4.0 * (6 + 7 + 20);
     const double bw = triad_bandwidth(static_cast<size_t>(cells));
-    std::printf("cells %d x %d, steps %d, stepping %.3f s\n", n, n, ke, sec);
-    std::printf("cell updates per second: %.3e\n", rate);
+    std::printf("%s case: cells %d x %d, steps %d\n", nl ? "non-linear" : "linear", n, n, ke);
+    if (nl) {
+        std::printf("1 thread: stepping %.3f s, cell updates per second: %.3e\n", sec1, cells * ke / sec1);
+        std::printf("%d threads: stepping %.3f s, cell updates per second: %.3e (speed-up %.2f)\n", cores, sec, rate,
+                    sec1 / sec);
+        std::printf("results identical at 1 and %d threads: %s\n", cores, one == all ? "yes" : "NO");
+    } else {
+        std::printf("stepping %.3f s, cell updates per second: %.3e\n", sec, rate);
+    }
     std::printf("peak memory: %.1f MiB\n", ru.ru_maxrss / 1024.0);
     std::printf("triad bandwidth: %.2f GB/s\n", bw / 1e9);
-    std::printf("stepping traffic at %.0f bytes/cell: %.2f GB/s (%.0f %% of triad)\n", bytes_per_cell,
-                rate * bytes_per_cell / 1e9, 100.0 * rate * bytes_per_cell / bw);
+    if (!nl) {
+        // Bytes each cell moves per step when every array is streamed once:
+        // mass reads z1 m1 n1 upz hz and writes z2 (6 arrays), momentum
+        // reads hm hn z2 m1 n1 and writes m2 n2 (7), the level change reads
+        // z2 m2 n2 dz2, writes z1 m1 n1 dz1 and updates six extremes (20).
+        const double bytes_per_cell = 4.0 * (6 + 7 + 20);
+        std::printf("stepping traffic at %.0f bytes/cell: %.2f GB/s (%.0f %% of triad)\n", bytes_per_cell,
+                    rate * bytes_per_cell / 1e9, 100.0 * rate * bytes_per_cell / bw);
+    }
     return 0;
 }

@@ -81,6 +81,8 @@ void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t
     float* dm2 = dm[1].data();
     float* dn1 = dn[0].data();
     float* dn2 = dn[1].data();
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
     for (int j = w.jsta; j <= w.jend; ++j) {
         const int row = (j - 1) * w.inum;
         for (int i = w.ista; i <= w.iend; ++i) {

@@ -21,9 +21,6 @@ void alloc_nlmomentum_work(std::ostream& out, RegionState& rg) {
 
 namespace {
 
-// Regions of fewer cells are stepped on the calling thread.
-constexpr long long kNlMomentumForkCells = 4096;
-
 // One orientation of flux face. The east face of cell k lies between k and
 // k+1 and carries m(k); the north face lies between k and k+inum and carries
 // n(k). "Along" is the direction of the flux, "across" the other one; the
@@ -155,9 +152,7 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
     // entry from the old fluxes only), then every thread walks the rows and
     // takes its static share of each row's columns; a face writes only its
     // own new flux, so neither the split nor the order changes a result.
-    // Small regions run on the calling thread: forking costs more than it
-    // saves there.
-    const bool fork = static_cast<long long>(inum) * jnum >= kNlMomentumForkCells;
+    const bool fork = static_cast<long long>(inum) * jnum >= kParallelMinCells;
 #pragma omp parallel if (fork) default(none) \
     shared(inum, jnum, ista, iend, jsta, jend, m1, n1, mm, nn, msq, nsq, east, north, cells, hz)
     {

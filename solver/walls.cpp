@@ -70,16 +70,22 @@ inline void wall_face(RegionState& rg, int a, int b, float h, int32_t& type, flo
 
 void overflow(RegionState& rg, bool& wall_changed) {
     const int inum = rg.inum;
+    // A face reads levels, depths and maxima and writes only its own flux and
+    // type, so rows may be shared among threads without changing a result.
+    const bool fork = static_cast<long long>(inum) * rg.jnum >= kParallelMinCells;
+    bool changed = false;
+#pragma omp parallel for schedule(static) if (fork) reduction(|| : changed)
     for (int j = rg.jsta; j <= rg.jend; ++j) {
         for (int i = rg.ista; i <= rg.iend; ++i) {
             const int k = (j - 1) * inum + i;
             if (rg.hz[k] < hmax) continue;
             if (i < inum && rg.hm[k] >= hmax && rg.ir[2 * k] > 0)
-                wall_face(rg, k, k + 1, rg.hm[k], rg.ir[2 * k], rg.m[1][k], wall_changed);
+                wall_face(rg, k, k + 1, rg.hm[k], rg.ir[2 * k], rg.m[1][k], changed);
             if (j < rg.jnum && rg.hn[k] >= hmax && rg.ir[2 * k - 1] > 0)
-                wall_face(rg, k, k + inum, rg.hn[k], rg.ir[2 * k - 1], rg.n[1][k], wall_changed);
+                wall_face(rg, k, k + inum, rg.hn[k], rg.ir[2 * k - 1], rg.n[1][k], changed);
         }
     }
+    if (changed) wall_changed = true;
 }
 
 }  // namespace surge
