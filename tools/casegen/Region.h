@@ -35,6 +35,9 @@ struct PosIJ {
     std::string name;
 };
 
+// Which list of a Region receives a placed point.
+enum PointType : int { STATION = 0, COAST_EXTRACT = 1 };
+
 class Region {
 public:
     static constexpr int FILE_MAX_PATH = 8191;
@@ -81,6 +84,22 @@ public:
     // Refuses a time step of the solver that is longer than the one CalcDT
     // chose when its CFL number exceeds the limit.
     bool CheckStepCFL(double solverDt, double limit) const;
+
+    // Places the point in the cell that holds it (a point on an edge goes to
+    // the western or southern cell) and records it in `stations` or
+    // `extracts`; false, with nothing changed, when the point is outside.
+    bool FitPointToRegion(double x, double y, const std::string& name, PointType pointType);
+    // As FitPointToRegion for a name that carries the cell size of its region
+    // after its last "-M"; false when that size is another.
+    bool FitPointToLayerRegion(double x, double y, const std::string& name, PointType pointType);
+    // "<dir>/Dump1d_R%03d.txt" and "<dir>/CoastExtractPoint_<RegionName>.txt":
+    // one line "i, j, name" (1-based cell) per recorded point.
+    bool WriteStaFile(const std::string& dir);
+    bool WriteExtFile(const std::string& dir);
+    // One line with the centre of the south-west cell, or the north-west
+    // corner, and the region number; the count of characters written.
+    int WriteOriginXY(std::FILE* out) const;
+    int WriteLeftupXY(std::FILE* out) const;
 
     // The kind's items of the two parameter files.
     bool WriteIWHConf(std::FILE* out) const;

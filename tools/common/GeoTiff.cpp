@@ -11,6 +11,8 @@
 #include <new>
 #include <sstream>
 
+#include "gdal_quiet.h"
+
 namespace tools {
 
 namespace {
@@ -21,14 +23,6 @@ bool fail(const char* what) {
     std::printf("Error : %s\n", what);
     return false;
 }
-
-// Keeps GDAL's error printing quiet while it lives: our one line stands alone.
-struct QuietGdal {
-    QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-    QuietGdal(const QuietGdal&) = delete;
-    QuietGdal& operator=(const QuietGdal&) = delete;
-};
 
 bool parse_color_line(const std::string& line, GeoTiff::ColorTable& c) {
     std::istringstream in(line);

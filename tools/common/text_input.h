@@ -18,6 +18,8 @@ namespace tools {
 // Line buffer lengths of the readers: grid readers and the others.
 inline constexpr std::size_t kGridLineBuffer = 8191;
 inline constexpr std::size_t kTextLineBuffer = 1023;
+// A buffer length without limit: every line is read whole.
+inline constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
 
 // Reads a text file in pieces the way fgets does with a buffer of
 // `buffer_len` bytes: a piece ends after a line feed or after buffer_len - 1

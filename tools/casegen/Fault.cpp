@@ -1,0 +1,141 @@
+#include "Fault.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "Shapefile.h"
+#include "error_report.h"
+#include "mapproject.h"
+#include "text_input.h"
+
+namespace casegen {
+
+namespace {
+
+constexpr double kPi = 3.14159265359;
+constexpr size_t kLeastColumns = 10;
+constexpr size_t kNameColumn = 11;
+constexpr size_t kTimeColumns = 13;
+
+bool readError(std::initializer_list<std::string_view> details) {
+    std::vector<std::string> lines{"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method."};
+    lines.insert(lines.end(), details.begin(), details.end());
+    tools::print_error_block(lines);
+    return false;
+}
+
+// The outline corners of one sub-fault in metres: from the reference point
+// `length` along strike and the plane's horizontal width down dip, the fifth
+// point closing the ring.
+void outline(const FAULT_PARAM& p, double x0, double y0, std::array<double, 5>& xs, std::array<double, 5>& ys) {
+    const double w = p.width * std::cos(p.dip / 180.0 * kPi);
+    const double t = p.strike / 180.0 * kPi;
+    const std::array<double, 4> along{0.0, p.length, p.length, 0.0};
+    const std::array<double, 4> down{0.0, 0.0, w, w};
+    for (size_t k = 0; k < 4; ++k) {
+        xs[k] = x0 + along[k] * std::sin(t) + down[k] * std::cos(t);
+        ys[k] = y0 + along[k] * std::cos(t) - down[k] * std::sin(t);
+    }
+    xs[4] = xs[0];
+    ys[4] = ys[0];
+}
+
+bool projectionFailed(const char* call) {
+    tools::mapproject_finalize_();
+    std::printf("Error : Fault::MakeShapefile() -> %s\n", call);
+    std::fflush(stdout);
+    return false;
+}
+
+// Reference point of a latitude-longitude sub-fault in metres of the UTM
+// zone of its longitude.
+bool toMetres(const FAULT_PARAM& p, double& x0, double& y0) {
+    if (!tools::mapproject_initialize_using_longi_(p.org_x)) return projectionFailed("mapproject_initialize_using_longi_()");
+    if (tools::ll2xy_(1, &p.org_x, &p.org_y, &x0, &y0) != 0) return projectionFailed("ll2xy_()");
+    tools::mapproject_finalize_();
+    std::cout << "lon0:" << p.org_x << " lat0:" << p.org_y << "\n";
+    return true;
+}
+
+// The outline back in degrees, longitudes from 0 to 360.
+bool toDegrees(const FAULT_PARAM& p, std::array<double, 5>& xs, std::array<double, 5>& ys) {
+    if (!tools::mapproject_initialize_using_longi_(p.org_x)) return projectionFailed("mapproject_initialize_using_longi_()");
+    std::array<double, 5> lon{}, lat{};
+    if (tools::xy2ll_(5, lon.data(), lat.data(), xs.data(), ys.data()) != 0) return projectionFailed("xy2ll_()");
+    tools::mapproject_finalize_();
+    for (size_t k = 0; k < lon.size(); ++k) xs[k] = lon[k] < 0.0 ? lon[k] + 360.0 : lon[k];
+    ys = lat;
+    return true;
+}
+
+}  // namespace
+
+Fault::Fault(const XML_FAULT& element) : EPSG(element.EPSG), isLatLon(element.isLatLon), fileName(element.FileName) {}
+
+void Fault::strReplace(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool Fault::ReadFile() {
+    std::cout << "\n>>>>>>>>>>>>>>>>>> Fault Input:" << std::endl;
+    tools::LineReader in(tools::kWholeLine);
+    if (!in.open(fileName))
+        return readError({"  ERROR-DETAIL:Can not open file.",
+                          "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."});
+    std::string line;
+    std::vector<const char*> col;
+    while (in.next_data(line)) {
+        // The line end stays with the last column, where a number reads the same.
+        tools::split_tokens(line, col);
+        if (col.size() < kLeastColumns) return readError({"  ERROR-DETAIL:You should check the Format of Fault File."});
+        FAULT_PARAM p;
+        p.org_y = tools::to_double(col[0]);
+        p.org_x = tools::to_double(col[1]);
+        p.depth2 = tools::to_double(col[2]);
+        p.depth = tools::to_double(col[3]);
+        p.strike = tools::to_double(col[4]);
+        p.dip = tools::to_double(col[5]);
+        p.rake = tools::to_double(col[6]);
+        p.length = tools::to_double(col[7]);
+        p.width = tools::to_double(col[8]);
+        p.slip = tools::to_double(col[9]);
+        if (col.size() >= kNameColumn) {
+            p.name = col[10];
+            strReplace(p.name, "\"", "");
+            // A name in the last column carries no line end into the shapefile.
+            while (!p.name.empty() && (p.name.back() == '\n' || p.name.back() == '\r')) p.name.pop_back();
+        }
+        if (col.size() >= kTimeColumns) {
+            p.lagtime = tools::to_double(col[11]);
+            p.duration = tools::to_double(col[12]);
+        }
+        params.push_back(p);
+    }
+    in.close();
+    maxTime = 0.0;
+    std::cout << "<<<<<<<<<<<<<<<<<< Completed." << std::endl;
+    return true;
+}
+
+bool Fault::MakeShapefile(const std::string& path) {
+    Shapefile shp;
+    (void)shp.create(path, Shapefile::POLYGON, static_cast<uint32_t>(EPSG));
+    std::array<double, 5> xs{}, ys{};
+    for (const FAULT_PARAM& p : params) {
+        double x0 = p.org_x, y0 = p.org_y;
+        if (isLatLon == 1 && !toMetres(p, x0, y0)) continue;
+        outline(p, x0, y0, xs, ys);
+        if (isLatLon == 1 && !toDegrees(p, xs, ys)) continue;
+        (void)shp.writePolygon(p.name, "Slip", p.slip, xs, ys);
+    }
+    shp.close();
+    return true;
+}
+
+void Fault::FreeVecMem() { std::vector<FAULT_PARAM>().swap(params); }
+
+}  // namespace casegen

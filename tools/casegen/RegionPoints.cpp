@@ -1,0 +1,85 @@
+// Stations and coastal extract points fitted to a region's cells, and the
+// region's point files.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "Region.h"
+#include "error_report.h"
+
+namespace casegen {
+
+namespace {
+
+// The smallest 0-based cell k of n whose span [(k - 0.5) size, (k + 0.5) size]
+// around org holds v, or -1. Only the cells next to the nearest centre can
+// hold v, so three tests decide.
+int cellOf(double v, double org, double size, int n) {
+    const double guess = std::floor((v - org) / size + 0.5);
+    if (!(guess > -2.0 && guess < static_cast<double>(n) + 1.0)) return -1;
+    const int g = static_cast<int>(guess);
+    for (int k = std::max(g - 1, 0); k <= std::min(g + 1, n - 1); ++k)
+        if ((k - 0.5) * size + org <= v && v <= (k + 0.5) * size + org) return k;
+    return -1;
+}
+
+bool regionError(std::initializer_list<std::string_view> lines) {
+    std::vector<std::string> block{std::string(tools::kRegionClassLine)};
+    block.insert(block.end(), lines.begin(), lines.end());
+    tools::print_error_block(block);
+    return false;
+}
+
+// Writes one "i, j, name" line per point; prints the path first.
+bool writePointFile(const std::string& path, const std::vector<PosIJ>& points, std::string_view methodLine) {
+    std::cout << path << "\n";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return regionError({methodLine, "  ERROR-DETAIL:Can not open file."});
+    bool ok = true;
+    for (const PosIJ& p : points) ok = std::fprintf(f, "%d, %d, %s\n", p.i + 1, p.j + 1, p.name.c_str()) >= 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return regionError({methodLine, "  ERROR-DETAIL:Can not write file > " + path});
+    return true;
+}
+
+}  // namespace
+
+bool Region::FitPointToRegion(double x, double y, const std::string& name, PointType pointType) {
+    const int i = cellOf(x, org_x, GridSize, nx);
+    const int j = cellOf(y, org_y, GridSize, ny);
+    if (i < 0 || j < 0) return false;
+    (pointType == STATION ? stations : extracts).push_back(PosIJ{i, j, name});
+    return true;
+}
+
+bool Region::FitPointToLayerRegion(double x, double y, const std::string& name, PointType pointType) {
+    const size_t at = name.rfind("-M");
+    if (at == std::string::npos)
+        return regionError({"  ERROR-DETAIL:Abnormal action at FitPointToLayerRegion Method.",
+                            "  ERROR-DETAIL:Particular attention should be given to \"Coast Extract Point List File\"."});
+    const std::string size = name.substr(at + 2, 4);
+    if (std::strtod(size.c_str(), nullptr) != GridSize) return false;
+    return FitPointToRegion(x, y, name, pointType);
+}
+
+bool Region::WriteStaFile(const std::string& dir) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", RegionNo);
+    staFile = dir + "/Dump1d_R" + number + ".txt";
+    return writePointFile(staFile, stations, "  ERROR-DETAIL:Abnormal action at Write Station File Method.");
+}
+
+bool Region::WriteExtFile(const std::string& dir) {
+    coastExtractFile = dir + "/CoastExtractPoint_" + RegionName + ".txt";
+    return writePointFile(coastExtractFile, extracts,
+                          "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method.");
+}
+
+int Region::WriteOriginXY(std::FILE* out) const { return std::fprintf(out, "%lf %lf %d\n", org_x, org_y, RegionNo); }
+
+int Region::WriteLeftupXY(std::FILE* out) const {
+    return std::fprintf(out, "%lf %lf %d\n", org_x - 0.5 * GridSize, (ny - 0.5) * GridSize + org_y, RegionNo);
+}
+
+}  // namespace casegen

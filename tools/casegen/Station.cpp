@@ -1,0 +1,97 @@
+#include "Station.h"
+
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+
+#include "Shapefile.h"
+#include "error_report.h"
+#include "text_input.h"
+
+namespace casegen {
+
+namespace {
+
+constexpr size_t kLeastColumns = 3;
+
+bool stationError(std::initializer_list<std::string_view> details) {
+    std::vector<std::string> lines{"ERROR:STATION OBJECT METHOD",
+                                   "  ERROR-DETAIL:Abnormal action at Reading File Method."};
+    lines.insert(lines.end(), details.begin(), details.end());
+    tools::print_error_block(lines);
+    return false;
+}
+
+// The line without its line feed and one carriage return before it.
+void dropLineEnd(std::string& line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+}  // namespace
+
+bool IsSolverName(const std::string& name) {
+    if (name.size() > Station::kNameMax) return false;
+    for (unsigned char c : name)
+        if (std::isspace(c) || c == ',' || c == '/' || c == '\'' || c == '"') return false;
+    return true;
+}
+
+Station::Station(const XML_STATION& element) : EPSG(element.EPSG), fileName(element.FileName) {}
+
+bool Station::ReadFile() {
+    std::cout << "\n>>>>>>>>>>>>>>>>>> Station Input:" << std::endl;
+    tools::LineReader in(tools::kWholeLine);
+    if (!in.open(fileName)) {
+        std::cout.flush();
+        std::fputs(" WARNING:Can not open file.\n"
+                   " WARNING:Particular attention should be given to \"Station File\".\n",
+                   stderr);
+        std::cout << "<<<<<<<<<<<<<<<<<< Completed." << std::endl;
+        return true;
+    }
+    std::string line;
+    std::vector<const char*> col;
+    while (in.next_data(line)) {
+        dropLineEnd(line);
+        tools::split_tokens(line, col);
+        if (col.size() < kLeastColumns)
+            return stationError({"  ERROR-DETAIL:You should check the Format of Station File."});
+        PosXY p;
+        p.x = tools::to_double(col[0]);
+        p.y = tools::to_double(col[1]);
+        p.name = col[2];
+        // The solver reads names list-directed: a blank, comma, slash or quote
+        // would end or garble the record, and it keeps 32 characters only.
+        if (!IsSolverName(p.name))
+            return stationError({"  ERROR-DETAIL:Point name > " + p.name +
+                                 " (at most 32 characters; no blank, comma, slash or quote)"});
+        points.push_back(p);
+    }
+    in.close();
+    std::cout << "Input " << points.size() << "Stations.\n";
+    std::cout << "<<<<<<<<<<<<<<<<<< Completed." << std::endl;
+    return true;
+}
+
+bool Station::MakeShapefile(const std::string& path) {
+    Shapefile shp;
+    (void)shp.create(path, Shapefile::POINT, static_cast<uint32_t>(EPSG));
+    for (const PosXY& p : points) (void)shp.writePoint(p.name, Point{p.x, p.y});
+    shp.close();
+    return true;
+}
+
+bool Station::WriteBestPoint(const std::string& path) {
+    constexpr std::string_view kAttention = "  ERROR-DETAIL:Particular attention should be given to \" \".";
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return stationError({kAttention});
+    bool ok = true;
+    for (const PosXY& p : points)
+        ok = std::fprintf(f, "%d, %d, %s, %d\n", p.i + 1, p.j + 1, p.name.c_str(), p.regionNo) >= 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return stationError({kAttention, "  ERROR-DETAIL:Can not write file > " + path});
+    return true;
+}
+
+}  // namespace casegen
