@@ -10,13 +10,13 @@
 #include <functional>
 #include <sstream>
 
+#include "code_report.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFrame = "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/";
 const fs::path kData = fs::path(CASEGEN_DATA) / "two_region";
 
 // A copy of the two-region case in a scratch directory.
@@ -175,16 +175,7 @@ TEST_P(CasegenError, EndsWithTheCodeLine) {
     const Broken& b = GetParam();
     Case c;
     b.make(c);
-    const auto r = c.run();
-    EXPECT_EQ(r.status, 1) << r.out;
-    const auto err = testsupport::split_lines(r.err);
-    ASSERT_GE(err.size(), 3u) << r.err;
-    EXPECT_EQ(std::vector<std::string>(err.end() - 3, err.end()), (std::vector<std::string>{kFrame, b.codeLine, kFrame}))
-        << r.err;
-    if (!b.detail.empty()) {
-        EXPECT_NE(r.err.find(b.detail + "\n"), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(r.out.find("Successful Completion"), std::string::npos);
+    expect_code_report(c.run(), b.codeLine, b.detail);
 }
 
 std::string repeat(const std::string& s, int n) {

@@ -130,6 +130,12 @@ TEST(StationList, BestPointLinesAppendOnePerPoint) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(p.err, block({kReadingLines[0], kReadingLines[1],
                             "  ERROR-DETAIL:Particular attention should be given to \" \"."}));
+    // A file that opens but cannot take the lines is a failure too.
+    const Printed full = capture([&] { ok = s.WriteBestPoint("/dev/full"); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(full.err, block({kReadingLines[0], kReadingLines[1],
+                               "  ERROR-DETAIL:Particular attention should be given to \" \".",
+                               "  ERROR-DETAIL:Can not write file > /dev/full"}));
 }
 
 // --- Point placement in one region --------------------------------------------
