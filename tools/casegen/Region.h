@@ -28,6 +28,12 @@ enum RType : int {
 
 inline constexpr std::array<RType, 9> kAllKinds{TPG, RCF, CLD, WBM, WBH, LSM, VRT, HRZ, IWH};
 
+// Grids of a region: [column from the west][row from the south], face grids
+// holding the north face first and the east face second.
+using CellValues = std::vector<std::vector<double>>;
+using FaceValues = std::vector<std::vector<std::array<double, 2>>>;
+using FaceInts = std::vector<std::vector<std::array<int, 2>>>;
+
 // A point placed in a region's grid (0-based cell).
 struct PosIJ {
     int i = 0;
@@ -61,6 +67,15 @@ public:
 
     // Colour-classed preview "<dir>/<tag3><suffix>_<RegionName>.tiff".
     bool WriteGeoTIFF(const std::string& dir, const std::string& colourTableFile, std::string suffix);
+
+    // Land map from the topography, the construction-line and wave-breaker
+    // faces and the tide level (cm): 0 sea joined to the border below 0 m,
+    // 2 land below the tide joined to the sea, 1 other land. The grid must
+    // already have nx columns of ny cells.
+    bool MakeLandMap(const CellValues& topo, FaceInts cldFaces, FaceInts wbmFaces, int tideCm);
+    // The tide level coded in the land map file's base name ("_P150" +1.50 m,
+    // "_M050" -0.50 m) must be the case's (cm).
+    bool CheckFileNameTide(int tideCm);
 
     // Lays the grid on another grid's frame: counts, origin and cell size.
     void Set2dStruct(int nx, int ny, double org_x, double org_y, double gridSize);
@@ -126,9 +141,9 @@ public:
     int connectI = 0;
     int connectJ = 0;
     std::vector<InstantVal2d> windows;
-    std::vector<std::vector<double>> values;                     // [i][j]
-    std::vector<std::vector<std::array<double, 2>>> faceValues;  // [i][j][north, east]
-    std::vector<std::vector<std::array<int, 2>>> faceInts;       // [i][j][north, east]
+    CellValues values;
+    FaceValues faceValues;
+    FaceInts faceInts;
     double valMax = 0.0;
     double valMin = 0.0;
     double cfl = 0.0;

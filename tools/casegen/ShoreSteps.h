@@ -1,10 +1,15 @@
 // Construction lines, wave breakers and land maps of the regions.
 #pragma once
 
+#include "ConstLineParam.h"
 #include "OndraXmlParameter.h"
 #include "RegionMaps.h"
 
 namespace casegen {
+
+// The case's tide level in whole centimetres, truncated toward zero (held
+// within the range of int).
+int TideCentimetres(double tideWaterLevel);
 
 class ShoreSteps {
 public:
@@ -16,6 +21,11 @@ public:
     // Land map of one region, read or derived, written with its preview
     // (codes 21, 15, 8).
     void landMap(RegionSet& region, const OndraXmlParameter& xml);
+
+    const ConstLineParam& constLines() const { return constLines_; }
+
+private:
+    ConstLineParam constLines_;
 };
 
 }  // namespace casegen
