@@ -363,3 +363,39 @@ TEST(NlCases, CalculationControlWakesTheChildWhenTheWaveArrives) {
     }
     EXPECT_EQ(run.s.common.calctrl, 0);
 }
+
+TEST(NlCases, RunUpOnABeachKeepsTheWater) {
+    // A closed basin of 80 x 12 cells of 10 m whose bed rises from 10 m
+    // below the tide in the west to 5 m above it in the east; a 1 m hump
+    // runs up the beach, wets land that started dry, and runs back. The
+    // total water volume stays what it was: wetting and drying only move
+    // water (a drying cell gives up at most gx of depth).
+    const int nx = 80, ny = 12;
+    NlCase c(nx, ny, 10.0f, "300.0", "0.2");
+    auto bed = [](int i) { return -10.0f + 15.0f * float(i - 1) / 79.0f; };
+    c.grid("tpg.bin", grid_of(nx, ny, [&](int i, int) { return bed(i); }), &RegionBlock::tpg);
+    c.grid("iwh.bin", grid_of(nx, ny, [](int i, int) { return std::exp(-float((i - 15) * (i - 15)) / 18.0f); }),
+           &RegionBlock::iwh);
+    c.write();
+    StepRun run(c.dir.path());
+    const RegionState& rg = run.s.ts.region(1);
+    auto volume = [&] {
+        double v = 0.0;
+        for (int k = 1; k <= rg.cnum; ++k) v += rg.dz[0][k];
+        return v;
+    };
+    const double v0 = volume();
+    int first_dry = 0;  // first column of land that starts dry
+    for (int i = 1; i <= nx && first_dry == 0; ++i)
+        if (rg.dz[0][cell_of(rg, i, 6)] == 0.0f) first_dry = i;
+    ASSERT_GT(first_dry, 40);
+    int reach = first_dry - 1;
+    double worst = 0.0;
+    run.run_to(1500, [&](int) {
+        for (int i = first_dry; i <= nx; ++i)
+            if (rg.dz[0][cell_of(rg, i, 6)] > 0.0f) reach = std::max(reach, i);
+        worst = std::max(worst, std::fabs(volume() - v0));
+    });
+    EXPECT_GT(reach, first_dry + 1) << "the wave did not run up the beach";
+    EXPECT_LT(worst, 1e-4 * v0) << "volume " << v0;
+}
