@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Region.h"
+#include "ShoreSteps.h"
 #include "capture.h"
 
 namespace {
@@ -294,6 +295,12 @@ TEST(LandMapName, OnlyALandMapCarriesATide) {
     const Printed p = capture([&] { ok = tpg.CheckFileNameTide(150); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(p.err, block({"ERROR:REGION OBJECT METHOD", kAction}));
+}
+
+TEST(LandMapName, TideTruncatedTowardZeroToWholeCentimetres) {
+    const std::pair<double, int> table[] = {
+        {150.9, 150}, {-50.7, -50}, {0.99, 0}, {1e12, 2147483647}, {-1e12, -2147483647 - 1}};
+    for (const auto& [xml, cm] : table) EXPECT_EQ(casegen::TideCentimetres(xml), cm) << xml;
 }
 
 }  // namespace
