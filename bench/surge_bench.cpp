@@ -6,11 +6,14 @@
 //
 // The linear case has depth varying, open boundary on every edge. The
 // non-linear case ("nl") is a coastal region: a shelf rising to land in its
-// eastern quarter, with a sea wall along the coast and Manning friction; it
-// is timed at one thread and at all cores (the momentum kernel shares each
-// row among the threads).
+// eastern quarter, with a sea wall along the coast and Manning friction (the
+// momentum kernel shares each row among the threads). Each case is timed at
+// one thread and at all cores, and the two runs' fields are compared.
+// "table" times both cases and prints one table with the triad bandwidth
+// at one thread and at all cores beside it.
 //
 //   surge_bench [cells per side] [steps] [nl]
+//   surge_bench table [cells per side]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -133,15 +136,17 @@ void write_case(const fs::path& dir, int n, int steps, bool nl) {
     item("# Wave Breaker Height File Name", nl ? "wbh.bin" : "");
 }
 
-// Best of three passes of a[i] = b[i] + s * c[i] over n floats, in bytes per
-// second (three arrays moved per element).
-double triad_bandwidth(size_t n) {
+// Best of three passes of a[i] = b[i] + s * c[i] over n floats on `threads`
+// threads, in bytes per second (three arrays moved per element).
+double triad_bandwidth(size_t n, int threads) {
     std::vector<float> a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
+    const long long len = static_cast<long long>(n);
     double best = 0.0;
     for (int pass = 0; pass < 3; ++pass) {
         const auto t0 = std::chrono::steady_clock::now();
         const float s = 0.5f + static_cast<float>(pass);
-        for (size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+#pragma omp parallel for num_threads(threads) schedule(static)
+        for (long long i = 0; i < len; ++i) a[i] = b[i] + s * c[i];
         const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         best = std::max(best, 3.0 * sizeof(float) * double(n) / sec);
     }
@@ -173,49 +178,92 @@ double time_steps(int threads, int& ke, std::vector<float>& fields) {
     return sec;
 }
 
-}  // namespace
+struct Timing {
+    int ke = 0;
+    double sec1 = 0.0, secN = 0.0;
+    bool identical = false;
+};
 
-int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int steps = argc > 2 ? std::atoi(argv[2]) : 200;
-    const bool nl = argc > 3 && std::string(argv[3]) == "nl";
+// Writes the case into a scratch directory and times it at one thread and at
+// `cores` threads, comparing the final fields of the two runs.
+Timing time_case(int n, int steps, bool nl, int cores) {
     const fs::path dir = fs::temp_directory_path() / ("surge_bench_" + std::to_string(::getpid()));
     write_case(dir, n, steps, nl);
     const fs::path here = fs::current_path();
     fs::current_path(dir);
-
-    const int cores = omp_get_max_threads();
-    int ke = 0;
+    Timing t;
     std::vector<float> one, all;
-    const double sec = time_steps(cores, ke, all);
-    const double sec1 = nl ? time_steps(1, ke, one) : 0.0;
+    t.secN = time_steps(cores, t.ke, all);
+    t.sec1 = time_steps(1, t.ke, one);
+    t.identical = one == all;
     fs::current_path(here);
     fs::remove_all(dir);
+    return t;
+}
+
+// Bytes each cell of the linear case moves per step when every array is
+// streamed once: mass reads z1 m1 n1 upz hz and writes z2 (6 arrays),
+// momentum reads hm hn z2 m1 n1 and writes m2 n2 (7), the level change reads
+// z2 m2 n2 dz2, writes z1 m1 n1 dz1 and updates six extremes (20).
+constexpr double kLinearBytesPerCell = 4.0 * (6 + 7 + 20);
+
+// Both cases at one thread and all cores, with the triad bandwidth measured
+// in the same run, as one table.
+int print_table(int n) {
+    const int cores = omp_get_max_threads();
+    const double cells = double(n) * n;
+    const Timing lin = time_case(n, 200, false, cores);
+    const Timing nl = time_case(n, 100, true, cores);
+    const double bw1 = triad_bandwidth(static_cast<size_t>(cells), 1);
+    const double bwN = triad_bandwidth(static_cast<size_t>(cells), cores);
+
+    std::printf("Solver stepping, %d x %d cells (linear: 500 m cells; non-linear: 10 m cells, coast and sea wall)\n\n",
+                n, n);
+    std::printf("| case       | threads | steps | seconds | cell updates per second | speed-up |\n");
+    std::printf("|------------|--------:|------:|--------:|------------------------:|---------:|\n");
+    auto row = [&](const char* name, const Timing& t) {
+        std::printf("| %-10s | %7d | %5d | %7.3f | %23.3e | %8.2f |\n", name, 1, t.ke, t.sec1, cells * t.ke / t.sec1,
+                    1.0);
+        std::printf("| %-10s | %7d | %5d | %7.3f | %23.3e | %8.2f |\n", name, cores, t.ke, t.secN,
+                    cells * t.ke / t.secN, t.sec1 / t.secN);
+    };
+    row("linear", lin);
+    row("non-linear", nl);
+    std::printf("\nmemory bandwidth (triad over %.0f MB arrays): %.2f GB/s at 1 thread, %.2f GB/s at %d threads\n",
+                cells * 4 / 1e6, bw1 / 1e9, bwN / 1e9, cores);
+    const double lin_rate = cells * lin.ke / lin.secN;
+    std::printf("linear stepping at %d threads moves %.2f GB/s at %.0f bytes per cell (%.0f %% of the triad)\n", cores,
+                lin_rate * kLinearBytesPerCell / 1e9, kLinearBytesPerCell, 100.0 * lin_rate * kLinearBytesPerCell / bwN);
+    std::printf("fields identical at 1 and %d threads: linear %s, non-linear %s\n", cores, lin.identical ? "yes" : "NO",
+                nl.identical ? "yes" : "NO");
+    return lin.identical && nl.identical ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "table") return print_table(argc > 2 ? std::atoi(argv[2]) : 2000);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 200;
+    const bool nl = argc > 3 && std::string(argv[3]) == "nl";
+
+    const int cores = omp_get_max_threads();
+    const Timing t = time_case(n, steps, nl, cores);
 
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     const double cells = double(n) * n;
-    const double rate = cells * ke / sec;
-    const double bw = triad_bandwidth(static_cast<size_t>(cells));
-    std::printf("%s case: cells %d x %d, steps %d\n", nl ? "non-linear" : "linear", n, n, ke);
-    if (nl) {
-        std::printf("1 thread: stepping %.3f s, cell updates per second: %.3e\n", sec1, cells * ke / sec1);
-        std::printf("%d threads: stepping %.3f s, cell updates per second: %.3e (speed-up %.2f)\n", cores, sec, rate,
-                    sec1 / sec);
-        std::printf("results identical at 1 and %d threads: %s\n", cores, one == all ? "yes" : "NO");
-    } else {
-        std::printf("stepping %.3f s, cell updates per second: %.3e\n", sec, rate);
-    }
+    const double rate = cells * t.ke / t.secN;
+    const double bw = triad_bandwidth(static_cast<size_t>(cells), cores);
+    std::printf("%s case: cells %d x %d, steps %d\n", nl ? "non-linear" : "linear", n, n, t.ke);
+    std::printf("1 thread: stepping %.3f s, cell updates per second: %.3e\n", t.sec1, cells * t.ke / t.sec1);
+    std::printf("%d threads: stepping %.3f s, cell updates per second: %.3e (speed-up %.2f)\n", cores, t.secN, rate,
+                t.sec1 / t.secN);
+    std::printf("results identical at 1 and %d threads: %s\n", cores, t.identical ? "yes" : "NO");
     std::printf("peak memory: %.1f MiB\n", ru.ru_maxrss / 1024.0);
-    std::printf("triad bandwidth: %.2f GB/s\n", bw / 1e9);
-    if (!nl) {
-        // Bytes each cell moves per step when every array is streamed once:
-        // mass reads z1 m1 n1 upz hz and writes z2 (6 arrays), momentum
-        // reads hm hn z2 m1 n1 and writes m2 n2 (7), the level change reads
-        // z2 m2 n2 dz2, writes z1 m1 n1 dz1 and updates six extremes (20).
-        const double bytes_per_cell = 4.0 * (6 + 7 + 20);
-        std::printf("stepping traffic at %.0f bytes/cell: %.2f GB/s (%.0f %% of triad)\n", bytes_per_cell,
-                    rate * bytes_per_cell / 1e9, 100.0 * rate * bytes_per_cell / bw);
-    }
+    std::printf("triad bandwidth at %d threads: %.2f GB/s\n", cores, bw / 1e9);
+    if (!nl)
+        std::printf("stepping traffic at %.0f bytes/cell: %.2f GB/s (%.0f %% of triad)\n", kLinearBytesPerCell,
+                    rate * kLinearBytesPerCell / 1e9, 100.0 * rate * kLinearBytesPerCell / bw);
     return 0;
 }
