@@ -260,7 +260,7 @@ int RunCasegen(int argc, char** argv) {
         run(argv[1]);
     } catch (int code) {
         std::cout.flush();
-        return tools::report_error_code(code, kCodeTable);
+        return tools::report_generator_error_code(code, "ERROR:XML Parse");
     } catch (const std::bad_alloc&) {
         std::cout.flush();
         tools::print_error_block({"ERROR:Memory Allocation"});

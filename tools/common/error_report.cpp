@@ -43,4 +43,32 @@ int report_error_code(int code, std::span<const CodeMessage> table) {
     return 1;
 }
 
+int report_generator_error_code(int code, std::string_view code1_line) {
+    const CodeMessage table[] = {
+        {1, code1_line},
+        {2, "ERROR:Read Fault Parameter"},
+        {3, "ERROR:Read Topography"},
+        {4, "ERROR:Deform Topography"},
+        {5, "ERROR:Make Shapefile"},
+        {6, "ERROR:Write Calculate Prameter TEXT File"},
+        {7, "ERROR:Read Station List File"},
+        {8, "ERROR:Make GeoTIFF"},
+        {9, "ERROR:Write OriginXY TEXT File"},
+        {10, "ERROR:Calculate CFL"},
+        {11, "ERROR:Comprisable:NG"},
+        {12, "ERROR:Write Station File"},
+        {13, "ERROR:Read Ini Wave Height"},
+        {14, "ERROR:Read Roughness Coefficient"},
+        {15, "ERROR:Write Wave-Breaker Map File"},
+        {16, "ERROR:Write Wave-Breaker Height File"},
+        {17, "ERROR:Read Extract Point File"},
+        {18, "ERROR:Read Dyanmic Deformation Parameter File"},
+        {19, "ERROR:Read Construction Line Parameter File"},
+        {21, "ERROR:Read Land Map File"},
+        {22, "ERROR:Calc Hydraulic Filter"},
+        {23, "ERROR:Read Construction Line Data File"},
+    };
+    return report_error_code(code, table);
+}
+
 }  // namespace tools

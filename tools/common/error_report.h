@@ -39,4 +39,8 @@ struct CodeMessage {
 // Returns the exit status of a failed run, 1.
 int report_error_code(int code, std::span<const CodeMessage> table);
 
+// The code table of the case builder and the initial-height generator, which
+// is the same for both but for code 1, whose line each program gives.
+int report_generator_error_code(int code, std::string_view code1_line);
+
 }  // namespace tools

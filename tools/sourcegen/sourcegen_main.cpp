@@ -30,31 +30,6 @@ namespace {
 const std::string program = "sourcegen";
 const std::string version = "1.1.938";
 
-constexpr tools::CodeMessage kCodes[] = {
-    {1, "ERROR:Parameter File Parse"},
-    {2, "ERROR:Read Fault Parameter"},
-    {3, "ERROR:Read Topography"},
-    {4, "ERROR:Deform Topography"},
-    {5, "ERROR:Make Shapefile"},
-    {6, "ERROR:Write Calculate Prameter TEXT File"},
-    {7, "ERROR:Read Station List File"},
-    {8, "ERROR:Make GeoTIFF"},
-    {9, "ERROR:Write OriginXY TEXT File"},
-    {10, "ERROR:Calculate CFL"},
-    {11, "ERROR:Comprisable:NG"},
-    {12, "ERROR:Write Station File"},
-    {13, "ERROR:Read Ini Wave Height"},
-    {14, "ERROR:Read Roughness Coefficient"},
-    {15, "ERROR:Write Wave-Breaker Map File"},
-    {16, "ERROR:Write Wave-Breaker Height File"},
-    {17, "ERROR:Read Extract Point File"},
-    {18, "ERROR:Read Dyanmic Deformation Parameter File"},
-    {19, "ERROR:Read Construction Line Parameter File"},
-    {21, "ERROR:Read Land Map File"},
-    {22, "ERROR:Calc Hydraulic Filter"},
-    {23, "ERROR:Read Construction Line Data File"},
-};
-
 void banner() {
     const std::string rule(45, '=');
     std::printf("%s\n       %s version %s\n%s\n", rule.c_str(), program.c_str(), version.c_str(), rule.c_str());
@@ -214,7 +189,7 @@ int main(int argc, char** argv) {
         return run(argv[1]);
     } catch (int code) {
         std::fflush(stdout);
-        return tools::report_error_code(code, kCodes);
+        return tools::report_generator_error_code(code, "ERROR:Parameter File Parse");
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
         tools::print_error_block({"ERROR:Out of memory"});
