@@ -136,13 +136,14 @@ void write_case(const fs::path& dir, int n, int steps, bool nl) {
     item("# Wave Breaker Height File Name", nl ? "wbh.bin" : "");
 }
 
-// Best of three passes of a[i] = b[i] + s * c[i] over n floats on `threads`
-// threads, in bytes per second (three arrays moved per element).
+// Best of five passes of a[i] = b[i] + s * c[i] over n floats on `threads`
+// threads, in bytes per second (three arrays moved per element); the best
+// pass is the one least disturbed by thread start-up and other work.
 double triad_bandwidth(size_t n, int threads) {
     std::vector<float> a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
     const long long len = static_cast<long long>(n);
     double best = 0.0;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 5; ++pass) {
         const auto t0 = std::chrono::steady_clock::now();
         const float s = 0.5f + static_cast<float>(pass);
 #pragma omp parallel for num_threads(threads) schedule(static)
