@@ -15,9 +15,6 @@ namespace casegen {
 namespace {
 
 constexpr double kPi = 3.14159265359;
-constexpr size_t kLeastColumns = 10;
-constexpr size_t kNameColumn = 11;
-constexpr size_t kTimeColumns = 13;
 
 bool readError(std::initializer_list<std::string_view> details) {
     std::vector<std::string> lines{"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method."};
@@ -91,27 +88,14 @@ bool Fault::ReadFile() {
     while (in.next_data(line)) {
         // The line end stays with the last column, where a number reads the same.
         tools::split_tokens(line, col);
-        if (col.size() < kLeastColumns) return readError({"  ERROR-DETAIL:You should check the Format of Fault File."});
         FAULT_PARAM p;
-        p.org_y = tools::to_double(col[0]);
-        p.org_x = tools::to_double(col[1]);
-        p.depth2 = tools::to_double(col[2]);
-        p.depth = tools::to_double(col[3]);
-        p.strike = tools::to_double(col[4]);
-        p.dip = tools::to_double(col[5]);
-        p.rake = tools::to_double(col[6]);
-        p.length = tools::to_double(col[7]);
-        p.width = tools::to_double(col[8]);
-        p.slip = tools::to_double(col[9]);
-        if (col.size() >= kNameColumn) {
+        if (!tools::read_fault_line(col, p))
+            return readError({"  ERROR-DETAIL:You should check the Format of Fault File."});
+        if (col.size() >= tools::kFaultNameColumns) {
             p.name = col[10];
             strReplace(p.name, "\"", "");
             // A name in the last column carries no line end into the shapefile.
             while (!p.name.empty() && (p.name.back() == '\n' || p.name.back() == '\r')) p.name.pop_back();
-        }
-        if (col.size() >= kTimeColumns) {
-            p.lagtime = tools::to_double(col[11]);
-            p.duration = tools::to_double(col[12]);
         }
         params.push_back(p);
     }

@@ -8,23 +8,14 @@
 
 #include "OndraXmlParameter.h"
 
+#include "fault_line.h"
+
 namespace casegen {
 
 // One sub-fault. The file gives y before x.
-struct FAULT_PARAM {
-    double org_x = 0.0;   // x of the reference point (start of the top edge)
-    double org_y = 0.0;   // y of the reference point
-    double depth2 = 0.0;  // m
-    double depth = 0.0;   // m, top edge
-    double strike = 0.0;  // degrees clockwise from north
-    double dip = 0.0;     // degrees, down to the right of the strike
-    double rake = 0.0;    // degrees
-    double length = 0.0;  // m along strike
-    double width = 0.0;   // m down dip
-    double slip = 0.0;    // m
+// One sub-fault: the columns of its line and, in this program, its name.
+struct FAULT_PARAM : tools::FaultLine {
     std::string name;
-    double lagtime = 0.0;   // s
-    double duration = 0.0;  // s
 };
 
 class Fault {

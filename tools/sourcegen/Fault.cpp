@@ -90,24 +90,10 @@ bool Fault::ReadFile() {
     std::vector<const char*> tok;
     while (in.next_data(line)) {
         tools::split_tokens(line, tok);
-        if (tok.size() < 10) {
+        FAULT_PARAM p;
+        if (!tools::read_fault_line(tok, p)) {
             read_error({"  ERROR-DETAIL:You should check the Format of Fault File."});
             return false;
-        }
-        FAULT_PARAM p;
-        p.org_y = tools::to_double(tok[0]);
-        p.org_x = tools::to_double(tok[1]);
-        p.depth2 = tools::to_double(tok[2]);
-        p.depth = tools::to_double(tok[3]);
-        p.strike = tools::to_double(tok[4]);
-        p.dip = tools::to_double(tok[5]);
-        p.rake = tools::to_double(tok[6]);
-        p.length = tools::to_double(tok[7]);
-        p.width = tools::to_double(tok[8]);
-        p.slip = tools::to_double(tok[9]);
-        if (tok.size() >= 13) {
-            p.lagtime = tools::to_double(tok[11]);
-            p.duration = tools::to_double(tok[12]);
         }
         params.push_back(p);
     }

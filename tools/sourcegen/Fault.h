@@ -8,25 +8,16 @@
 #include "ConfReader.h"
 #include "DynamicParam.h"
 
+#include "fault_line.h"
+
 namespace sourcegen {
 
 // One sub-fault. The reference point is the end of the upper edge from which
 // the strike points; the plane reaches `length` along the strike and `width`
 // down the dip, dipping to the right of the strike direction.
-struct FAULT_PARAM {
-    double org_x = 0.0;     // x (m) or longitude (degrees) of the reference point
-    double org_y = 0.0;     // y (m) or latitude (degrees)
-    double depth2 = 0.0;    // depth term (m) added to the local topography when there are several sub-faults
-    double depth = 0.0;     // depth (m) of the reference point when there is one sub-fault
-    double strike = 0.0;    // degrees clockwise from north
-    double dip = 0.0;       // degrees
-    double rake = 0.0;      // degrees
-    double length = 0.0;    // m, along the strike
-    double width = 0.0;     // m, down the dip
-    double slip = 0.0;      // m
-    double lagtime = 0.0;   // s, start of the rupture
-    double duration = 0.0;  // s, length of the rupture
-};
+// One sub-fault: the columns of its line (depth2 is added to the local
+// topography when there are several sub-faults; depth is used when there is one).
+struct FAULT_PARAM : tools::FaultLine {};
 
 class Fault {
 public:
