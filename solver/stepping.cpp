@@ -58,6 +58,11 @@ void increment_without_list(Solver& s, int r, Field RegionState::*field, char ki
 // the still-water depths, the depth joins (deepest first) and the face
 // depths. An initial height that arrives without a deformation also reaches
 // the children without lists: otherwise they would silently lose it.
+// The face depths of every region, from the current still-water depths and walls.
+void recompute_face_depths(Solver& s) {
+    for (RegionState& rg : s.ts.regions) calhmn(rg);
+}
+
 void increment_follow_up(Solver& s, bool deformed, bool raised) {
     if (!deformed && !raised) return;
     for (int r = 1; r <= s.ts.na; ++r) {
@@ -72,7 +77,7 @@ void increment_follow_up(Solver& s, bool deformed, bool raised) {
         const RegionState& rg = s.ts.region(r);
         if (rg.base != 0 && rg.coordinate != 1 && s.ts.region(rg.base).coordinate != 1) jointh(s, r);
     }
-    for (RegionState& rg : s.ts.regions) calhmn(rg);
+    recompute_face_depths(s);
 }
 
 // Phase 4: the mass kernel of one due, calculating region, then the level
@@ -134,10 +139,6 @@ void momentum_kernel(Solver& s, int r) {
         if (rg.dispersive == 0) momentum_spher(s, r);
         else momentum_disp_spher(s, r);
     }
-}
-
-void face_depths_after_wall_change(Solver& s) {
-    for (RegionState& rg : s.ts.regions) calhmn(rg);
 }
 
 void boundary_fluxes(Solver& s, int r, int step) {
@@ -211,7 +212,7 @@ void tsunami_momentum(Solver& s, int step) {
         const RegionState& rg = s.ts.region(r);
         if (region_due(step, rg.rt) && calculating(rg)) momentum_kernel(s, r);
     }
-    if (s.ts.wall_changed) face_depths_after_wall_change(s);
+    if (s.ts.wall_changed) recompute_face_depths(s);
     if (s.common.is_valid_sponge == 1) {
         for (RegionState& rg : s.ts.regions)
             if (rg.base == 0) sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
