@@ -2,12 +2,12 @@
 // of a 1000 x 1000 grid for each of 100 sub-faults, one call per cell, as the
 // deformation loop does with the near-far switch off. Usage: dc3d_timing
 // [cells per side] [sub-faults].
-#include "DC3D.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "DC3D.h"
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000;

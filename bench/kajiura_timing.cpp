@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
     sourcegen::InstantVal2d field(cells);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j);
+            const std::size_t k =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j);
             topo[k] = -(1000.0f + 3000.0f * static_cast<float>(i + j) / static_cast<float>(2 * n));
-            field[k] = static_cast<float>(std::exp(-std::pow((i - n / 2) * 100.0 / 30000.0, 2) -
-                                                   std::pow((j - n / 2) * 100.0 / 20000.0, 2)));
+            field[k] = static_cast<float>(
+                std::exp(-std::pow((i - n / 2) * 100.0 / 30000.0, 2) - std::pow((j - n / 2) * 100.0 / 20000.0, 2)));
         }
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
     const double parallel = run(r, topo, field);
     const bool same = std::memcmp(one.data(), r.windows[0].data(), cells * sizeof(float)) == 0;
     const double samples = static_cast<double>(cells) * 1257.0;
-    std::printf("Kajiura filter, %d x %d cells, one window: 1 thread %.2f s (%.2f ns per sample), %d threads %.2f s; "
-                "outputs %s\n",
-                n, n, serial, serial / samples * 1e9, threads, parallel, same ? "bit-identical" : "DIFFER");
+    std::printf(
+        "Kajiura filter, %d x %d cells, one window: 1 thread %.2f s (%.2f ns per sample), %d threads %.2f s; "
+        "outputs %s\n",
+        n, n, serial, serial / samples * 1e9, threads, parallel, same ? "bit-identical" : "DIFFER");
     return same ? 0 : 1;
 }

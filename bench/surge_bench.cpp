@@ -14,6 +14,7 @@
 //
 //   surge_bench [cells per side] [steps] [nl]
 //   surge_bench table [cells per side]
+#include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,11 +31,9 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
-#include "parameter.h"
-#include "solver.h"
-#include "stepping.h"
+#include "input/parameter.h"
+#include "state/solver.h"
+#include "stepping/stepping.h"
 
 namespace {
 
@@ -234,7 +233,8 @@ int print_table(int n) {
                 cells * 4 / 1e6, bw1 / 1e9, bwN / 1e9, cores);
     const double lin_rate = cells * lin.ke / lin.secN;
     std::printf("linear stepping at %d threads moves %.2f GB/s at %.0f bytes per cell (%.0f %% of the triad)\n", cores,
-                lin_rate * kLinearBytesPerCell / 1e9, kLinearBytesPerCell, 100.0 * lin_rate * kLinearBytesPerCell / bwN);
+                lin_rate * kLinearBytesPerCell / 1e9, kLinearBytesPerCell,
+                100.0 * lin_rate * kLinearBytesPerCell / bwN);
     std::printf("fields identical at 1 and %d threads: linear %s, non-linear %s\n", cores, lin.identical ? "yes" : "NO",
                 nl.identical ? "yes" : "NO");
     return lin.identical && nl.identical ? 0 : 1;

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "console.h"
-#include "error.h"
-#include "parameter.h"
-#include "recording.h"
-#include "solver.h"
-#include "stepping.h"
-#include "util.h"
+#include "console/console.h"
+#include "console/error.h"
+#include "input/parameter.h"
+#include "output/recording.h"
+#include "state/solver.h"
+#include "state/util.h"
+#include "stepping/stepping.h"
 
 namespace surge {
 
@@ -70,8 +70,10 @@ void run(Solver& s, const std::string& arg) {
         tsunami_momentum(s, step);
         tsunami_cal_arrivaltime(s, step);
         tsunami_change(s, step);
-        if (unified) tsunami_binout1b_unify(s, step);
-        else tsunami_binout1b(s, step);
+        if (unified)
+            tsunami_binout1b_unify(s, step);
+        else
+            tsunami_binout1b(s, step);
         tsunami_out_snapshot(s, step);
         if (step % 100 == 0) {
             timing_line(out, "100 STEPS CALC. TIME=", lap_timer);

@@ -77,10 +77,11 @@ TEST(CasegenRun, BinaryTopographyFramesTheBuiltGrids) {
 
 TEST(CasegenRun, UsageWithoutOneArgument) {
     testsupport::TempDir dir;
-    const std::string usage = std::string(45, '=') + "\n       casegen version 1.1.938\n" + std::string(45, '=') +
-                              "\n\nSYNOPSIS\n    Usage: casegen <XML filename> \n\nDESCRIPTION\n"
-                              "    casegen makes a ONDRA project. \n    casegen makes GeoTIFF Files and shapefiles. \n\n"
-                              "EXAMPLES\n    $./casegen ./Example.xml \n\n";
+    const std::string usage =
+        std::string(45, '=') + "\n       casegen version 1.1.938\n" + std::string(45, '=') +
+        "\n\nSYNOPSIS\n    Usage: casegen <XML filename> \n\nDESCRIPTION\n"
+        "    casegen makes a ONDRA project. \n    casegen makes GeoTIFF Files and shapefiles. \n\n"
+        "EXAMPLES\n    $./casegen ./Example.xml \n\n";
     for (const auto& args : {std::vector<std::string>{CASEGEN}, std::vector<std::string>{CASEGEN, "a.xml", "b.xml"}}) {
         const auto r = testsupport::run(args, dir.path());
         EXPECT_EQ(r.status, 0);
@@ -112,11 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"no DestDir", [](const Case& c) { c.edit("case.xml", "<DestDir>case</DestDir>", ""); },
                "ERROR:XML Parse", ""},
         Broken{"a name over two lines",
-               [](const Case& c) { c.edit("case.xml", "<RegionName>inner", "<RegionName>\ninner"); },
-               "ERROR:XML Parse",
+               [](const Case& c) { c.edit("case.xml", "<RegionName>inner", "<RegionName>\ninner"); }, "ERROR:XML Parse",
                "  ERROR-DETAIL:A line break or tab stands in the text of <CalcParameter>/<Region>/<RegionName>."},
-        Broken{"missing topography",
-               [](const Case& c) { fs::remove(c / "topo_inner.asc"); }, "ERROR:Read Topography",
+        Broken{"missing topography", [](const Case& c) { fs::remove(c / "topo_inner.asc"); }, "ERROR:Read Topography",
                "  ERROR-DETAIL:Region File > topo_inner.asc"},
         Broken{"topography grid that cannot be written",
                [](const Case& c) {
@@ -128,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                [](const Case& c) { c.edit("topo_inner.asc", "1150.00 2150.00", "1450.00 2150.00"); },
                "ERROR:Comprisable:NG", "  ERROR-DETAIL:     Max.X:1705"},
         Broken{"child whose base comes after it",
-               [](const Case& c) { c.edit("case.xml", "<BaseRegionNo>1</BaseRegionNo>", "<BaseRegionNo>2</BaseRegionNo>"); },
+               [](const Case& c) {
+                   c.edit("case.xml", "<BaseRegionNo>1</BaseRegionNo>", "<BaseRegionNo>2</BaseRegionNo>");
+               },
                "ERROR:Comprisable:NG", "  ERROR-DETAIL:Base Region No.:2 of Region No.:2"},
         Broken{"roughness on another frame",
                [](const Case& c) {
@@ -139,9 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"bad window line", [](const Case& c) { add_windows(c, "1 0 0\n2 30\n"); },
                "ERROR:Read Dyanmic Deformation Parameter File",
                "  ERROR-DETAIL:You should check the Format of Dynamic Parameter File."},
-        Broken{"window time wider than the list's column",
-               [](const Case& c) { add_windows(c, "1 0 0\n2 1e9 0\n"); }, "ERROR:Write Wave-Breaker Map File",
-               "  ERROR-DETAIL:Abnormal action at Set Dynamic Method."},
+        Broken{"window time wider than the list's column", [](const Case& c) { add_windows(c, "1 0 0\n2 1e9 0\n"); },
+               "ERROR:Write Wave-Breaker Map File", "  ERROR-DETAIL:Abnormal action at Set Dynamic Method."},
         Broken{"CFL limit above 1",
                [](const Case& c) { c.edit("case.xml", "<TimeNestingCFLLimit>0.8", "<TimeNestingCFLLimit>1.5"); },
                "ERROR:Calculate CFL", "  ERROR-DETAIL:Can not calculate CFL."},

@@ -11,7 +11,8 @@
 
 // Exit status 1, the code's line between two frame lines last on standard
 // error, the member's detail line (when given) before it, and no completion.
-inline void expect_code_report(const testsupport::RunResult& r, const std::string& codeLine, const std::string& detail) {
+inline void expect_code_report(const testsupport::RunResult& r, const std::string& codeLine,
+                               const std::string& detail) {
     EXPECT_EQ(r.status, 1) << r.out;
     const auto err = testsupport::split_lines(r.err);
     ASSERT_GE(err.size(), 3u) << r.err;

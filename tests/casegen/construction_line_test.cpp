@@ -41,16 +41,15 @@ TEST(ConstLineRead, FirstLineOfAnIdCounts) {
     testsupport::TempDir dir;
     const Loaded l = load(dir, kParams + "8\t0.1 1\t\n6 x 2 name with words\n");
     ASSERT_TRUE(l.ok) << l.printed.err;
-    EXPECT_EQ(l.printed.out,
-              "\n>>>>>>>>>>>>> ConstLine Parameter File Input:\n<<<<<<<<<<<<<<<<<< Completed.\n");
+    EXPECT_EQ(l.printed.out, "\n>>>>>>>>>>>>> ConstLine Parameter File Input:\n<<<<<<<<<<<<<<<<<< Completed.\n");
     EXPECT_EQ(l.printed.err, "");
     ASSERT_EQ(l.param.params.size(), 8u);
     EXPECT_EQ(l.param.params.at(5).rate, 0.2);
     EXPECT_EQ(l.param.params.at(5).type, 1);
     EXPECT_EQ(l.param.params.at(5).name, "first\n");  // the last column keeps the line end
     EXPECT_EQ(l.param.params.at(2).rate, 0.5);
-    EXPECT_EQ(l.param.params.at(8).name, "\n");        // three columns and a tab before the line end
-    EXPECT_EQ(l.param.params.at(6).rate, 0.0);         // no number
+    EXPECT_EQ(l.param.params.at(8).name, "\n");  // three columns and a tab before the line end
+    EXPECT_EQ(l.param.params.at(6).rate, 0.0);   // no number
     EXPECT_EQ(l.param.params.at(6).name, "name");
     EXPECT_FALSE(l.param.noFile);
 }

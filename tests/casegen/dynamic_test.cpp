@@ -27,20 +27,22 @@ TEST(DynamicParam, WindowsInFileOrderOnlyEarlyOnesEchoed) {
     EXPECT_EQ(o.d.params[0].order, 3);
     EXPECT_EQ(o.d.params[1].validTime, 30.0);
     EXPECT_EQ(o.d.params[2].riseTime, 30.0);
-    EXPECT_EQ(o.printed.out, "\n>>>>>>>>>>>>> Fault Dynamic Parameter Input:\norder       :3\n valid time :0\n"
-                             " rise  time :30\n<<<<<<<<<<<<<<<<<< Completed.\n");
+    EXPECT_EQ(o.printed.out,
+              "\n>>>>>>>>>>>>> Fault Dynamic Parameter Input:\norder       :3\n valid time :0\n"
+              " rise  time :30\n<<<<<<<<<<<<<<<<<< Completed.\n");
 }
 
 TEST(DynamicParam, LineForms) {
-    const std::string bad = block({"ERROR:DYNAMICPARAM OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
-                                   "  ERROR-DETAIL:You should check the Format of Dynamic Parameter File."});
+    const std::string bad =
+        block({"ERROR:DYNAMICPARAM OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
+               "  ERROR-DETAIL:You should check the Format of Dynamic Parameter File."});
     struct Case {
         std::string text;
         size_t windows;  // read before the end or the bad line
         bool ok;
     };
-    for (const Case& c : {Case{"1 0 5\n1 10\n2 20 5\n", 1, false}, Case{"1 0 5\n\n", 1, false},
-                          Case{"   \n", 0, false}, Case{"1 12.5\t\n", 1, true}, Case{"1 x y z\n", 1, true}}) {
+    for (const Case& c : {Case{"1 0 5\n1 10\n2 20 5\n", 1, false}, Case{"1 0 5\n\n", 1, false}, Case{"   \n", 0, false},
+                          Case{"1 12.5\t\n", 1, true}, Case{"1 x y z\n", 1, true}}) {
         const Outcome o = read_windows(c.text);
         EXPECT_EQ(o.ok, c.ok) << c.text;
         EXPECT_EQ(o.d.params.size(), c.windows) << c.text;
@@ -58,9 +60,10 @@ TEST(DynamicParam, MissingFileAndDefaultWindow) {
     bool ok = true;
     const Printed p = capture([&] { ok = d.ReadFile(0.0); });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(p.err, block({"ERROR:DYNAMICPARAM OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
-                            "  ERROR-DETAIL:Can not open file.",
-                            "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\"."}));
+    EXPECT_EQ(p.err,
+              block({"ERROR:DYNAMICPARAM OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
+                     "  ERROR-DETAIL:Can not open file.",
+                     "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\"."}));
 
     DynamicParam none(casegen::XML_DYNAMIC{});
     EXPECT_FALSE(none.hasFile);

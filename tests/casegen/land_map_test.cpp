@@ -43,7 +43,12 @@ Drawn draw(const std::vector<std::string>& art) {
             const int j = d.ny - 1 - static_cast<int>(r / 2);
             for (int i = 0; i < d.nx; ++i) {
                 const char c = row[2 * i];
-                d.topo[i][j] = c == '.' ? -5.0 : c == ',' ? -0.4 : c == '0' ? 0.0 : c == 'l' ? 0.5 : c == 'L' ? 1.5 : 5.0;
+                d.topo[i][j] = c == '.'   ? -5.0
+                               : c == ',' ? -0.4
+                               : c == '0' ? 0.0
+                               : c == 'l' ? 0.5
+                               : c == 'L' ? 1.5
+                                          : 5.0;
                 face(row[2 * i + 1], i, j, 1);
             }
         } else {
@@ -154,67 +159,67 @@ TEST_P(LandMapFixture, GivesTheDrawnMap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drawn, LandMapFixture,
-    testing::Values(
-        Fixture{"basin ringed by land stays land",
-                0,
-                {". . . . . . .", "", ". # # # # # .", "", ". # . . . # .", "", ". # . . . # .", "",
-                 ". # # # # # .", "", ". . . . . . ."},
-                {"0000000", "0111110", "0111110", "0111110", "0111110", "0000000"}},
-        Fixture{"basin ringed by sunk construction lines: land, then flooded by the tide pass",
-                0,
-                {". . . . . .", "", ". . . . . .", "    ~ ~", ". .!. .!. .", "    ~ ~", ". . . . . .", "",
-                 ". . . . . ."},
-                {"000000", "000000", "002200", "000000", "000000"}},
-        Fixture{"basin ringed by wave breakers stays land",
-                0,
-                {". . . . . .", "", ". . . . . .", "    - -", ". .|. .|. .", "    - -", ". . . . . .", "",
-                 ". . . . . ."},
-                {"000000", "000000", "001100", "000000", "000000"}},
-        Fixture{"basin leaks through a corner",
-                0,
-                {". . . . . .", "", ". # # # # .", "", ". # . . # .", "", ". # . . # .", "", ". # # # . .", "",
-                 ". . . . . ."},
-                {"000000", "011110", "010010", "010010", "011100", "000000"}},
-        Fixture{"corner with one path around it closed still leaks",
-                0,
-                {". . . . . .", "", ". # # # # .", "", ". # . . # .", "", ". # . .|# .", "", ". # # # . .", "",
-                 ". . . . . ."},
-                {"000000", "011110", "010010", "010010", "011100", "000000"}},
-        Fixture{"corner with both paths around it closed holds",
-                0,
-                {". . . . . .", "", ". # # # # .", "", ". # . . # .", "", ". # . .|# .", "      -", ". # # # . .",
-                 "", ". . . . . ."},
-                {"000000", "011110", "011110", "011110", "011100", "000000"}},
-        Fixture{"channel from the southern border winding north, west and back south",
-                0,
-                {"# # # # # # # # #", "", "# . . . . . . . #", "", "# . # # # # # . #", "", "# . # . . . # . #", "",
-                 "# . # . # . # . #", "", "# . # # # . # . #", "", "# . . . . . # . #", "", "# # # # # # # . #"},
-                {"111111111", "100000001", "101111101", "101000101", "101010101", "101110101", "100000101",
-                 "111111101"}},
-        Fixture{"channel from the northern border running south, then west and north",
-                0,
-                {"# # # # # # . # #", "", "# . . . # # . # #", "", "# . # . # # . # #", "", "# . # . # # . # #", "",
-                 "# . # . . . . # #", "", "# # # # # # # # #"},
-                {"111111011", "100011011", "101011011", "101011011", "101000011", "111111111"}},
-        Fixture{"tide floods low land joined to the sea, not past a wave breaker",
-                100,
-                {"# # # # # # # #", "", ". l l l|l l # #", "", ". l 0 # # # # #", "", ". , l # L # # #", "",
-                 ". l l l!l l # #", "", ". . l # # # # #", "", ". . l # # # # #"},
-                {"11111111", "02221111", "02211111", "00211111", "02222211", "00211111", "00111111"}},
-        Fixture{"no tide: low land stays land",
-                0,
-                {"# # # # # # # #", "", ". l l l|l l # #", "", ". l 0 # # # # #", "", ". , l # L # # #", "",
-                 ". l l l!l l # #", "", ". . l # # # # #", "", ". . l # # # # #"},
-                {"11111111", "01111111", "01111111", "00111111", "01111111", "00111111", "00111111"}},
-        Fixture{"no sea on the border: all land, whatever the tide",
-                100,
-                {"# # # #", "", "# . l #", "", "# # # #"},
-                {"1111", "1111", "1111"}},
-        Fixture{"border cells only: sea below 0 m, land otherwise even below the tide",
-                100,
-                {". l", "", ", #", "", "l ."},
-                {"01", "01", "10"}},
-        Fixture{"one row", 100, {". l , # 0"}, {"01011"}}),
+    testing::Values(Fixture{"basin ringed by land stays land",
+                            0,
+                            {". . . . . . .", "", ". # # # # # .", "", ". # . . . # .", "", ". # . . . # .", "",
+                             ". # # # # # .", "", ". . . . . . ."},
+                            {"0000000", "0111110", "0111110", "0111110", "0111110", "0000000"}},
+                    Fixture{"basin ringed by sunk construction lines: land, then flooded by the tide pass",
+                            0,
+                            {". . . . . .", "", ". . . . . .", "    ~ ~", ". .!. .!. .", "    ~ ~", ". . . . . .", "",
+                             ". . . . . ."},
+                            {"000000", "000000", "002200", "000000", "000000"}},
+                    Fixture{"basin ringed by wave breakers stays land",
+                            0,
+                            {". . . . . .", "", ". . . . . .", "    - -", ". .|. .|. .", "    - -", ". . . . . .", "",
+                             ". . . . . ."},
+                            {"000000", "000000", "001100", "000000", "000000"}},
+                    Fixture{"basin leaks through a corner",
+                            0,
+                            {". . . . . .", "", ". # # # # .", "", ". # . . # .", "", ". # . . # .", "", ". # # # . .",
+                             "", ". . . . . ."},
+                            {"000000", "011110", "010010", "010010", "011100", "000000"}},
+                    Fixture{"corner with one path around it closed still leaks",
+                            0,
+                            {". . . . . .", "", ". # # # # .", "", ". # . . # .", "", ". # . .|# .", "", ". # # # . .",
+                             "", ". . . . . ."},
+                            {"000000", "011110", "010010", "010010", "011100", "000000"}},
+                    Fixture{"corner with both paths around it closed holds",
+                            0,
+                            {". . . . . .", "", ". # # # # .", "", ". # . . # .", "", ". # . .|# .", "      -",
+                             ". # # # . .", "", ". . . . . ."},
+                            {"000000", "011110", "011110", "011110", "011100", "000000"}},
+                    Fixture{"channel from the southern border winding north, west and back south",
+                            0,
+                            {"# # # # # # # # #", "", "# . . . . . . . #", "", "# . # # # # # . #", "",
+                             "# . # . . . # . #", "", "# . # . # . # . #", "", "# . # # # . # . #", "",
+                             "# . . . . . # . #", "", "# # # # # # # . #"},
+                            {"111111111", "100000001", "101111101", "101000101", "101010101", "101110101", "100000101",
+                             "111111101"}},
+                    Fixture{"channel from the northern border running south, then west and north",
+                            0,
+                            {"# # # # # # . # #", "", "# . . . # # . # #", "", "# . # . # # . # #", "",
+                             "# . # . # # . # #", "", "# . # . . . . # #", "", "# # # # # # # # #"},
+                            {"111111011", "100011011", "101011011", "101011011", "101000011", "111111111"}},
+                    Fixture{"tide floods low land joined to the sea, not past a wave breaker",
+                            100,
+                            {"# # # # # # # #", "", ". l l l|l l # #", "", ". l 0 # # # # #", "", ". , l # L # # #", "",
+                             ". l l l!l l # #", "", ". . l # # # # #", "", ". . l # # # # #"},
+                            {"11111111", "02221111", "02211111", "00211111", "02222211", "00211111", "00111111"}},
+                    Fixture{"no tide: low land stays land",
+                            0,
+                            {"# # # # # # # #", "", ". l l l|l l # #", "", ". l 0 # # # # #", "", ". , l # L # # #", "",
+                             ". l l l!l l # #", "", ". . l # # # # #", "", ". . l # # # # #"},
+                            {"11111111", "01111111", "01111111", "00111111", "01111111", "00111111", "00111111"}},
+                    Fixture{"no sea on the border: all land, whatever the tide",
+                            100,
+                            {"# # # #", "", "# . l #", "", "# # # #"},
+                            {"1111", "1111", "1111"}},
+                    Fixture{"border cells only: sea below 0 m, land otherwise even below the tide",
+                            100,
+                            {". l", "", ", #", "", "l ."},
+                            {"01", "01", "10"}},
+                    Fixture{"one row", 100, {". l , # 0"}, {"01011"}}),
     [](const testing::TestParamInfo<Fixture>& i) { return "fixture" + std::to_string(i.index); });
 
 // Random grids: the fill and the literal sweeps agree.
@@ -265,8 +270,8 @@ TEST(LandMapName, TideLevelInTheBaseName) {
         {"LSM_P150_M050.bin", 150, ""},  // "_P" wins over "_M"
         {"LSM_P15.bin", 15, ""},
         {"LSM_M050_P020.bin", 20, ""},
-        {"LSM_P1500.bin", 150, ""},           // three characters at most
-        {"work_P1/LSM_M050.bin", -50, ""},    // a directory never codes the tide
+        {"LSM_P1500.bin", 150, ""},         // three characters at most
+        {"work_P1/LSM_M050.bin", -50, ""},  // a directory never codes the tide
         {"run_P150/LSM_M050.bin", 150, kDiffers},
         {"run_P150/land.bin", 150, kNoTag},
         {"LSM_p150.bin", 150, kNoTag},
@@ -280,8 +285,9 @@ TEST(LandMapName, TideLevelInTheBaseName) {
         bool ok = false;
         const Printed p = capture([&] { ok = lsm.CheckFileNameTide(t.tideCm); });
         EXPECT_EQ(ok, t.lines.empty()) << t.path;
-        const std::string want =
-            t.lines.empty() ? "" : kFrame + "\nERROR:REGION OBJECT METHOD\n" + kAction + "\n" + t.lines + "\n" + kFrame + "\n";
+        const std::string want = t.lines.empty() ? ""
+                                                 : kFrame + "\nERROR:REGION OBJECT METHOD\n" + kAction + "\n" +
+                                                       t.lines + "\n" + kFrame + "\n";
         EXPECT_EQ(p.err, want) << t.path;
         EXPECT_EQ(p.out, "") << t.path;
     }

@@ -24,7 +24,8 @@ Region grid(int epsg, double x0, double y0, double d, int nx, int ny) {
 }
 
 std::string comprisable(std::initializer_list<std::string> details) {
-    std::string s = kFrame + "\nERROR:REGION OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Check Comprisable Method.\n";
+    std::string s =
+        kFrame + "\nERROR:REGION OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Check Comprisable Method.\n";
     for (const auto& d : details) s += d + "\n";
     return s + kFrame + "\n";
 }
@@ -40,8 +41,8 @@ TEST(Comprisable, SameSystemEdges) {
     const std::vector<Case> cases{
         {990.0, 1990.0, 29, 29, ""},  // west and south edges coincide with the base's
         {985.0, 1990.0, 10, 10,
-         comprisable({"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Min.X:985",
-                      "  ERROR-DETAIL:     Min.X:980"})},
+         comprisable(
+             {"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Min.X:985", "  ERROR-DETAIL:     Min.X:980"})},
         {990.0, 1985.0, 10, 10,
          comprisable({"  ERROR-DETAIL:Comprisable dimY:NG", "  ERROR-DETAIL:Base Min.Y:1985",
                       "  ERROR-DETAIL:     Min.Y:1980"})},
@@ -53,8 +54,8 @@ TEST(Comprisable, SameSystemEdges) {
                       "  ERROR-DETAIL:     Max.Y:2295"})},
         // Overhanging west and north: only the first failing test is reported.
         {980.0, 2000.0, 5, 40,
-         comprisable({"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Min.X:985",
-                      "  ERROR-DETAIL:     Min.X:975"})},
+         comprisable(
+             {"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Min.X:985", "  ERROR-DETAIL:     Min.X:975"})},
     };
     for (const Case& c : cases) {
         Region child = grid(2451, c.x0, c.y0, 10.0, c.nx, c.ny);
@@ -79,13 +80,15 @@ TEST(Comprisable, BaseInLatitudeLongitude) {
         bool inside;
     };
     // Zone IX metres: (0, 0) is the zone's origin; 20 km east is outside the base.
-    for (const Case& c : {Case{-500.0, -500.0, 30, true}, Case{20000.0, 0.0, 30, false}, Case{-500.0, -500.0, 5, false}}) {
+    for (const Case& c :
+         {Case{-500.0, -500.0, 30, true}, Case{20000.0, 0.0, 30, false}, Case{-500.0, -500.0, 5, false}}) {
         Region child = grid(2451, c.x0, c.y0, 50.0, 20, 20);
         bool ok = !c.inside;
         const Printed p = capture([&] { ok = child.CheckComprisable(4612, lon0, lat0, 0.01, c.baseNx, 30); });
         EXPECT_EQ(ok, c.inside) << c.x0 << " " << c.baseNx;
-        EXPECT_EQ(p.err, c.inside ? "" : comprisable({"  ERROR-DETAIL:Comprisable :NG",
-                                                      "  ERROR-DETAIL:Setting Region EPSG:2451"}));
+        EXPECT_EQ(
+            p.err,
+            c.inside ? "" : comprisable({"  ERROR-DETAIL:Comprisable :NG", "  ERROR-DETAIL:Setting Region EPSG:2451"}));
     }
 }
 
@@ -114,11 +117,11 @@ TEST(CalcDT, StepFactorTable) {
         double cfl;
     };
     const std::vector<Case> cases{
-        {0.25, 0.8, 3, 0.75},                          // 0.8 > 3 q
-        {0.3, 0.8, 1, 0.3},                            // 0.8 < 3 q = 0.9
-        {0.25, 0.75, 1, 0.25},                         // at the limit: 3 q is not below it
-        {0.25, std::nextafter(0.75, 1.0), 3, 0.75},    // just above the limit
-        {0.25, 0.0, 1, 0.25},                          // the finest region, or another system
+        {0.25, 0.8, 3, 0.75},                        // 0.8 > 3 q
+        {0.3, 0.8, 1, 0.3},                          // 0.8 < 3 q = 0.9
+        {0.25, 0.75, 1, 0.25},                       // at the limit: 3 q is not below it
+        {0.25, std::nextafter(0.75, 1.0), 3, 0.75},  // just above the limit
+        {0.25, 0.0, 1, 0.25},                        // the finest region, or another system
     };
     for (const Case& c : cases) {
         Region r = grid(2451, 0, 0, 14.0, 5, 5);
@@ -202,8 +205,8 @@ TEST(TimeSteps, ChainRatiosAndSolverSteps) {
     });
     // Region 4: dt 1, q = 0.5. Region 3: q = 0.25 at 1 -> 3. Region 2: q = 0.15 at 3 -> 9.
     // Region 1: q = 0.09 at 9 -> 27.
-    const std::vector<std::tuple<int, double, int, int>> want{{1, 27.0, 3, 1}, {2, 9.0, 3, 3}, {3, 3.0, 3, 3},
-                                                              {4, 1.0, 1, 3}};
+    const std::vector<std::tuple<int, double, int, int>> want{
+        {1, 27.0, 3, 1}, {2, 9.0, 3, 3}, {3, 3.0, 3, 3}, {4, 1.0, 1, 3}};
     for (auto [no, dt, factor, ratio] : want) {
         const Region& r = maps.tpg().at(no);
         EXPECT_DOUBLE_EQ(r.dt, dt) << no;

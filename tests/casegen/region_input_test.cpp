@@ -85,9 +85,8 @@ TEST(RegionRead, FormFollowsTheName) {
     testsupport::TempDir dir;
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    const std::vector<std::pair<std::string, bool>> names{
-        {"topo.bin", true}, {"a.bin.txt", true}, {"x.bin2", true}, {".bin", false}, {"topo.BIN", false},
-        {"topo.txt", false}};
+    const std::vector<std::pair<std::string, bool>> names{{"topo.bin", true}, {"a.bin.txt", true}, {"x.bin2", true},
+                                                          {".bin", false},    {"topo.BIN", false}, {"topo.txt", false}};
     for (const auto& [name, binary] : names) {
         testsupport::write_grid(name, 0.0, 0.0, 1, 1, 1.0f, {3.0f});
         Region r = grid_of(casegen::TPG, name);
@@ -100,8 +99,8 @@ TEST(RegionRead, FormFollowsTheName) {
 
 struct BadCase {
     const char* what;
-    std::string file;      // name in the scratch directory
-    std::string content;   // raw bytes
+    std::string file;                 // name in the scratch directory
+    std::string content;              // raw bytes
     std::vector<std::string> detail;  // lines after the method line
 };
 
@@ -120,25 +119,39 @@ TEST(RegionRead, RefusedFiles) {
     const std::string fmt = "  ERROR-DETAIL:You should check the Format of Region File.";
     auto path = [&](const std::string& f) { return (dir / f).string(); };
     const std::vector<BadCase> cases{
-        {"blank before the line end of line 1", "a.asc", "3 2 \n0 0\n1 2 3 4 5 6\n",
+        {"blank before the line end of line 1",
+         "a.asc",
+         "3 2 \n0 0\n1 2 3 4 5 6\n",
          {fmt, "  ERROR-DETAIL:Region File > " + path("a.asc")}},
         {"one token on line 2", "b.asc", "1 1\n0\n1\n", {fmt, "  ERROR-DETAIL:Region File > " + path("b.asc")}},
-        {"negative sizes", "c.asc", "-2 -3\n0 0\n1 2 3 4 5 6\n",
+        {"negative sizes",
+         "c.asc",
+         "-2 -3\n0 0\n1 2 3 4 5 6\n",
          {fmt, "  ERROR-DETAIL:Region File > " + path("c.asc"), "  ERROR-DETAIL:          NX > -2",
           "  ERROR-DETAIL:          NY > -3"}},
-        {"an empty line adds a value", "d.asc", "3 2\n0 0\n1 2 3\n\n4 5 6\n",
+        {"an empty line adds a value",
+         "d.asc",
+         "3 2\n0 0\n1 2 3\n\n4 5 6\n",
          {fmt, "  ERROR-DETAIL:Region File  > " + path("d.asc"), "  ERROR-DETAIL:ALL DATA NUM > 7",
           "  ERROR-DETAIL:          NX > 3", "  ERROR-DETAIL:          NY > 2"}},
-        {"binary shorter than its header says", "e.bin", header(0, 0, 2, 2, 1.0f) + std::string(12, '\0'),
+        {"binary shorter than its header says",
+         "e.bin",
+         header(0, 0, 2, 2, 1.0f) + std::string(12, '\0'),
          {fmt, "  ERROR-DETAIL:Region File  > " + path("e.bin"), "  ERROR-DETAIL:ALL DATA NUM > 3",
           "  ERROR-DETAIL:          NX > 2", "  ERROR-DETAIL:          NY > 2"}},
-        {"binary longer than its header says", "f.bin", header(0, 0, 1, 1, 1.0f) + std::string(8, '\0'),
+        {"binary longer than its header says",
+         "f.bin",
+         header(0, 0, 1, 1, 1.0f) + std::string(8, '\0'),
          {fmt, "  ERROR-DETAIL:Region File  > " + path("f.bin"), "  ERROR-DETAIL:ALL DATA NUM > 2",
           "  ERROR-DETAIL:          NX > 1", "  ERROR-DETAIL:          NY > 1"}},
-        {"binary of zero columns", "g.bin", header(0, 0, 0, 5, 1.0f),
+        {"binary of zero columns",
+         "g.bin",
+         header(0, 0, 0, 5, 1.0f),
          {fmt, "  ERROR-DETAIL:Region File > " + path("g.bin"), "  ERROR-DETAIL:          NX > 0",
           "  ERROR-DETAIL:          NY > 5"}},
-        {"binary whose cell count overflows 32 bits", "h.bin", header(0, 0, 65536, 65536, 1.0f) + std::string(4, '\0'),
+        {"binary whose cell count overflows 32 bits",
+         "h.bin",
+         header(0, 0, 65536, 65536, 1.0f) + std::string(4, '\0'),
          {fmt, "  ERROR-DETAIL:Region File  > " + path("h.bin"), "  ERROR-DETAIL:ALL DATA NUM > 1",
           "  ERROR-DETAIL:          NX > 65536", "  ERROR-DETAIL:          NY > 65536"}},
     };
@@ -147,7 +160,8 @@ TEST(RegionRead, RefusedFiles) {
         Region r = grid_of(casegen::TPG, path(c.file));
         const Read got = read(r);
         EXPECT_FALSE(got.ok) << c.what;
-        std::string want = kFrame + "\nERROR:REGION OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Reading File Method.\n";
+        std::string want =
+            kFrame + "\nERROR:REGION OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Reading File Method.\n";
         for (const auto& l : c.detail) want += l + "\n";
         EXPECT_EQ(got.printed.err, want + kFrame + "\n") << c.what;
     }

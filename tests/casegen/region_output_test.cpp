@@ -89,10 +89,11 @@ TEST(RegionWrite, FailedWritesAreReported) {
         bool ok = true;
         const Printed p = capture([&] { ok = r.WriteBIN(c.dir); });
         EXPECT_FALSE(ok);
-        EXPECT_EQ(p.err, block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
-                                "  ERROR-DETAIL:" + c.detail,
-                                "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
-                                "  ERROR-DETAIL:Region BIN File > " + c.dir + "/TPG_r1.bin"}));
+        EXPECT_EQ(p.err,
+                  block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
+                         "  ERROR-DETAIL:" + c.detail,
+                         "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
+                         "  ERROR-DETAIL:Region BIN File > " + c.dir + "/TPG_r1.bin"}));
     }
 }
 
@@ -115,8 +116,8 @@ TEST(RegionWrite, TimeWindowList) {
                          ">>>>>>>>>>>>>>>>>> Set File Name:" + d + "/IWH_r1_0059s.bin\n" + d +
                          "/IWH_r1.txt\n<<<<<<<<<<<<<<<<<< Completed.\n");
     EXPECT_EQ(testsupport::read_file(dir / "IWH_r1.txt"),
-              "12.500000       30.000000       " + d + "/IWH_r1_0012s.bin\n" +
-                  "59.900000       0.000000        " + d + "/IWH_r1_0059s.bin\n");
+              "12.500000       30.000000       " + d + "/IWH_r1_0012s.bin\n" + "59.900000       0.000000        " + d +
+                  "/IWH_r1_0059s.bin\n");
 }
 
 TEST(RegionWrite, RegionOfAnotherSystemGetsNoList) {
@@ -136,11 +137,14 @@ TEST(RegionWrite, RefusedWindows) {
         std::string detail;
     };
     const std::vector<Case> cases{
-        {{{0.0, 0.0}, {1e9, 0.0}}, "r1",
+        {{{0.0, 0.0}, {1e9, 0.0}},
+         "r1",
          "Window 2: valid time 1e+09 s, rise time 0 s; each must fit the 16 columns of the time-window list."},
-        {{{0.0, -1e8}}, "r1",
+        {{{0.0, -1e8}},
+         "r1",
          "Window 1: valid time 0 s, rise time -1e+08 s; each must fit the 16 columns of the time-window list."},
-        {{{0.0, 0.0}}, std::string(240, 'n'),
+        {{{0.0, 0.0}},
+         std::string(240, 'n'),
          "Path longer than the 256 characters the solver reads: " + dir.str() + "/IWH_" + std::string(240, 'n') +
              "_0000s.bin"},
     };
@@ -160,9 +164,10 @@ TEST(RegionWrite, RefusedWindows) {
 }
 
 TEST(WindowGrid, NamesTruncateAndStayDistinct) {
-    const std::vector<tools::WindowKey> keys{{120.7, 1}, {-5.0, 2}, {-0.5, 3}, {12345.6, 4}, {10.2, 5}, {10.8, 6}, {10.9, 6}};
-    const std::vector<std::string> want{"D/VRT_R_0120s.bin", "D/VRT_R_-005s.bin",  "D/VRT_R_0000s.bin",
-                                        "D/VRT_R_12345s.bin", "D/VRT_R_0010s.bin", "D/VRT_R_0010s_6.bin",
+    const std::vector<tools::WindowKey> keys{{120.7, 1}, {-5.0, 2}, {-0.5, 3}, {12345.6, 4},
+                                             {10.2, 5},  {10.8, 6}, {10.9, 6}};
+    const std::vector<std::string> want{"D/VRT_R_0120s.bin",    "D/VRT_R_-005s.bin", "D/VRT_R_0000s.bin",
+                                        "D/VRT_R_12345s.bin",   "D/VRT_R_0010s.bin", "D/VRT_R_0010s_6.bin",
                                         "D/VRT_R_0010s_6_2.bin"};
     EXPECT_EQ(tools::window_grid_paths("D", "VRT", "R", keys), want);
 }

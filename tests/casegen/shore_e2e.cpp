@@ -12,7 +12,8 @@ using namespace e2e;
 // columns 0-5, low land of 0.5 m in column 6, land of 2 m in columns 7-8.
 std::string inner_topography() {
     std::string t = "9 6\n1150.00 2150.00 1390.00 2300.00\n";
-    for (int j = 0; j < 6; ++j) t += std::string(j == 0 ? "-10 -10 -10 -10 -10 -10" : "-4 -4 -4 -4 -4 -4") + " 0.5 2 2\n";
+    for (int j = 0; j < 6; ++j)
+        t += std::string(j == 0 ? "-10 -10 -10 -10 -10 -10" : "-4 -4 -4 -4 -4 -4") + " 0.5 2 2\n";
     return t;
 }
 
@@ -23,18 +24,22 @@ std::string inner_walls() {
     std::string t = "9 6\n1150.00 2150.00 1390.00 2300.00\n3\n0 NonConstruction\n1 Wall\n3 Pier\n";
     for (int j = 0; j < 6; ++j)
         for (int i = 0; i < 9; ++i) {
-            if (i == 5) t += j == 3 ? "0 0 3.0 3\n" : "0 0 3.0 1\n";
-            else if (i == 7 && j == 2) t += "4.0 1 0 0\n";
-            else t += "0 0 0 0\n";
+            if (i == 5)
+                t += j == 3 ? "0 0 3.0 3\n" : "0 0 3.0 1\n";
+            else if (i == 7 && j == 2)
+                t += "4.0 1 0 0\n";
+            else
+                t += "0 0 0 0\n";
         }
     return t;
 }
 
 // The outer region's land map, rows from the south; one cell of 2 tells it
 // from a derived one.
-const std::string kOuterLand = "8 6\n1000.00 2000.00 1630.00 2450.00\n"
-                               "2 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
-                               "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 1\n0 0 0 0 0 0 1 1\n";
+const std::string kOuterLand =
+    "8 6\n1000.00 2000.00 1630.00 2450.00\n"
+    "2 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0\n"
+    "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 1\n0 0 0 0 0 0 1 1\n";
 
 void add_shore(const Case& c) {
     c.edit("case.xml", "<TideWaterLevel>0</TideWaterLevel>", "<TideWaterLevel>150.9</TideWaterLevel>");
@@ -130,11 +135,12 @@ TEST_F(ShoreCase, WaveBreakerGridsAndLandMaps) {
     EXPECT_EQ(gdal_values(dir / "LSM_outer.bin", 8, 6), ascii_values(c / "land_P150.asc"));
 
     const std::string param = testsupport::read_file(c / "CalcParameter_proj.txt");
-    for (const char* item : {"# Land Map File Name\nproj/case/LSM_outer.bin\n# Roughness Coefficient File Name\n"
-                             "proj/case/RCF_outer.bin\n# Wave Breaker Map File Name\n\n# Wave Breaker Height File Name\n\n",
-                             "# Land Map File Name\nproj/case/LSM_inner.bin\n# Roughness Coefficient File Name\n"
-                             "proj/case/RCF_inner.bin\n# Wave Breaker Map File Name\nproj/case/WBM_inner.bin\n"
-                             "# Wave Breaker Height File Name\nproj/case/WBH_inner.bin\n"})
+    for (const char* item :
+         {"# Land Map File Name\nproj/case/LSM_outer.bin\n# Roughness Coefficient File Name\n"
+          "proj/case/RCF_outer.bin\n# Wave Breaker Map File Name\n\n# Wave Breaker Height File Name\n\n",
+          "# Land Map File Name\nproj/case/LSM_inner.bin\n# Roughness Coefficient File Name\n"
+          "proj/case/RCF_inner.bin\n# Wave Breaker Map File Name\nproj/case/WBM_inner.bin\n"
+          "# Wave Breaker Height File Name\nproj/case/WBH_inner.bin\n"})
         EXPECT_NE(param.find(item), std::string::npos) << item;
     EXPECT_NE(param.find("# Tide Water Level[cm]\n150.900000\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "WBM_outer.bin"));
@@ -150,18 +156,28 @@ TEST_F(ShoreCase, PreviewsAsGdalinfoSeesThem) {
         const std::string& palette;
     };
     // GTiff holds a palette of 256 entries, opaque; the table's come first.
-    const std::string topo = "    0: 0,0,128,255\n    1: 0,0,255,255\n    2: 0,160,0,255\n    3: 200,200,0,255\n    4: 0,0,0,255\n";
+    const std::string topo =
+        "    0: 0,0,128,255\n    1: 0,0,255,255\n    2: 0,160,0,255\n    3: 200,200,0,255\n    4: 0,0,0,255\n";
     const std::string rough = "    0: 10,10,10,255\n    1: 20,20,20,255\n    2: 0,0,0,255\n";
-    const std::string wave = "    0: 0,0,0,255\n    1: 0,0,255,255\n    2: 0,255,0,255\n    3: 255,0,0,255\n    4: 0,0,0,255\n";
+    const std::string wave =
+        "    0: 0,0,0,255\n    1: 0,0,255,255\n    2: 0,255,0,255\n    3: 255,0,0,255\n    4: 0,0,0,255\n";
     const Preview table[] = {
-        {"TPG_outer", "Size is 8, 6", "Origin = (955.000000000000000,2495.000000000000000)", "(90.000000000000000,-90.000000000000000)", topo},
-        {"RCF_outer", "Size is 8, 6", "Origin = (955.000000000000000,2495.000000000000000)", "(90.000000000000000,-90.000000000000000)", rough},
-        {"LSM_outer", "Size is 8, 6", "Origin = (955.000000000000000,2495.000000000000000)", "(90.000000000000000,-90.000000000000000)", wave},
-        {"TPG_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)", "(30.000000000000000,-30.000000000000000)", topo},
-        {"RCF_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)", "(30.000000000000000,-30.000000000000000)", rough},
-        {"LSM_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)", "(30.000000000000000,-30.000000000000000)", wave},
-        {"WBHN_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)", "(30.000000000000000,-30.000000000000000)", wave},
-        {"WBHE_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)", "(30.000000000000000,-30.000000000000000)", wave},
+        {"TPG_outer", "Size is 8, 6", "Origin = (955.000000000000000,2495.000000000000000)",
+         "(90.000000000000000,-90.000000000000000)", topo},
+        {"RCF_outer", "Size is 8, 6", "Origin = (955.000000000000000,2495.000000000000000)",
+         "(90.000000000000000,-90.000000000000000)", rough},
+        {"LSM_outer", "Size is 8, 6", "Origin = (955.000000000000000,2495.000000000000000)",
+         "(90.000000000000000,-90.000000000000000)", wave},
+        {"TPG_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)",
+         "(30.000000000000000,-30.000000000000000)", topo},
+        {"RCF_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)",
+         "(30.000000000000000,-30.000000000000000)", rough},
+        {"LSM_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)",
+         "(30.000000000000000,-30.000000000000000)", wave},
+        {"WBHN_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)",
+         "(30.000000000000000,-30.000000000000000)", wave},
+        {"WBHE_inner", "Size is 9, 6", "Origin = (1135.000000000000000,2315.000000000000000)",
+         "(30.000000000000000,-30.000000000000000)", wave},
     };
     for (const Preview& p : table) {
         const fs::path tiff = c / ("proj/case/" + std::string(p.name) + ".tiff");
@@ -200,11 +216,10 @@ TEST_F(ShoreCase, SolverRunsTheWalledCase) {
     const auto sim = testsupport::run({SURGESIM, "CalcParameter_proj.txt"}, c.dir.path());
     ASSERT_EQ(sim.status, 0) << sim.out;
     EXPECT_EQ(sim.out.find("Error Code"), std::string::npos) << sim.out;
-    for (const char* echo : {" Land Map File Name=[proj/case/LSM_outer.bin]\n",
-                             " Wave-Breaker Map File Name=[]\n",
-                             " Land Map File Name=[proj/case/LSM_inner.bin]\n",
-                             " Wave-Breaker Map File Name=[proj/case/WBM_inner.bin]\n",
-                             " Wave-Breaker Height File Name=[proj/case/WBH_inner.bin]\n"})
+    for (const char* echo :
+         {" Land Map File Name=[proj/case/LSM_outer.bin]\n", " Wave-Breaker Map File Name=[]\n",
+          " Land Map File Name=[proj/case/LSM_inner.bin]\n", " Wave-Breaker Map File Name=[proj/case/WBM_inner.bin]\n",
+          " Wave-Breaker Height File Name=[proj/case/WBH_inner.bin]\n"})
         EXPECT_NE(sim.out.find(echo), std::string::npos) << echo << sim.out;
     EXPECT_NE(sim.out.find("FREE VEC"), std::string::npos);
 }
@@ -226,11 +241,9 @@ void unwritable(const Case& c, const std::string& grid) {
 INSTANTIATE_TEST_SUITE_P(
     Shore, CasegenError,
     testing::Values(
-        Broken{"construction line parameter file missing",
-               shore_with([](const Case& c) { fs::remove(c / "cl.txt"); }),
+        Broken{"construction line parameter file missing", shore_with([](const Case& c) { fs::remove(c / "cl.txt"); }),
                "ERROR:Read Construction Line Parameter File", "  ERROR-DETAIL:Can not open file."},
-        Broken{"construction line data missing",
-               shore_with([](const Case& c) { fs::remove(c / "walls_inner.txt"); }),
+        Broken{"construction line data missing", shore_with([](const Case& c) { fs::remove(c / "walls_inner.txt"); }),
                "ERROR:Read Construction Line Data File", "Read30"},
         Broken{"construction line data on another frame",
                shore_with([](const Case& c) { c.edit("walls_inner.txt", "1150.00 2150.00", "1180.00 2150.00"); }),
@@ -245,15 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"land map on another frame",
                shore_with([](const Case& c) { c.edit("land_P150.asc", "1000.00 2000.00", "1000.00 2090.00"); }),
                "ERROR:Read Land Map File", ""},
-        Broken{"colour table missing",
-               shore_with([](const Case& c) { fs::remove(c / "wave.ct"); }),
+        Broken{"colour table missing", shore_with([](const Case& c) { fs::remove(c / "wave.ct"); }),
                "ERROR:Make GeoTIFF", "  ERROR-DETAIL:Particular attention should be given to \"GeotiffSetting\"."},
         Broken{"wave-breaker heights that cannot be written",
-               shore_with([](const Case& c) { unwritable(c, "WBH_inner.bin"); }),
-               "ERROR:Write Wave-Breaker Map File", "  ERROR-DETAIL:Can not write file."},
+               shore_with([](const Case& c) { unwritable(c, "WBH_inner.bin"); }), "ERROR:Write Wave-Breaker Map File",
+               "  ERROR-DETAIL:Can not write file."},
         Broken{"derived land map that cannot be written",
-               shore_with([](const Case& c) { unwritable(c, "LSM_inner.bin"); }),
-               "ERROR:Write Wave-Breaker Map File", "  ERROR-DETAIL:Can not write file."}),
+               shore_with([](const Case& c) { unwritable(c, "LSM_inner.bin"); }), "ERROR:Write Wave-Breaker Map File",
+               "  ERROR-DETAIL:Can not write file."}),
     [](const testing::TestParamInfo<Broken>& i) { return "case" + std::to_string(i.index); });
 
 }  // namespace

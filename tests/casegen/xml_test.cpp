@@ -1,9 +1,8 @@
 // Reading the XML case description: element order, repeats, unknown elements,
 // empty leaves and numbers, and the checks of the description.
-#include "OndraXmlParameter.h"
-
 #include <functional>
 
+#include "OndraXmlParameter.h"
 #include "capture.h"
 
 namespace {
@@ -67,8 +66,7 @@ const std::string kChoice =
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlSnippet,
     testing::Values(
-        SnippetCase{"root of any name, defaults, echo and banners",
-                    doc("", region(1, "r1")), true,
+        SnippetCase{"root of any name, defaults, echo and banners", doc("", region(1, "r1")), true,
                     [](const OndraXmlParameter& p, const Printed& out) {
                         EXPECT_EQ(p.ProjectName, "p");
                         EXPECT_EQ(p.DestDir, "p/d");
@@ -95,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NE(out.out.find("DestDir:p/d\n"), std::string::npos);
                     }},
         SnippetCase{"Datum applies to the elements after it",
-                    doc("", region(1, "r1") + "</CalcParameter><Datum>2451</Datum><CalcParameter>" +
-                                region(2, "r2")),
+                    doc("", region(1, "r1") + "</CalcParameter><Datum>2451</Datum><CalcParameter>" + region(2, "r2")),
                     true,
                     [](const OndraXmlParameter& p, const Printed& out) {
                         EXPECT_EQ(p.regionMap.at(1).EPSG, 3100);
@@ -167,10 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NE(out.err.find("of <ProjectName>."), std::string::npos) << out.err;
                     }},
         SnippetCase{"layers share one record and order by integer grid size, larger first",
-                    doc("", "<LayerSet><Layer><LayerNo>2</LayerNo><GridSize>10.5</GridSize></Layer>"
-                            "<Layer><LayerNo>1</LayerNo><GridSize>90</GridSize><TimeIncrementRatio>3"
-                            "</TimeIncrementRatio></Layer><Layer><GridSize>10.2</GridSize></Layer></LayerSet>" +
-                                region(1, "r1")),
+                    doc("",
+                        "<LayerSet><Layer><LayerNo>2</LayerNo><GridSize>10.5</GridSize></Layer>"
+                        "<Layer><LayerNo>1</LayerNo><GridSize>90</GridSize><TimeIncrementRatio>3"
+                        "</TimeIncrementRatio></Layer><Layer><GridSize>10.2</GridSize></Layer></LayerSet>" +
+                            region(1, "r1")),
                     true,
                     [](const OndraXmlParameter& p, const Printed&) {
                         std::vector<std::pair<double, int>> got;
@@ -178,11 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                         const std::vector<std::pair<double, int>> want{{90.0, 13}, {10.5, 21}, {10.2, 13}};
                         EXPECT_EQ(got, want);
                     }},
-        SnippetCase{"an empty file is a parse failure",
-                    "", false,
+        SnippetCase{"an empty file is a parse failure", "", false,
                     [](const OndraXmlParameter&, const Printed& out) { EXPECT_EQ(out.err, "Miss Parse\n"); }},
-        SnippetCase{"a document cut short is not read in part",
-                    doc("", region(1, "r1")).substr(0, 200), false,
+        SnippetCase{"a document cut short is not read in part", doc("", region(1, "r1")).substr(0, 200), false,
                     [](const OndraXmlParameter& p, const Printed& out) {
                         EXPECT_EQ(p.ProjectName, "");
                         EXPECT_FALSE(p.hasFaultModel);
@@ -208,8 +204,9 @@ TEST(XmlParse, SourceChoiceRule) {
     const std::vector<Case> cases{
         {kFault, "", {}},
         {kFault, "<WaveHeight/>", {kChoice}},
-        {"", "",  {kChoice}},
-        {"", "<WaveHeight><FileName>w</FileName></WaveHeight>",
+        {"", "", {kChoice}},
+        {"",
+         "<WaveHeight><FileName>w</FileName></WaveHeight>",
          {"  ERROR-DETAIL:If you want to deform grand, You should make a choice setting \"Fault Parameter\".",
           "  ERROR-DETAIL:Particular attention should be given to \"TopographyDeformation\"."}},
     };
@@ -232,9 +229,7 @@ TEST(XmlCheck, FirstFailingCheckIsReported) {
         std::function<void(OndraXmlParameter&)> edit;
         std::string detail;  // empty: passes
     };
-    auto region_edit = [](auto f) {
-        return [f](OndraXmlParameter& p) { f(p.regionMap.begin()->second); };
-    };
+    auto region_edit = [](auto f) { return [f](OndraXmlParameter& p) { f(p.regionMap.begin()->second); }; };
     const std::vector<Case> cases{
         {[](OndraXmlParameter&) {}, ""},
         {[](OndraXmlParameter& p) { p.ProjectName.clear(); }, "<ProjectName>"},
@@ -284,9 +279,9 @@ TEST(XmlCheck, FirstFailingCheckIsReported) {
         const Printed out = capture([&] { ok = p.checkXML(); });
         EXPECT_EQ(ok, c.detail.empty()) << c.detail;
         if (!c.detail.empty()) {
-            EXPECT_EQ(out.err, block({"ERROR:XML OBJECT METHOD",
-                                      "  ERROR-DETAIL:Abnormal action at Reading XML File :case.xml",
-                                      "  ERROR-DETAIL:Please set " + c.detail + "."}));
+            EXPECT_EQ(out.err,
+                      block({"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :case.xml",
+                             "  ERROR-DETAIL:Please set " + c.detail + "."}));
         }
     }
 }

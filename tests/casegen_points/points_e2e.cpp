@@ -34,8 +34,7 @@ struct PointCase {
         testsupport::write_file(dir / "case.xml", xml);
         // P1 lies in both regions, P2 in the outer only, P3 in none, P4 on
         // the corner of the outer region's first four cells.
-        testsupport::write_file(dir / "stations.txt",
-                                "# x y name\n1200 2200 P1\n1600 2400 P2\n0 0 P3\n1045 2045 P4\n");
+        testsupport::write_file(dir / "stations.txt", "# x y name\n1200 2200 P1\n1600 2400 P2\n0 0 P3\n1045 2045 P4\n");
         testsupport::write_file(dir / "points.txt", "1200 2200 E1\r\n1600 2400 E2\r\n0 0 E3\r\n");
     }
     testsupport::RunResult run() const { return testsupport::run({CASEGEN, "case.xml"}, dir.path()); }
@@ -77,8 +76,8 @@ TEST(CasegenPoints, FilesOfATwoRegionCaseReadBySolverAndOgr) {
     EXPECT_EQ(attribute(fault, "Name"), (std::vector<std::string>{"F1"}));
 
     // The solver reads the case with its stations and points.
-    for (const auto& [name, x0, y0, nx, cell] : {std::tuple{"outer", 1000.0, 2000.0, 8, 90.0f},
-                                                 std::tuple{"inner", 1150.0, 2150.0, 9, 30.0f}})
+    for (const auto& [name, x0, y0, nx, cell] :
+         {std::tuple{"outer", 1000.0, 2000.0, 8, 90.0f}, std::tuple{"inner", 1150.0, 2150.0, 9, 30.0f}})
         for (const char* tag : {"IWH", "VRT"})
             testsupport::write_grid(c.dir / ("proj/case/" + std::string(tag) + "_" + name + "_0000s.bin"), x0, y0, nx,
                                     6, cell, std::vector<float>(static_cast<size_t>(nx) * 6, 0.0f));

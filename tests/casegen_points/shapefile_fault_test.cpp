@@ -13,8 +13,8 @@
 #include "test_support.h"
 
 namespace fs = std::filesystem;
-using casegen::FAULT_PARAM;
 using casegen::Fault;
+using casegen::FAULT_PARAM;
 using casegen::Point;
 using casegen::Shapefile;
 
@@ -86,8 +86,9 @@ TEST(Shapefile, WritersRefuseTheWrongLayer) {
         EXPECT_FALSE(w.writePoint("P", Point{}));
         EXPECT_FALSE(w.writePolygon("F", "Slip", 1.0, kSquareX, kSquareY));
     });
-    EXPECT_EQ(p.out, "Error : Shapefile::writePoint() -> Layer null or Type not POINT\n"
-                     "Error : Shapefile::writePolygon() -> Layer null or Type not POLYGON\n");
+    EXPECT_EQ(p.out,
+              "Error : Shapefile::writePoint() -> Layer null or Type not POINT\n"
+              "Error : Shapefile::writePolygon() -> Layer null or Type not POLYGON\n");
     ASSERT_TRUE(w.create(dir / "poly.shp", Shapefile::POLYGON, 2451));
     p = capture([&] { EXPECT_FALSE(w.writePoint("P", Point{})); });
     EXPECT_EQ(p.out, "Error : Shapefile::writePoint() -> Layer null or Type not POINT\n");
@@ -158,25 +159,26 @@ TEST_P(FaultColumns, ReadsTheLine) {
     EXPECT_EQ(f.maxTime, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FaultColumns,
-    testing::Values(FaultLine{"ten columns", kTen + "\n", "", 0, 0},
-                    FaultLine{"name last", kTen + " F1\n", "F1", 0, 0},
-                    FaultLine{"name last with CRLF", kTen + " F1\r\n", "F1", 0, 0},
-                    FaultLine{"twelve columns", kTen + " F1 10\n", "F1", 0, 0},
-                    FaultLine{"thirteen columns", kTen + "\tF1\t10\t20\n", "F1", 10, 20},
-                    FaultLine{"fourteen columns", kTen + " F1 10 20 99\n", "F1", 10, 20},
-                    FaultLine{"quoted name", kTen + " \"F-1\" 10 20\n", "F-1", 10, 20},
-                    FaultLine{"quote inside", kTen + " F\"x 10 20\n", "Fx", 10, 20},
-                    FaultLine{"blank after ten", kTen + " \n", "", 0, 0},
-                    FaultLine{"blank after twelve", kTen + " F1 10 \n", "F1", 10, 0},
-                    FaultLine{"no line end", kTen + " F1 10 20", "F1", 10, 20},
-                    FaultLine{"line longer than 1023", "35.5" + std::string(2000, ' ') + kTen.substr(4) + " F1\n",
-                              "F1", 0, 0}),
-    [](const testing::TestParamInfo<FaultLine>& i) { return "case" + std::to_string(i.index); });
+INSTANTIATE_TEST_SUITE_P(Table, FaultColumns,
+                         testing::Values(FaultLine{"ten columns", kTen + "\n", "", 0, 0},
+                                         FaultLine{"name last", kTen + " F1\n", "F1", 0, 0},
+                                         FaultLine{"name last with CRLF", kTen + " F1\r\n", "F1", 0, 0},
+                                         FaultLine{"twelve columns", kTen + " F1 10\n", "F1", 0, 0},
+                                         FaultLine{"thirteen columns", kTen + "\tF1\t10\t20\n", "F1", 10, 20},
+                                         FaultLine{"fourteen columns", kTen + " F1 10 20 99\n", "F1", 10, 20},
+                                         FaultLine{"quoted name", kTen + " \"F-1\" 10 20\n", "F-1", 10, 20},
+                                         FaultLine{"quote inside", kTen + " F\"x 10 20\n", "Fx", 10, 20},
+                                         FaultLine{"blank after ten", kTen + " \n", "", 0, 0},
+                                         FaultLine{"blank after twelve", kTen + " F1 10 \n", "F1", 10, 0},
+                                         FaultLine{"no line end", kTen + " F1 10 20", "F1", 10, 20},
+                                         FaultLine{"line longer than 1023",
+                                                   "35.5" + std::string(2000, ' ') + kTen.substr(4) + " F1\n", "F1", 0,
+                                                   0}),
+                         [](const testing::TestParamInfo<FaultLine>& i) { return "case" + std::to_string(i.index); });
 
-const std::string kFaultFormat = block({"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
-                                        "  ERROR-DETAIL:You should check the Format of Fault File."});
+const std::string kFaultFormat =
+    block({"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
+           "  ERROR-DETAIL:You should check the Format of Fault File."});
 
 TEST(FaultFile, BadLinesStopTheReading) {
     for (const std::string& bad : {std::string("\n"), std::string("   \n"), std::string("  # indented comment\n"),
@@ -205,9 +207,7 @@ TEST(FaultFile, MissingFileAndCommentsOnly) {
 
     testsupport::write_file(dir / "c.txt", "# only\n# comments\n");
     Fault comments(casegen::XML_FAULT{0, 2451, (dir / "c.txt").string()});
-    p = capture([&] {
-        ok = comments.ReadFile() && comments.MakeShapefile(dir / "empty.shp");
-    });
+    p = capture([&] { ok = comments.ReadFile() && comments.MakeShapefile(dir / "empty.shp"); });
     EXPECT_TRUE(ok);
     EXPECT_TRUE(comments.params.empty());
     EXPECT_TRUE(contains(ogrinfo(dir / "empty.shp", "-so"), "Feature Count: 0\n"));
@@ -234,7 +234,8 @@ void expectRing(const Ring& got, const Ring& want, double tolerance) {
 
 // Writes a fault file of the given lines, reads it and makes its shapefile;
 // returns ogrinfo's report of every feature.
-std::string faultShapefile(const testsupport::TempDir& dir, int epsg, const std::string& lines, Printed* printed = nullptr) {
+std::string faultShapefile(const testsupport::TempDir& dir, int epsg, const std::string& lines,
+                           Printed* printed = nullptr) {
     testsupport::write_file(dir / "f.txt", lines);
     Fault f(casegen::XML_FAULT{epsg == 4326 || epsg == 4612 ? 1 : 0, epsg, (dir / "f.txt").string()});
     const Printed p = capture([&] {
@@ -311,8 +312,8 @@ TEST(FaultOutline, LatitudeLongitudeCornersAgreeWithCs2cs) {
     const Ring origin = cs2cs({{142.7, 38.2}}, 54, false);
     ASSERT_EQ(origin.size(), 1u);
     const auto [x0, y0] = origin[0];
-    const Ring corners = cs2cs({{x0, y0}, {x0, y0 + 50000}, {x0 + 10000, y0 + 50000}, {x0 + 10000, y0}, {x0, y0}}, 54,
-                               true);
+    const Ring corners =
+        cs2cs({{x0, y0}, {x0, y0 + 50000}, {x0 + 10000, y0 + 50000}, {x0 + 10000, y0}, {x0, y0}}, 54, true);
     const auto rings = polygons(report);
     ASSERT_EQ(rings.size(), 1u) << report;
     expectRing(rings[0], corners, 1e-9);

@@ -66,7 +66,8 @@ TEST(StationList, MissingFileIsAWarning) {
     EXPECT_TRUE(ok);
     EXPECT_TRUE(s.points.empty());
     EXPECT_EQ(p.out, "\n>>>>>>>>>>>>>>>>>> Station Input:\n<<<<<<<<<<<<<<<<<< Completed.\n");
-    EXPECT_EQ(p.err, " WARNING:Can not open file.\n WARNING:Particular attention should be given to \"Station File\".\n");
+    EXPECT_EQ(p.err,
+              " WARNING:Can not open file.\n WARNING:Particular attention should be given to \"Station File\".\n");
 }
 
 struct BadList {
@@ -158,8 +159,8 @@ struct Placement {
 
 TEST(FitPointToRegion, EdgesGoWestAndSouth) {
     const Placement table[] = {
-        {975.0, 2000.0, 0, 0},    {1025.0, 2000.0, 0, 0},  {1025.1, 2000.0, 1, 0},  {1475.0, 2000.0, 9, 0},
-        {1449.9, 2000.0, 9, 0},   {1000.0, 1975.0, 0, 0},  {1000.0, 2025.0, 0, 0},  {1000.0, 2175.0, 0, 3},
+        {975.0, 2000.0, 0, 0},    {1025.0, 2000.0, 0, 0},  {1025.1, 2000.0, 1, 0},   {1475.0, 2000.0, 9, 0},
+        {1449.9, 2000.0, 9, 0},   {1000.0, 1975.0, 0, 0},  {1000.0, 2025.0, 0, 0},   {1000.0, 2175.0, 0, 3},
         {1230.0, 2110.0, 5, 2},   {974.9, 2000.0, -1, -1}, {1475.1, 2000.0, -1, -1}, {1000.0, 1974.9, -1, -1},
         {1000.0, 2175.1, -1, -1}, {NAN, 2000.0, -1, -1},   {-1e300, 2000.0, -1, -1},
     };
@@ -213,16 +214,17 @@ TEST(FitPointToRegion, WritersReportFilesThatCannotBeWritten) {
     Printed p = capture([&] { ok = r.WriteStaFile((dir / "missing").string()); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(p.out, (dir / "missing/Dump1d_R002.txt").string() + "\n");
-    EXPECT_EQ(p.err, block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write Station File Method.",
-                            "  ERROR-DETAIL:Can not open file."}));
+    EXPECT_EQ(p.err,
+              block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write Station File Method.",
+                     "  ERROR-DETAIL:Can not open file."}));
     EXPECT_EQ(r.staFile, (dir / "missing/Dump1d_R002.txt").string());
 
     fs::create_symlink("/dev/full", dir / "CoastExtractPoint_full.txt");
     p = capture([&] { ok = r.WriteExtFile(dir.str()); });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(p.err, block({"ERROR:REGION OBJECT METHOD",
-                            "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method.",
-                            "  ERROR-DETAIL:Can not write file > " + dir.str() + "/CoastExtractPoint_full.txt"}));
+    EXPECT_EQ(p.err,
+              block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method.",
+                     "  ERROR-DETAIL:Can not write file > " + dir.str() + "/CoastExtractPoint_full.txt"}));
 }
 
 TEST(FitPointToLayerRegion, NameCarriesTheCellSize) {
@@ -236,8 +238,9 @@ TEST(FitPointToLayerRegion, NameCarriesTheCellSize) {
     bool ok = true;
     const Printed p = capture([&] { ok = r.FitPointToLayerRegion(1000.0, 2000.0, "P1", casegen::COAST_EXTRACT); });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(p.err, block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at FitPointToLayerRegion Method.",
-                            "  ERROR-DETAIL:Particular attention should be given to \"Coast Extract Point List File\"."}));
+    EXPECT_EQ(p.err,
+              block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at FitPointToLayerRegion Method.",
+                     "  ERROR-DETAIL:Particular attention should be given to \"Coast Extract Point List File\"."}));
 }
 
 TEST(Region, OriginAndUpperLeftLines) {
@@ -304,8 +307,9 @@ TEST(PlacePoints, EachStationTakesItsFinestRegion) {
     EXPECT_EQ(p.err, "");
     // A in regions 1, 2 and 3: region 3, cell (10, 10). The second D keeps
     // its own cell in region 1 although the first D lies in region 3.
-    EXPECT_EQ(c.file("Dump1d_BEST.txt"), "11, 11, A, 3\n2, 2, B, 1\n0, 0, C, -1\n11, 11, D, 3\n2, 2, D, 1\n"
-                                         "0, 0, E, -1\n");
+    EXPECT_EQ(c.file("Dump1d_BEST.txt"),
+              "11, 11, A, 3\n2, 2, B, 1\n0, 0, C, -1\n11, 11, D, 3\n2, 2, D, 1\n"
+              "0, 0, E, -1\n");
     EXPECT_TRUE(contains(p.out, "\n>>>>>>>>>>>>>>>>>> Station Output:\n<<<<<<<<<<<<<<<<<< Completed.\n")) << p.out;
     // Every region holding a station records it.
     const auto& r1 = c.maps->tpg().at(1).stations;

@@ -80,10 +80,9 @@ TEST_F(RasteroutCase, GeoTiffReadBackByGdal) {
     ASSERT_EQ(info.status, 0) << info.err;
     const std::string j = without_blanks(info.out);
     // West edge 1500 - 5, north edge 2500 - 5 + 2 * 10.
-    for (const char* expected :
-         {"\"size\":[5,2]", "\"geoTransform\":[1495.0,10.0,0.0,2515.0,0.0,-10.0]", "\"COMPRESSION\":\"LZW\"",
-          "\"type\":\"Byte\"", "\"colorInterpretation\":\"Palette\"", "\"proj:epsg\":3100",
-          "\"entries\":[[0,0,255,255],[0,255,0,255],[255,0,0,255],"})
+    for (const char* expected : {"\"size\":[5,2]", "\"geoTransform\":[1495.0,10.0,0.0,2515.0,0.0,-10.0]",
+                                 "\"COMPRESSION\":\"LZW\"", "\"type\":\"Byte\"", "\"colorInterpretation\":\"Palette\"",
+                                 "\"proj:epsg\":3100", "\"entries\":[[0,0,255,255],[0,255,0,255],[255,0,0,255],"})
         EXPECT_NE(j.find(expected), std::string::npos) << expected;
 
     // First image row = northern grid row; classes on each side of each bound.
@@ -130,11 +129,17 @@ TEST_F(RasteroutCase, FailuresAndTheirStatuses) {
         {{"ct.txt", "3100", "3", "g.bin"}, 1, "", input, false},
         {{"none.txt", "3100", "1", "g.bin"}, 1, "Error : GeoTiff::initialize() -> file open error\n", colors, false},
         {{"over.txt", "3100", "1", "g.bin"}, 1, "Error : GeoTiff::initialize() -> 256 color over\n", colors, false},
-        {{"bad.txt", "3100", "1", "g.bin"}, 1, "Error : GeoTiff::initialize() -> color table format error\n", colors,
+        {{"bad.txt", "3100", "1", "g.bin"},
+         1,
+         "Error : GeoTiff::initialize() -> color table format error\n",
+         colors,
          false},
         {{"ct.txt", "3100", "2", "g.bin"}, 1, "Error : GeoTiff::convertRaster() -> y size zero\n", "", false},
-        {{"ct.txt", "999999", "1", "g.bin"}, 2, "Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n",
-         "", true},
+        {{"ct.txt", "999999", "1", "g.bin"},
+         2,
+         "Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n",
+         "",
+         true},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "out.tiff");

@@ -1,9 +1,10 @@
+#include "Region.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Region.h"
 #include "test_support.h"
 
 namespace {
@@ -69,10 +70,12 @@ TEST(ConvertersRegion, QuietFormPrintsOnlyTheGeometry) {
 TEST(ConvertersRegion, UnusableGridsFailWithTheFormatBlock) {
     testsupport::TempDir dir;
     const auto path = (dir / "g.bin").string();
-    const std::string head = kFrame + "ERROR:REGION OBJECT METHOD\n"
+    const std::string head = kFrame +
+                             "ERROR:REGION OBJECT METHOD\n"
                              "  ERROR-DETAIL:Abnormal action at Reading File Method.\n"
                              "  ERROR-DETAIL:You should check the Format of Region File.\n"
-                             "  ERROR-DETAIL:Region File > " + path + "\n";
+                             "  ERROR-DETAIL:Region File > " +
+                             path + "\n";
     struct Case {
         const char* what;
         int32_t nx, ny;
@@ -105,11 +108,12 @@ TEST(ConvertersRegion, MissingFileFailsWithTheOpenBlock) {
     EXPECT_FALSE(r.Read2dBINFile(0, "/nonexistent/g.bin"));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              kFrame + "ERROR:REGION OBJECT METHOD\n"
-                       "  ERROR-DETAIL:Abnormal action at Reading File Method.\n"
-                       "  ERROR-DETAIL:Can not open file.\n"
-                       "  ERROR-DETAIL:Particular attention should be given to \"Region File\".\n"
-                       "  ERROR-DETAIL:Region File > /nonexistent/g.bin\n" +
+              kFrame +
+                  "ERROR:REGION OBJECT METHOD\n"
+                  "  ERROR-DETAIL:Abnormal action at Reading File Method.\n"
+                  "  ERROR-DETAIL:Can not open file.\n"
+                  "  ERROR-DETAIL:Particular attention should be given to \"Region File\".\n"
+                  "  ERROR-DETAIL:Region File > /nonexistent/g.bin\n" +
                   kFrame);
 }
 
@@ -170,9 +174,10 @@ TEST(ConvertersRegion, ReadsAPlainTextGrid) {
 TEST(ConvertersRegion, TextGridErrors) {
     testsupport::TempDir dir;
     const auto path = (dir / "g.txt").string();
-    const std::string head = kFrame + "ERROR:REGION OBJECT METHOD\n"
-                                      "  ERROR-DETAIL:Abnormal action at Reading File Method.\n"
-                                      "  ERROR-DETAIL:You should check the Format of Region File.\n";
+    const std::string head = kFrame +
+                             "ERROR:REGION OBJECT METHOD\n"
+                             "  ERROR-DETAIL:Abnormal action at Reading File Method.\n"
+                             "  ERROR-DETAIL:You should check the Format of Region File.\n";
     const std::string format = head + "  ERROR-DETAIL:Region File > " + path + "\n" + kFrame;
     struct Case {
         const char* what;
@@ -184,7 +189,8 @@ TEST(ConvertersRegion, TextGridErrors) {
         {"empty line among the values", "3 2\n0 0 20 10\n1 2 3\n\n4 5 6\n",
          head + "  ERROR-DETAIL:Region File  > " + path +
              "\n  ERROR-DETAIL:ALL DATA NUM > 7\n  ERROR-DETAIL:          NX > 3\n"
-             "  ERROR-DETAIL:          NY > 2\n" + kFrame},
+             "  ERROR-DETAIL:          NY > 2\n" +
+             kFrame},
         {"negative size", "-3 -2\n0 0 20 10\n1 2 3 4 5 6\n",
          format.substr(0, format.size() - kFrame.size()) +
              "  ERROR-DETAIL:          NX > -3\n  ERROR-DETAIL:          NY > -2\n" + kFrame},

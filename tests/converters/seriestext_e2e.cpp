@@ -54,10 +54,12 @@ const std::string kRows =
 
 TEST(Seriestext, UsageForWrongArgumentsOrType) {
     testsupport::TempDir dir;
-    const std::vector<std::vector<std::string>> cases{
-        {SERIESTEXT}, {SERIESTEXT, "Z", "in.bin"}, {SERIESTEXT, "Z", "in.bin", "out.txt", "x"},
-        {SERIESTEXT, "z", "in.bin", "out.txt"}, {SERIESTEXT, "ZD", "in.bin", "out.txt"},
-        {SERIESTEXT, "", "in.bin", "out.txt"}};
+    const std::vector<std::vector<std::string>> cases{{SERIESTEXT},
+                                                      {SERIESTEXT, "Z", "in.bin"},
+                                                      {SERIESTEXT, "Z", "in.bin", "out.txt", "x"},
+                                                      {SERIESTEXT, "z", "in.bin", "out.txt"},
+                                                      {SERIESTEXT, "ZD", "in.bin", "out.txt"},
+                                                      {SERIESTEXT, "", "in.bin", "out.txt"}};
     expect_usage(cases, dir, kUsage);
 }
 

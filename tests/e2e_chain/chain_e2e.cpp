@@ -134,8 +134,8 @@ protected:
         fs::create_directories(s->work);
         for (const auto& e : fs::directory_iterator(kExample))
             fs::copy(e.path(), s->work / e.path().filename(), fs::copy_options::recursive);
-        run("make_topography", {PYTHON3, (kExample / "make_topography.py").string(), "--coarsen", "2",
-                                "--total-time", "2100", s->work.string()});
+        run("make_topography", {PYTHON3, (kExample / "make_topography.py").string(), "--coarsen", "2", "--total-time",
+                                "2100", s->work.string()});
         run("casegen", {CASEGEN, "case.xml"});
         run("sourcegen", {SOURCEGEN, "IWHConf_example.txt"});
         run("surgesim", {SURGESIM, "CalcParameter_example.txt"});
@@ -214,8 +214,8 @@ TEST_F(Chain, GdalReadsTheGeoTiffs) {
     for (const Case& c : cases) {
         const RunResult r = testsupport::run({GDALINFO, at(c.file).string()});
         ASSERT_EQ(r.status, 0) << c.file << r.err;
-        for (const std::string& want : {c.size, c.origin, c.pixel, std::string("Color Table"),
-                                        std::string("ID[\"EPSG\",2451]")})
+        for (const std::string& want :
+             {c.size, c.origin, c.pixel, std::string("Color Table"), std::string("ID[\"EPSG\",2451]")})
             EXPECT_NE(r.out.find(want), std::string::npos) << c.file << " lacks " << want << "\n" << r.out;
     }
 }
@@ -279,8 +279,10 @@ TEST_F(Chain, WaveCrossesTheShelfAtTheLongWaveSpeed) {
     auto depth = [&](double x, double y) {
         return -(coast.contains(x, y) ? coast.nearest(x, y) : shelf.nearest(x, y));
     };
-    const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"Gauge-Bay", "BayHead"}, {"Gauge-Wall", "WallFront"}, {"Gauge-North", "NorthPlain"}, {"Gauge-South", "SouthPlain"}};
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"Gauge-Bay", "BayHead"},
+                                                                    {"Gauge-Wall", "WallFront"},
+                                                                    {"Gauge-North", "NorthPlain"},
+                                                                    {"Gauge-South", "SouthPlain"}};
     for (const auto& [gauge, point] : pairs) {
         SCOPED_TRACE(point);
         ASSERT_TRUE(gauge_arrival.count(gauge));

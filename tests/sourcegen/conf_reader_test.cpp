@@ -153,10 +153,10 @@ TEST(ConfReader, BaseRegionMustBeARegionNumberedBelow) {
     };
     const Case cases[] = {
         {{{1, "A", 0, 0, "a"}, {2, "B", 1, 0, "b"}, {3, "C", 2, 0, "c"}}, true},
-        {{{1, "A", -1, 0, "a"}}, true},                        // 0 or less: top level
-        {{{1, "A", 0, 0, "a"}, {3, "C", 2, 0, "c"}}, false},   // base missing
-        {{{1, "A", 2, 0, "a"}, {2, "B", 0, 0, "b"}}, false},   // base numbered above
-        {{{1, "A", 1, 0, "a"}}, false},                        // its own base
+        {{{1, "A", -1, 0, "a"}}, true},                       // 0 or less: top level
+        {{{1, "A", 0, 0, "a"}, {3, "C", 2, 0, "c"}}, false},  // base missing
+        {{{1, "A", 2, 0, "a"}, {2, "B", 0, 0, "b"}}, false},  // base numbered above
+        {{{1, "A", 1, 0, "a"}}, false},                       // its own base
     };
     for (const Case& k : cases) {
         sgtest::Conf c;

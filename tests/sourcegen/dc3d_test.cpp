@@ -25,8 +25,8 @@ struct Result {
 };
 
 // Outputs start at a sentinel so that every one the routine leaves alone shows.
-Result fault(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1,
-             float aw2, float d1, float d2, float d3) {
+Result fault(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1, float aw2,
+             float d1, float d2, float d3) {
     Result r;
     float* d = r.deriv;
     r.u[0] = r.u[1] = r.u[2] = kSentinel;
@@ -43,8 +43,8 @@ Result point(float alpha, float x, float y, float z, float depth, float dip, flo
     r.u[0] = r.u[1] = r.u[2] = kSentinel;
     for (int i = 0; i < 9; ++i) d[i] = kSentinel;
     r.iret = -1;
-    DC3D0(alpha, x, y, z, depth, dip, p1, p2, p3, p4, r.u[0], r.u[1], r.u[2], d[0], d[1], d[2], d[3], d[4], d[5],
-          d[6], d[7], d[8], r.iret);
+    DC3D0(alpha, x, y, z, depth, dip, p1, p2, p3, p4, r.u[0], r.u[1], r.u[2], d[0], d[1], d[2], d[3], d[4], d[5], d[6],
+          d[7], d[8], r.iret);
     return r;
 }
 
@@ -57,7 +57,9 @@ void expect_all_zero(const Result& r) {
     expect_derivatives_zero(r);
 }
 
-double norm(const Result& r) { return std::sqrt(double(r.u[0]) * r.u[0] + double(r.u[1]) * r.u[1] + double(r.u[2]) * r.u[2]); }
+double norm(const Result& r) {
+    return std::sqrt(double(r.u[0]) * r.u[0] + double(r.u[1]) * r.u[1] + double(r.u[2]) * r.u[2]);
+}
 
 // Okada (1985), Table 2: lambda = mu, unit dislocation, L = 3, W = 2, the
 // reference corner at depth 4; values to four significant figures.
@@ -83,8 +85,8 @@ void expect_four_figures(float actual, double expected) {
 
 TEST_P(Okada1985, SurfaceDisplacement) {
     const CheckValue& c = GetParam();
-    Result r = fault(kEqualLame, c.x, c.y, 0.0f, 4.0f, c.dip, 0.0f, 3.0f, 0.0f, 2.0f, c.kind == 0, c.kind == 1,
-                     c.kind == 2);
+    Result r =
+        fault(kEqualLame, c.x, c.y, 0.0f, 4.0f, c.dip, 0.0f, 3.0f, 0.0f, 2.0f, c.kind == 0, c.kind == 1, c.kind == 2);
     EXPECT_EQ(r.iret, 0);
     expect_four_figures(r.u[0], c.ux);
     expect_four_figures(r.u[1], c.uy);
@@ -92,15 +94,14 @@ TEST_P(Okada1985, SurfaceDisplacement) {
     expect_derivatives_zero(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CheckValues, Okada1985,
-    ::testing::Values(CheckValue{"dip70_strike", 70, 2, 3, 0, -8.689e-3, -4.298e-3, -2.747e-3},
-                      CheckValue{"dip70_dip", 70, 2, 3, 1, -4.682e-3, -3.527e-2, -3.564e-2},
-                      CheckValue{"dip70_tensile", 70, 2, 3, 2, -2.660e-4, +1.056e-2, +3.214e-3},
-                      CheckValue{"dip90_strike", 90, 0, 0, 0, 0.0, +5.253e-3, 0.0},
-                      CheckValue{"dip90_dip", 90, 0, 0, 1, 0.0, 0.0, 0.0},
-                      CheckValue{"dip90_tensile", 90, 0, 0, 2, +1.223e-2, 0.0, -1.606e-2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CheckValues, Okada1985,
+                         ::testing::Values(CheckValue{"dip70_strike", 70, 2, 3, 0, -8.689e-3, -4.298e-3, -2.747e-3},
+                                           CheckValue{"dip70_dip", 70, 2, 3, 1, -4.682e-3, -3.527e-2, -3.564e-2},
+                                           CheckValue{"dip70_tensile", 70, 2, 3, 2, -2.660e-4, +1.056e-2, +3.214e-3},
+                                           CheckValue{"dip90_strike", 90, 0, 0, 0, 0.0, +5.253e-3, 0.0},
+                                           CheckValue{"dip90_dip", 90, 0, 0, 1, 0.0, 0.0, 0.0},
+                                           CheckValue{"dip90_tensile", 90, 0, 0, 2, +1.223e-2, 0.0, -1.606e-2}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A fine midpoint sum of point sources over the fault plane must reproduce the
 // finite fault at stations a few fault sizes away (linear superposition).
@@ -145,16 +146,14 @@ TEST_P(PointSourceSum, MatchesFiniteFault) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PointSourceSum,
-                         ::testing::Values(SumCase{"dip30_strike", kEqualLame, 30, 0},
-                                           SumCase{"dip30_dip", kEqualLame, 30, 1},
-                                           SumCase{"dip30_tensile", kEqualLame, 30, 2},
-                                           SumCase{"dip90_strike", kEqualLame, 90, 0},
-                                           SumCase{"dip90_dip", kEqualLame, 90, 1},
-                                           SumCase{"dip90_tensile", kEqualLame, 90, 2},
-                                           SumCase{"dip75_dip_poisson_other", 0.55f, 75, 1},
-                                           SumCase{"dip10_strike_poisson_other", 0.8f, 10, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PointSourceSum,
+    ::testing::Values(SumCase{"dip30_strike", kEqualLame, 30, 0}, SumCase{"dip30_dip", kEqualLame, 30, 1},
+                      SumCase{"dip30_tensile", kEqualLame, 30, 2}, SumCase{"dip90_strike", kEqualLame, 90, 0},
+                      SumCase{"dip90_dip", kEqualLame, 90, 1}, SumCase{"dip90_tensile", kEqualLame, 90, 2},
+                      SumCase{"dip75_dip_poisson_other", 0.55f, 75, 1},
+                      SumCase{"dip10_strike_poisson_other", 0.8f, 10, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // An isotropic source of moment M is three orthogonal tensile cracks of
 // potency M / (3 lambda + 2 mu) each; the inflation potency is M / mu.
@@ -238,24 +237,23 @@ TEST_P(DC3DSpecial, ReturnCodeAndOutputs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DC3DSpecial,
-    ::testing::Values(SpecialCase{"positive_z", 3, 4, 0.1f, 2, 2},
-                      SpecialCase{"positive_z_on_edge", 5, 0, 0.1f, 0, 2},
-                      SpecialCase{"upper_edge_of_surface_fault", 5, 0, 0, 0, 1},
-                      SpecialCase{"corner_of_surface_fault", 0, 0, 0, 0, 1},
-                      SpecialCase{"far_corner_of_surface_fault", 10, 0, 0, 0, 1},
-                      SpecialCase{"within_eps_of_edge", 5, 5e-7f, 0, 0, 1},
-                      SpecialCase{"within_eps_beyond_corner", -5e-7f, 0, 0, 0, 1},
-                      // The float just above 10 is 9.5e-7 past the far corner.
-                      SpecialCase{"within_eps_beyond_far_corner", 10.000001f, 0, 0, 0, 1},
-                      SpecialCase{"just_off_edge", 5, 2e-6f, 0, 0, 0},
-                      SpecialCase{"strike_extension_behind", -3, 0, 0, 0, 0},
-                      SpecialCase{"strike_extension_ahead", 14, 0, 0, 0, 0},
-                      SpecialCase{"above_dipping_surface_fault", 5, -1, 0, 0, 0},
-                      SpecialCase{"buried_fault_above_edge", 5, 0, 0, 2, 0},
-                      SpecialCase{"inside_medium", 3, 4, -1, 2, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DC3DSpecial,
+                         ::testing::Values(SpecialCase{"positive_z", 3, 4, 0.1f, 2, 2},
+                                           SpecialCase{"positive_z_on_edge", 5, 0, 0.1f, 0, 2},
+                                           SpecialCase{"upper_edge_of_surface_fault", 5, 0, 0, 0, 1},
+                                           SpecialCase{"corner_of_surface_fault", 0, 0, 0, 0, 1},
+                                           SpecialCase{"far_corner_of_surface_fault", 10, 0, 0, 0, 1},
+                                           SpecialCase{"within_eps_of_edge", 5, 5e-7f, 0, 0, 1},
+                                           SpecialCase{"within_eps_beyond_corner", -5e-7f, 0, 0, 0, 1},
+                                           // The float just above 10 is 9.5e-7 past the far corner.
+                                           SpecialCase{"within_eps_beyond_far_corner", 10.000001f, 0, 0, 0, 1},
+                                           SpecialCase{"just_off_edge", 5, 2e-6f, 0, 0, 0},
+                                           SpecialCase{"strike_extension_behind", -3, 0, 0, 0, 0},
+                                           SpecialCase{"strike_extension_ahead", 14, 0, 0, 0, 0},
+                                           SpecialCase{"above_dipping_surface_fault", 5, -1, 0, 0, 0},
+                                           SpecialCase{"buried_fault_above_edge", 5, 0, 0, 2, 0},
+                                           SpecialCase{"inside_medium", 3, 4, -1, 2, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // On the extension of an edge (R + XI or R + ET vanishing at two corners) the
 // alternative forms take over; the displacement there must still be the
@@ -284,20 +282,19 @@ TEST_P(EdgeExtension, IsContinuous) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EdgeExtension,
-    ::testing::Values(
-        // Strike extensions of the trace of a surface-breaking fault.
-        ExtensionCase{"behind_trace_dip60", -3, 0, 0, 60, -5, 0, 10},
-        ExtensionCase{"ahead_of_trace_dip60", 14, 0, 0, 60, -5, 0, 10},
-        ExtensionCase{"behind_trace_dip90", -3, 0, 0, 90, -5, 0, 10},
-        ExtensionCase{"ahead_of_trace_dip90", 14, 0, 0, 90, -5, 0, 10},
-        // A buried fault dipping the other way (dip -60): its plane, continued
-        // up from the upper edge, meets the surface at Y = -4 cot 60; the
-        // stations lie on the continuations of the two edges along the dip.
-        ExtensionCase{"up_dip_of_first_edge", 0, -2.3094010767585f, 4, -60, -2, 0, 3},
-        ExtensionCase{"up_dip_of_second_edge", 3, -2.3094010767585f, 4, -60, -2, 0, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EdgeExtension,
+                         ::testing::Values(
+                             // Strike extensions of the trace of a surface-breaking fault.
+                             ExtensionCase{"behind_trace_dip60", -3, 0, 0, 60, -5, 0, 10},
+                             ExtensionCase{"ahead_of_trace_dip60", 14, 0, 0, 60, -5, 0, 10},
+                             ExtensionCase{"behind_trace_dip90", -3, 0, 0, 90, -5, 0, 10},
+                             ExtensionCase{"ahead_of_trace_dip90", 14, 0, 0, 90, -5, 0, 10},
+                             // A buried fault dipping the other way (dip -60): its plane, continued
+                             // up from the upper edge, meets the surface at Y = -4 cot 60; the
+                             // stations lie on the continuations of the two edges along the dip.
+                             ExtensionCase{"up_dip_of_first_edge", 0, -2.3094010767585f, 4, -60, -2, 0, 3},
+                             ExtensionCase{"up_dip_of_second_edge", 3, -2.3094010767585f, 4, -60, -2, 0, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DC3D0, SpecialCases) {
     // Positive Z.

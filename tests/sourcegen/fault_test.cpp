@@ -1,3 +1,5 @@
+#include "Fault.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <sstream>
 
 #include "DC3D.h"
-#include "Fault.h"
 #include "sg_test_util.h"
 #include "test_support.h"
 
@@ -40,7 +41,7 @@ TEST(FaultRead, TimingColumnsByTokenCount) {
         {"1 2 3 4 5 6 7 8 9 10 name 12\n", 0, 0},
         {"1 2 3 4 5 6 7 8 9 10 name 12 13\n", 12, 13},
         {"1 2 3 4 5 6 7 8 9 10 name 12 13 14 15\n", 12, 13},
-        {"1 2 3 4 5 6 7 8 9 10 name 12 \n", 12, 0},  // the line end is a 13th token
+        {"1 2 3 4 5 6 7 8 9 10 name 12 \n", 12, 0},     // the line end is a 13th token
         {"1\t2 3 4 5 6 7 8 9 10 name 12\t13", 12, 13},  // tabs, no final line end
     };
     for (const Case& c : cases) {
@@ -93,7 +94,8 @@ TEST(FaultRead, LongLineIsOneSubFault) {
 TEST(FaultRead, Errors) {
     TempDir dir;
     const std::string frame = "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n";
-    const std::string head = frame + "ERROR:FAULT OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Reading File Method.\n";
+    const std::string head =
+        frame + "ERROR:FAULT OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Reading File Method.\n";
     Fault f;
     const Outcome blank = read_fault(dir, "1 2 3 4 5 6 7 8 9 10\n\n1 2 3 4 5 6 7 8 9 10\n", f);
     EXPECT_FALSE(blank.ok);
@@ -104,8 +106,10 @@ TEST(FaultRead, Errors) {
     Fault missing(sourcegen::PARAM_FAULT{0, (dir / "none.txt").string()});
     const Outcome open = captured([&] { return missing.ReadFile(); });
     EXPECT_FALSE(open.ok);
-    EXPECT_EQ(open.err, head + "  ERROR-DETAIL:Can not open file.\n"
-                               "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".\n" + frame);
+    EXPECT_EQ(open.err, head +
+                            "  ERROR-DETAIL:Can not open file.\n"
+                            "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".\n" +
+                            frame);
 }
 
 // ---------------------------------------------------------------- windows
@@ -145,8 +149,8 @@ TEST(Windows, EachSubFaultGoesWholeToItsOwnWindow) {
         {0, 0, 0, 0, 1},     {10, 60, 0, 0, 0},   {10, 60, 10, 61, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DynamicParam::Weight(c.t, c.dt, {0, c.ws, c.len, false}), c.weight) << c.t << " " << c.dt << " "
-                                                                                         << c.ws << " " << c.len;
+        EXPECT_EQ(DynamicParam::Weight(c.t, c.dt, {0, c.ws, c.len, false}), c.weight)
+            << c.t << " " << c.dt << " " << c.ws << " " << c.len;
     // Over a list built from overlapping pairs every sub-fault's weights add up to exactly 1.
     Fault f;
     f.params = {timed(0, 60), timed(30, 60), timed(0, 0), timed(30, 60), timed(20, 0)};
@@ -236,14 +240,16 @@ TEST(Deform, ThrustUpliftIsOnTheHangingWall) {
     ASSERT_TRUE(d.ok) << d.err;
     const std::vector<float>& uz = d.windows[0];
     const std::size_t k = argmax(uz);
-    const int i = static_cast<int>(k / static_cast<std::size_t>(g.ny)), j = static_cast<int>(k % static_cast<std::size_t>(g.ny));
+    const int i = static_cast<int>(k / static_cast<std::size_t>(g.ny)),
+              j = static_cast<int>(k % static_cast<std::size_t>(g.ny));
     EXPECT_GT(uz[k], 0.1f);
-    EXPECT_GT(g.x(i), 0.0);                                // east of the trace
+    EXPECT_GT(g.x(i), 0.0);                                 // east of the trace
     EXPECT_LT(g.x(i), 10000.0 * std::cos(M_PI / 6) + 1.0);  // above the fault plane
     EXPECT_GT(g.y(j), 0.0);
     EXPECT_LT(g.y(j), 20000.0);
     // The footwall west of the trace subsides.
-    const std::size_t west = static_cast<std::size_t>(35) * static_cast<std::size_t>(g.ny) + 30;  // x = -5 km, y = 10 km
+    const std::size_t west =
+        static_cast<std::size_t>(35) * static_cast<std::size_t>(g.ny) + 30;  // x = -5 km, y = 10 km
     EXPECT_LT(uz[west], 0.0f);
 }
 
@@ -438,8 +444,9 @@ TEST(Deform, RefusedRequests) {
         {&moving, -1.0, 0, 0, false, "  ERROR-DETAIL:Can not calculate deformation."},
         {&still, -1.0, 0, 0, true, ""},
         {&moving, 0.0, 2, 0, true, ""},  // only 1 switches the horizontal term on
-        {&latlon, 0.0, 0, 0, false, "  ERROR-DETAIL:Fault Coordinate Type 1 (Latitude-Longitude) differs from "
-                                    "Region Coordinate Type 0 (Cartesian)."},
+        {&latlon, 0.0, 0, 0, false,
+         "  ERROR-DETAIL:Fault Coordinate Type 1 (Latitude-Longitude) differs from "
+         "Region Coordinate Type 0 (Cartesian)."},
         {&moving, 0.0, 0, 1, false, "differs from Region Coordinate Type 1"},
         {&moving, 0.0, 1, 0, true, ""},
         {&odd, 0.0, 0, 2, false, "Region Coordinate Type 2 is not supported"},
@@ -448,8 +455,9 @@ TEST(Deform, RefusedRequests) {
         const Deformed d = deform(*c.fault, g, c.tolerance, {}, c.horizontal, c.regionType);
         EXPECT_EQ(d.ok, c.ok) << c.detail;
         if (!c.ok) {
-            EXPECT_NE(d.err.find("ERROR:FAULT OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Calculate Deformation.\n"),
-                      std::string::npos);
+            EXPECT_NE(
+                d.err.find("ERROR:FAULT OBJECT METHOD\n  ERROR-DETAIL:Abnormal action at Calculate Deformation.\n"),
+                std::string::npos);
             EXPECT_NE(d.err.find(c.detail), std::string::npos) << d.err;
             // Nothing is added on failure.
             for (float v : d.windows[0]) ASSERT_EQ(v, 0.0f);
@@ -503,7 +511,7 @@ TEST(DeformHorizontal, OneRowOrColumnHasNoSlopeAcross) {
     const FAULT_PARAM p = sub_fault(-3000, -6000, 2000, 30, 40, 75, 12000, 8000, 2.0);
     struct Case {
         Grid g;
-        double east, north;  // depth slope of the floor
+        double east, north;          // depth slope of the floor
         double keepEast, keepNorth;  // the slope that the grid can see
     };
     const Case cases[] = {
@@ -537,7 +545,8 @@ std::vector<std::pair<double, double>> utm54(const std::vector<std::pair<double,
     in.precision(17);
     for (const auto& [lon, lat] : points) in << lat << " " << lon << "\n";
     testsupport::write_file(dir / "points.txt", in.str());
-    const auto r = testsupport::run({CS2CS_PROGRAM, "-f", "%.6f", "EPSG:4612", "EPSG:3100", (dir / "points.txt").string()});
+    const auto r =
+        testsupport::run({CS2CS_PROGRAM, "-f", "%.6f", "EPSG:4612", "EPSG:3100", (dir / "points.txt").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::pair<double, double>> out;
     for (const std::string& line : testsupport::split_lines(r.out)) {
@@ -576,9 +585,10 @@ TEST(DeformLatLong, FieldsEqualDirectCallsAtProjectedCells) {
             }
         const Deformed d = deform(f, g, 0.0, topo, 1, 1);
         ASSERT_TRUE(d.ok) << d.err;
-        EXPECT_NE(d.out.find("Deformation Calc. UTM Zone:54\n Fault base point Co-ordinates Translate    lon:141 lat:37.9"
-                             "     x:"),
-                  std::string::npos)
+        EXPECT_NE(
+            d.out.find("Deformation Calc. UTM Zone:54\n Fault base point Co-ordinates Translate    lon:141 lat:37.9"
+                       "     x:"),
+            std::string::npos)
             << d.out;
         double px = 0, py = 0;
         const auto at = d.out.find("     x:");

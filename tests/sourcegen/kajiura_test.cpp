@@ -12,11 +12,11 @@
 
 namespace {
 
+using sgtest::captured;
 using sourcegen::InstantVal2d;
 using sourcegen::PARAM_REGION;
 using sourcegen::Region;
 using sourcegen::RType;
-using sgtest::captured;
 
 struct Geometry {
     int nx, ny;
@@ -26,7 +26,9 @@ struct Geometry {
     std::size_t cells() const { return static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny); }
     double x(int i) const { return x0 + static_cast<double>(static_cast<float>(i) * cell); }
     double y(int j) const { return y0 + static_cast<double>(static_cast<float>(j) * cell); }
-    std::size_t k(int i, int j) const { return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j); }
+    std::size_t k(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j);
+    }
 };
 
 // A field sampled at the cell centres, cell (i, j) at i*ny + j.
@@ -76,7 +78,7 @@ constexpr float kDepth = 400.0f;
 
 TEST(Kajiura, CosineFollowsQuadratureAndTransferFunction) {
     struct Case {
-        float cell;   // 100 m puts every sample on a cell centre; 37 m interpolates
+        float cell;  // 100 m puts every sample on a cell centre; 37 m interpolates
         bool alongY;
     };
     for (const Case c : {Case{100.0f, false}, Case{100.0f, true}, Case{37.0f, false}, Case{37.0f, true}}) {
@@ -86,7 +88,8 @@ TEST(Kajiura, CosineFollowsQuadratureAndTransferFunction) {
                          -half * static_cast<double>(c.cell), c.cell};
         std::vector<InstantVal2d> windows;
         for (double kh : kKh)
-            windows.push_back(sampled(g, [&](double x, double y) { return std::cos(kh / kDepth * (c.alongY ? y : x)); }));
+            windows.push_back(
+                sampled(g, [&](double x, double y) { return std::cos(kh / kDepth * (c.alongY ? y : x)); }));
         const auto out = filtered(g, windows, dry_but(g, {{half, half}}, kDepth));
         for (std::size_t w = 0; w < std::size(kKh); ++w) {
             const double ratio = out[w][g.k(half, half)];
@@ -125,8 +128,8 @@ TEST(Kajiura, ShallowAndDryCellsKeepTheirValue) {
         float expect;  // from a field of 1: the quadrature of a uniform field
     };
     const Case cases[] = {
-        {5, 5, -10.0f, 1.0f}, {6, 5, -5.0f, 1.0f}, {7, 5, 0.0f, 1.0f}, {8, 5, 3.0f, 1.0f},
-        {9, 5, -10.5f, 1.02292f}, {10, 10, -12.0f, 1.02292f},
+        {5, 5, -10.0f, 1.0f}, {6, 5, -5.0f, 1.0f},      {7, 5, 0.0f, 1.0f},
+        {8, 5, 3.0f, 1.0f},   {9, 5, -10.5f, 1.02292f}, {10, 10, -12.0f, 1.02292f},
     };
     for (const Case& c : cases) topo[g.k(c.i, c.j)] = c.topography;
     const InstantVal2d ones(g.cells(), 1.0f), zeros(g.cells(), 0.0f);
@@ -201,7 +204,9 @@ std::vector<float> varied_depth(const Geometry& g, float deepest) {
     return t;
 }
 
-double rough(double x, double y) { return std::sin(0.013 * x) * std::cos(0.021 * y) + 0.3 * std::sin(0.11 * x + 0.05 * y); }
+double rough(double x, double y) {
+    return std::sin(0.013 * x) * std::cos(0.021 * y) + 0.3 * std::sin(0.11 * x + 0.05 * y);
+}
 
 TEST(Kajiura, EqualsThePerCellQuadrature) {
     const Geometry g{30, 24, 500.0, 700.0, 10.0f};
@@ -215,7 +220,9 @@ TEST(Kajiura, EqualsThePerCellQuadrature) {
         const double i0 = std::floor(u), j0 = std::floor(v);
         if (i0 < 0 || i0 + 1 >= g.nx || j0 < 0 || j0 + 1 >= g.ny) return 0.0;
         const double fx = u - i0, fy = v - j0;
-        auto W = [&](double i, double j) { return static_cast<double>(field[g.k(static_cast<int>(i), static_cast<int>(j))]); };
+        auto W = [&](double i, double j) {
+            return static_cast<double>(field[g.k(static_cast<int>(i), static_cast<int>(j))]);
+        };
         return (1 - fx) * ((1 - fy) * W(i0, j0) + fy * W(i0, j0 + 1)) + fx * (1 - fy) * W(i0 + 1, j0) +
                fx * fy * W(i0 + 1, j0 + 1);
     };
@@ -240,7 +247,8 @@ TEST(Kajiura, EqualsThePerCellQuadrature) {
 
 TEST(Kajiura, ThreadsGiveTheSameBits) {
     const Geometry child{120, 90, 1000.0, 1500.0, 25.0f};
-    const Parent parent{kParent, {sampled(kParent, rough), sampled(kParent, linear_field)},
+    const Parent parent{kParent,
+                        {sampled(kParent, rough), sampled(kParent, linear_field)},
                         {sampled(kParent, linear_field), sampled(kParent, rough)}};
     const std::vector<InstantVal2d> windows = {sampled(child, rough), sampled(child, linear_field)};
     const std::vector<float> topo = varied_depth(child, 300.0f);

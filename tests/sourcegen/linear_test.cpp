@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Linear.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "Region.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "Region.h"
 #include "sg_test_util.h"
 #include "test_support.h"
 
@@ -63,7 +64,8 @@ TEST(RegionRead, FileKindFollowsTheName) {
     // The rule looks at the name as given, so the files are named from their own directory.
     const fs::path here = fs::current_path();
     fs::current_path(dir.path());
-    for (const Case& c : {Case{"top.bin", true}, Case{"top.bin.txt", true}, Case{".bin", false}, Case{"top.txt", false}}) {
+    for (const Case& c :
+         {Case{"top.bin", true}, Case{"top.bin.txt", true}, Case{".bin", false}, Case{"top.txt", false}}) {
         if (c.binary)
             testsupport::write_grid(c.name, 100.0, 200.0, 3, 2, 10.0f, rows);
         else
@@ -84,13 +86,13 @@ TEST(RegionRead, AsciiFormatErrors) {
         const char* detail;  // a line the error block must hold
     };
     const Case cases[] = {
-        {"3 2 \n100 200 120 210\n1 2 3 4 5 6\n", "Region File > "},          // a blank before the line end
-        {"3 2\n100 200\n1 2 3 4 5 6\n", "Region File > "},                    // line 2 holds only the origin
-        {"", "Region File > "},                                               // nothing at all
-        {"3 2\n100 200 120 220\n1 2 3 4 5 6\n", "          DY > 20"},         // dx 10, dy 20
-        {"3 2\n100 200 120 210\n1 2 3\n\n4 5 6\n", "ALL DATA NUM > 7"},      // an empty line adds a 0
+        {"3 2 \n100 200 120 210\n1 2 3 4 5 6\n", "Region File > "},      // a blank before the line end
+        {"3 2\n100 200\n1 2 3 4 5 6\n", "Region File > "},               // line 2 holds only the origin
+        {"", "Region File > "},                                          // nothing at all
+        {"3 2\n100 200 120 220\n1 2 3 4 5 6\n", "          DY > 20"},    // dx 10, dy 20
+        {"3 2\n100 200 120 210\n1 2 3\n\n4 5 6\n", "ALL DATA NUM > 7"},  // an empty line adds a 0
         {"3 2\n100 200 120 210\n1 2 3 4 5\n", "ALL DATA NUM > 5"},
-        {"-3 -2\n100 200 60 170\n1 2 3 4 5 6\n", "          NX > -3"},        // negative sizes, product 6
+        {"-3 -2\n100 200 60 170\n1 2 3 4 5 6\n", "          NX > -3"},                // negative sizes, product 6
         {"4294967299 2\n100 200 42949673080 210\n1 2 3 4 5 6\n", "NX > 4294967299"},  // beyond 32 bits
     };
     for (const Case& c : cases) {
@@ -148,8 +150,7 @@ TEST(RegionRead, BinaryErrors) {
 
 DynamicParam window_list(std::initializer_list<std::pair<double, double>> times) {
     DynamicParam d;
-    for (const auto& [valid, rise] : times)
-        d.params.push_back({static_cast<int>(d.params.size()), valid, rise, false});
+    for (const auto& [valid, rise] : times) d.params.push_back({static_cast<int>(d.params.size()), valid, rise, false});
     return d;
 }
 
@@ -176,10 +177,9 @@ TEST(RegionWrite, WindowGridsAndListFile) {
     const Outcome got = captured([&] { return r.WriteBINDynamic(d, list); });
     ASSERT_TRUE(got.ok) << got.err;
     const std::string names[] = {d + "/IWH_R01_0000s.bin", d + "/IWH_R01_0030s.bin", d + "/IWH_R01_0060s.bin"};
-    EXPECT_EQ(testsupport::read_file(dir / "IWH_R01.txt"),
-              "0.000000        30.000000       " + names[0] + "\n" +
-              "30.000000       30.000000       " + names[1] + "\n" +
-              "60.000000       0.500000        " + names[2] + "\n");
+    EXPECT_EQ(testsupport::read_file(dir / "IWH_R01.txt"), "0.000000        30.000000       " + names[0] + "\n" +
+                                                               "30.000000       30.000000       " + names[1] + "\n" +
+                                                               "60.000000       0.500000        " + names[2] + "\n");
     for (std::size_t w = 0; w < 3; ++w) {
         const Grid g = read_grid(names[w]);
         EXPECT_EQ(g.x0, 1000.0);
@@ -191,7 +191,8 @@ TEST(RegionWrite, WindowGridsAndListFile) {
         const float b = static_cast<float>(10 * w);
         EXPECT_EQ(g.values, (std::vector<float>{b + 0, b + 2, b + 4, b + 1, b + 3, b + 5})) << w;
     }
-    EXPECT_EQ(got.out, "\n>>>>>>>>>>>>>>>>>> Write File : " + names[0] + "\n>>>>>>>>>>>>>>>>>> Write File : " + names[1] +
+    EXPECT_EQ(got.out, "\n>>>>>>>>>>>>>>>>>> Write File : " + names[0] +
+                           "\n>>>>>>>>>>>>>>>>>> Write File : " + names[1] +
                            "\n>>>>>>>>>>>>>>>>>> Write File : " + names[2] + "\n<<<<<<<<<<<<<<<<<< Completed. (IWH)\n");
 
     // A second run with one window rewrites the list whole.

@@ -32,12 +32,11 @@ bool ends_with(const std::string& s, const std::string& tail) {
 struct Case {
     TempDir dir;
     sgtest::Conf conf;
-    std::string fault = "20000 10000 0 3000 0 30 90 8000 6000 2.0 F1 0 60\n"
-                        "12000 10000 0 3000 0 30 90 8000 6000 1.0 F2 30 60\n";
+    std::string fault =
+        "20000 10000 0 3000 0 30 90 8000 6000 2.0 F1 0 60\n"
+        "12000 10000 0 3000 0 30 90 8000 6000 1.0 F2 30 60\n";
 
-    Case() {
-        testsupport::write_grid(dir / "topo.bin", 0.0, 0.0, 30, 20, 1000.0f, std::vector<float>(600, -2000.0f));
-    }
+    Case() { testsupport::write_grid(dir / "topo.bin", 0.0, 0.0, 30, 20, 1000.0f, std::vector<float>(600, -2000.0f)); }
     testsupport::RunResult run() {
         testsupport::write_file(dir / "IWHConf_P.txt", conf.text());
         testsupport::write_file(dir / "fault.txt", fault);
@@ -63,13 +62,16 @@ TEST(SourcegenE2E, ExitPaths) {
     struct Path {
         const char* what;
         void (*setup)(Case&);
-        int code;           // 0: success
-        const char* line;   // the code's message, or a line the output must hold
+        int code;          // 0: success
+        const char* line;  // the code's message, or a line the output must hold
     };
     const Path paths[] = {
         {"missing IWHConf", [](Case& c) { c.conf.regions.clear(); }, 1, "ERROR:Parameter File Parse"},
         {"bad fault line", [](Case& c) { c.fault = "1 2 3 4 5 6 7 8 9\n"; }, 2, "ERROR:Read Fault Parameter"},
-        {"bad topography", [](Case& c) { testsupport::write_grid(c.dir / "topo.bin", 0, 0, 30, 20, 1000.0f, {1, 2}); },
+        {"bad topography",
+         [](Case& c) {
+             testsupport::write_grid(c.dir / "topo.bin", 0, 0, 30, 20, 1000.0f, {1, 2});
+         },
          3, "ERROR:Read Topography"},
         {"unwritable destination",
          [](Case& c) {
@@ -138,14 +140,16 @@ TEST(SourcegenE2E, NestedRegionsWithLinearSource) {
     EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
     // Steps in order.
     std::size_t at = 0;
-    for (const char* step : {">>>>>>>>>>>>>>>>>> Parameter File Input:", "<<<<<<<<<<<<<<<<<< Completed.(Parameter File Input)",
-                             ">>>>>>>>>>>>>>>>>> Fault Input:fault.txt", "order       :0\n valid time :0\n rise  time :60\n"
-                             "order       :1\n valid time :30\n rise  time :60\n<<<<<<<<<<<<<<<<<< Completed.\n",
-                             ">>>>>>>>>>>>>>>>>> Region Input:topo.bin", ">>>>> Fault Deform : fault.txt",
-                             " DC3D  distance[m] : ", "1/2 Completed ", "2/2 Completed ", ">>>>> Initial Wave Height Calc",
-                             ">>>>> Linear Wave Height Calc", "<<<<<<<<<<<<<<<<<< Completed. (IWH)",
-                             "<<<<<<<<<<<<<<<<<< Completed. (VRT)", ">>>>>>>>>>>>>>>>>> Region Input:topo2.bin",
-                             "Free Fault Vec\nCompleted\n\nSuccessful Completion. ( sourcegen Done. )\n"}) {
+    for (const char* step :
+         {">>>>>>>>>>>>>>>>>> Parameter File Input:", "<<<<<<<<<<<<<<<<<< Completed.(Parameter File Input)",
+          ">>>>>>>>>>>>>>>>>> Fault Input:fault.txt",
+          "order       :0\n valid time :0\n rise  time :60\n"
+          "order       :1\n valid time :30\n rise  time :60\n<<<<<<<<<<<<<<<<<< Completed.\n",
+          ">>>>>>>>>>>>>>>>>> Region Input:topo.bin", ">>>>> Fault Deform : fault.txt",
+          " DC3D  distance[m] : ", "1/2 Completed ", "2/2 Completed ", ">>>>> Initial Wave Height Calc",
+          ">>>>> Linear Wave Height Calc", "<<<<<<<<<<<<<<<<<< Completed. (IWH)", "<<<<<<<<<<<<<<<<<< Completed. (VRT)",
+          ">>>>>>>>>>>>>>>>>> Region Input:topo2.bin",
+          "Free Fault Vec\nCompleted\n\nSuccessful Completion. ( sourcegen Done. )\n"}) {
         const auto found = r.out.find(step, at);
         ASSERT_NE(found, std::string::npos) << step;
         at = found;
@@ -155,7 +159,7 @@ TEST(SourcegenE2E, NestedRegionsWithLinearSource) {
         const std::string dir = "P/out/";
         EXPECT_EQ(testsupport::read_file(c.dir / (dir + "VRT_" + region + ".txt")),
                   "0.000000        60.000000       " + dir + "VRT_" + region + "_0000s.bin\n" +
-                  "30.000000       60.000000       " + dir + "VRT_" + region + "_0030s.bin\n");
+                      "30.000000       60.000000       " + dir + "VRT_" + region + "_0030s.bin\n");
         for (const char* t : {"_0000s.bin", "_0030s.bin"}) {
             const Grid vrt = read_grid(c.dir / (dir + "VRT_" + region + t));
             const Grid iwh = read_grid(c.dir / (dir + "IWH_" + region + t));
@@ -207,8 +211,8 @@ TEST(SourcegenE2E, HorizontalTermAndFilterOnNestedRegions) {
     }
     const std::string dir = "P/out/";
     EXPECT_EQ(testsupport::read_file(c.dir / (dir + "HRZ_R02.txt")),
-              "0.000000        60.000000       " + dir + "HRZ_R02_0000s.bin\n" +
-              "30.000000       60.000000       " + dir + "HRZ_R02_0030s.bin\n");
+              "0.000000        60.000000       " + dir + "HRZ_R02_0000s.bin\n" + "30.000000       60.000000       " +
+                  dir + "HRZ_R02_0030s.bin\n");
     for (const char* t : {"_0000s.bin", "_0030s.bin"}) {
         // A flat floor has no horizontal term; a sloping one has.
         const Grid flat = read_grid(c.dir / (dir + "HRZ_R02" + t));
@@ -239,8 +243,9 @@ TEST(SourcegenE2E, LatitudeLongitudeRegions) {
     c.fault = "38.1 141.1 0 3000 0 30 90 8000 6000 2.0 F1 0 60\n";
     const auto r = c.run();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Deformation Calc. UTM Zone:54\n Fault base point Co-ordinates Translate    lon:141.1 lat:38.1"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("Deformation Calc. UTM Zone:54\n Fault base point Co-ordinates Translate    lon:141.1 lat:38.1"),
+        std::string::npos)
         << r.out;
     const Grid vrt = read_grid(c.dir / "P/out/VRT_R01_0000s.bin");
     ASSERT_EQ(vrt.values.size(), 600u);
@@ -314,7 +319,8 @@ TEST(SourcegenE2E, SolverReadsTheListFiles) {
     for (const char* kind : {"vrt deformation=", "Wave Height="})
         for (const auto& w : windows) {
             const std::string file = std::string("P/out/") + (kind[0] == 'v' ? "VRT" : "IWH") + "_R01" + w[1];
-            EXPECT_NE(r.out.find(std::string(kind) + " " + w[0] + "[" + file + "]"), std::string::npos) << file << r.out;
+            EXPECT_NE(r.out.find(std::string(kind) + " " + w[0] + "[" + file + "]"), std::string::npos)
+                << file << r.out;
             EXPECT_TRUE(fs::exists(c.dir / file)) << file;
         }
     EXPECT_NE(r.out.find("TOTAL TIME="), std::string::npos);

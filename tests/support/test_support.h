@@ -39,18 +39,18 @@ void write_file(const std::filesystem::path& p, const std::string& content);
 std::vector<std::string> split_lines(const std::string& text);
 
 struct RunResult {
-    int status = -1;      // exit status, or -1 when the program did not exit normally
-    std::string out;      // standard output
-    std::string err;      // standard error
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs argv[0] with the given arguments in directory cwd (empty: current).
 RunResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {});
 
 // Writes a little-endian 2D Binary grid: 28-byte header, then the values.
-void write_grid(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny,
-                float cell, const std::vector<float>& values);
-void write_grid_int(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny,
-                    float cell, const std::vector<int32_t>& values);
+void write_grid(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny, float cell,
+                const std::vector<float>& values);
+void write_grid_int(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny, float cell,
+                    const std::vector<int32_t>& values);
 
 }  // namespace testsupport

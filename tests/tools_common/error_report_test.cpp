@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "error_report.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

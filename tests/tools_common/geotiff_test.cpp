@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "GeoTiff.h"
 
 #include <gdal_priv.h>
+#include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
 #include <cmath>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "GeoTiff.h"
 #include "test_support.h"
 
 namespace {
@@ -85,8 +85,9 @@ TEST_F(GeoTiffWithTable, ClassOfEachSideOfEachBound) {
     struct Case {
         double v;
         int cls;
-    } cases[] = {{-0.5, 0}, {0.0, 0}, {0.99, 0},  {1.0, 1}, {1.999, 1},
-                 {2.0, 2},  {1000.0, 2}, {-1e30, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } cases[] = {{-0.5, 0},   {0.0, 0},   {0.99, 0},
+                 {1.0, 1},    {1.999, 1}, {2.0, 2},
+                 {1000.0, 2}, {-1e30, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) EXPECT_EQ(tiff.classOf(c.v), c.cls) << c.v;
 }
 
@@ -205,8 +206,7 @@ TEST_F(GeoTiffWithTable, SavedFileReadsBackThroughGdal) {
     Dataset again((dir / "again.tiff").string());
     ASSERT_TRUE(again.ds);
     unsigned char px2[6];
-    ASSERT_EQ(again.ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 3, 2, px2, 3, 2, GDT_Byte, 0, 0, nullptr),
-              CE_None);
+    ASSERT_EQ(again.ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 3, 2, px2, 3, 2, GDT_Byte, 0, 0, nullptr), CE_None);
     EXPECT_EQ(std::vector<int>(px2, px2 + 6), (std::vector<int>{2, 0, 1, 0, 1, 2}));
 }
 

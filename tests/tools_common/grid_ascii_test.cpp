@@ -1,8 +1,9 @@
+#include "grid_ascii.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "grid_ascii.h"
 #include "test_support.h"
 
 namespace {
@@ -35,8 +36,7 @@ TEST(AsciiGridWriter, ThreeByTwoGrid) {
 TEST(AsciiGridWriter, TenCellsALineWithinARow) {
     std::string row25;
     for (int i = 0; i < 25; ++i) row25 += " " + std::to_string(i) + ".00" + (i == 9 || i == 19 ? "\n" : "");
-    EXPECT_EQ(write_grid(RowEnd::LineFeed, 25, 1, 0.0, 0.0, 1.0f),
-              "  25 1\n  0.00 0.00 24.00 0.00\n" + row25 + "\n");
+    EXPECT_EQ(write_grid(RowEnd::LineFeed, 25, 1, 0.0, 0.0, 1.0f), "  25 1\n  0.00 0.00 24.00 0.00\n" + row25 + "\n");
 
     std::string row10;
     for (int i = 0; i < 10; ++i) row10 += " " + std::to_string(i) + ".00";

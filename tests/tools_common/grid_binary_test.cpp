@@ -1,9 +1,10 @@
+#include "grid_binary.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "grid_binary.h"
 #include "test_support.h"
 
 namespace {

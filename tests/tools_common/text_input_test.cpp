@@ -1,10 +1,11 @@
+#include "text_input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "test_support.h"
-#include "text_input.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(SplitTokens, BlanksAndTabsOnlySeparate) {
         std::vector<std::string> tokens;
     } cases[] = {
         {"3 2\n", {"3", "2\n"}},
-        {"3 2 \n", {"3", "2", "\n"}},      // blank before the line end: one more token
+        {"3 2 \n", {"3", "2", "\n"}},       // blank before the line end: one more token
         {"\n", {"\n"}},                     // an empty line is one token
         {"\t 1\t\t2  3", {"1", "2", "3"}},  // runs of separators, no line end
         {"1 2 ", {"1", "2"}},               // trailing blank at the end of a file
@@ -36,9 +37,8 @@ TEST(Numbers, AtolAndStrtodSemantics) {
         long l;
         double d;
     } cases[] = {
-        {"12.7", 12, 12.7}, {"-5", -5, -5.0},    {"abc", 0, 0.0},        {"\n", 0, 0.0},
-        {"2\n", 2, 2.0},    {"1e3", 1, 1000.0},  {"+0.5x", 0, 0.5},      {"  7", 7, 7.0},
-        {"1.5e", 1, 1.5},   {"-05", -5, -5.0},   {"3,5", 3, 3.0},
+        {"12.7", 12, 12.7}, {"-5", -5, -5.0}, {"abc", 0, 0.0},  {"\n", 0, 0.0},    {"2\n", 2, 2.0}, {"1e3", 1, 1000.0},
+        {"+0.5x", 0, 0.5},  {"  7", 7, 7.0},  {"1.5e", 1, 1.5}, {"-05", -5, -5.0}, {"3,5", 3, 3.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tools::to_long(c.text), c.l) << c.text;

@@ -55,8 +55,10 @@ std::vector<Metres> convert(MapProjection& projection, const std::vector<Point>&
         lat[k] = points[k].lat;
     }
     const int s = projection.ll2xy(n, lon.data(), lat.data(), x.data(), y.data());
-    if (status) *status = s;
-    else EXPECT_EQ(s, 0);
+    if (status)
+        *status = s;
+    else
+        EXPECT_EQ(s, 0);
     // The inputs are left as they were.
     for (int32_t k = 0; k < n; ++k) {
         EXPECT_EQ(lon[k], points[k].lon);
@@ -98,26 +100,25 @@ TEST_P(AgainstCs2cs, Forward) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, AgainstCs2cs,
-    ::testing::Values(ZoneCase{4612, 2443, 129.6, 33.2}, ZoneCase{4612, 2444, 131.1, 33.2},
-                      ZoneCase{4612, 2445, 132.3, 35.5}, ZoneCase{4612, 2446, 133.4, 33.6},
-                      ZoneCase{4612, 2447, 134.4, 35.3}, ZoneCase{4612, 2448, 136.1, 35.8},
-                      ZoneCase{4612, 2449, 137.1, 36.4}, ZoneCase{4612, 2450, 138.6, 37.1},
-                      ZoneCase{4612, 2451, 139.9, 35.9}, ZoneCase{4612, 2452, 140.9, 40.5},
-                      ZoneCase{4612, 2453, 140.5, 43.0}, ZoneCase{4612, 2454, 142.3, 43.5},
-                      ZoneCase{4612, 2455, 144.5, 43.3}, ZoneCase{4612, 2456, 142.1, 27.0},
-                      ZoneCase{4612, 2457, 127.7, 26.3}, ZoneCase{4612, 2458, 124.2, 24.5},
-                      ZoneCase{4612, 2459, 131.2, 25.9}, ZoneCase{4612, 2460, 136.1, 20.4},
-                      ZoneCase{4612, 2461, 153.9, 24.3}, ZoneCase{4612, 3097, 123.5, 25.0},
-                      ZoneCase{4612, 3098, 129.0, 32.0}, ZoneCase{4612, 3099, 135.5, 35.0},
-                      ZoneCase{4612, 3100, 141.5, 38.0}, ZoneCase{4612, 3101, 147.0, 43.5},
-                      ZoneCase{4326, 3100, 141.5, 38.0}, ZoneCase{4326, 2451, 139.9, 35.9}));
+INSTANTIATE_TEST_SUITE_P(Zones, AgainstCs2cs,
+                         ::testing::Values(ZoneCase{4612, 2443, 129.6, 33.2}, ZoneCase{4612, 2444, 131.1, 33.2},
+                                           ZoneCase{4612, 2445, 132.3, 35.5}, ZoneCase{4612, 2446, 133.4, 33.6},
+                                           ZoneCase{4612, 2447, 134.4, 35.3}, ZoneCase{4612, 2448, 136.1, 35.8},
+                                           ZoneCase{4612, 2449, 137.1, 36.4}, ZoneCase{4612, 2450, 138.6, 37.1},
+                                           ZoneCase{4612, 2451, 139.9, 35.9}, ZoneCase{4612, 2452, 140.9, 40.5},
+                                           ZoneCase{4612, 2453, 140.5, 43.0}, ZoneCase{4612, 2454, 142.3, 43.5},
+                                           ZoneCase{4612, 2455, 144.5, 43.3}, ZoneCase{4612, 2456, 142.1, 27.0},
+                                           ZoneCase{4612, 2457, 127.7, 26.3}, ZoneCase{4612, 2458, 124.2, 24.5},
+                                           ZoneCase{4612, 2459, 131.2, 25.9}, ZoneCase{4612, 2460, 136.1, 20.4},
+                                           ZoneCase{4612, 2461, 153.9, 24.3}, ZoneCase{4612, 3097, 123.5, 25.0},
+                                           ZoneCase{4612, 3098, 129.0, 32.0}, ZoneCase{4612, 3099, 135.5, 35.0},
+                                           ZoneCase{4612, 3100, 141.5, 38.0}, ZoneCase{4612, 3101, 147.0, 43.5},
+                                           ZoneCase{4326, 3100, 141.5, 38.0}, ZoneCase{4326, 2451, 139.9, 35.9}));
 
 // Degrees to metres and back give the starting degrees.
 TEST(MapProjection, RoundTrips) {
-    for (const ZoneCase& c : {ZoneCase{4612, 2451, 139.9, 35.9}, ZoneCase{4612, 3100, 141.5, 38.0},
-                              ZoneCase{4326, 3098, 129.0, 32.0}}) {
+    for (const ZoneCase& c :
+         {ZoneCase{4612, 2451, 139.9, 35.9}, ZoneCase{4612, 3100, 141.5, 38.0}, ZoneCase{4326, 3098, 129.0, 32.0}}) {
         std::ostringstream messages;
         MapProjection projection(messages);
         ASSERT_TRUE(projection.initialize_using_epsg(c.ll, c.xy));
@@ -169,8 +170,7 @@ TEST(MapProjection, UtmZoneOfLongitude) {
     for (const Case& c : {Case{141.0, 54}, Case{142.5, 54}, Case{138.0, 54}, Case{137.9, 53}, Case{190.0, 2},
                           Case{180.0, 1}, Case{-180.0, 1}, Case{179.999, 60}, Case{-177.0, 1}, Case{0.0, 31},
                           Case{-0.001, 30}, Case{360.0, 31}, Case{-190.0, 59}, Case{540.0, 1},
-                          Case{std::nextafter(-180.0, -200.0), 60},
-                          Case{NAN, 0}, Case{INFINITY, 0}}) {
+                          Case{std::nextafter(-180.0, -200.0), 60}, Case{NAN, 0}, Case{INFINITY, 0}}) {
         EXPECT_EQ(tools::utm_zone_of_longitude(c.lon), c.zone) << c.lon;
     }
 }

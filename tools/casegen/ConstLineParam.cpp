@@ -55,10 +55,10 @@ bool ConstLineParam::MakeWBMap(int nx, int ny, const FaceInts& ids, FaceInts& wb
                     continue;
                 }
                 switch (it->second.type) {
-                case 0: code = 100; break;
-                case 1: code = 1; break;
-                case 2: code = 2; break;
-                default: break;  // no wave-breaker code
+                    case 0: code = 100; break;
+                    case 1: code = 1; break;
+                    case 2: code = 2; break;
+                    default: break;  // no wave-breaker code
                 }
             }
     return true;
@@ -82,8 +82,8 @@ bool ConstLineParam::SinkWB(int nx, int ny, double, const FaceValues& heights, c
                 const double rate = it == params.end() ? 0.0 : it->second.rate;
                 // A rate that is not a number is out of range too.
                 if (!(rate >= 0.0 && rate <= 1.0)) {
-                    tools::print_error_block({kClassLine, "  ERROR-DETAIL:Abnormal action at SinkRate().",
-                                              kAttentionLine, kFormatLine});
+                    tools::print_error_block(
+                        {kClassLine, "  ERROR-DETAIL:Abnormal action at SinkRate().", kAttentionLine, kFormatLine});
                     return false;
                 }
                 wbHeights[i][j][f] = ground + (heights[i][j][f] - ground) * (1.0 - rate);

@@ -39,8 +39,7 @@ void buildRegion(RegionSet r, RegionMaps& maps, const OndraXmlParameter& xml, co
     if (tpg.BaseRegionNo > 0) {
         require(tpg.CheckBaseOrder(), kComprisable);
         const Region& base = maps.tpgOrEmpty(tpg.BaseRegionNo);
-        require(tpg.CheckComprisable(base.EPSG, base.org_x, base.org_y, base.GridSize, base.nx, base.ny),
-                kComprisable);
+        require(tpg.CheckComprisable(base.EPSG, base.org_x, base.org_y, base.GridSize, base.nx, base.ny), kComprisable);
     }
     if (tpg.convertFlag) require(tpg.WriteBIN(dir), kReadTopography);
     Preview(tpg, dir, xml.geotiffSetting.Topography.FileName, "");
@@ -119,17 +118,18 @@ void banner(std::FILE* stream) {
 }
 
 void usage(std::FILE* stream) {
-    std::fputs("\nSYNOPSIS\n"
-               "    Usage: casegen <XML filename> \n"
-               "\n"
-               "DESCRIPTION\n"
-               "    casegen makes a ONDRA project. \n"
-               "    casegen makes GeoTIFF Files and shapefiles. \n"
-               "\n"
-               "EXAMPLES\n"
-               "    $./casegen ./Example.xml \n"
-               "\n",
-               stream);
+    std::fputs(
+        "\nSYNOPSIS\n"
+        "    Usage: casegen <XML filename> \n"
+        "\n"
+        "DESCRIPTION\n"
+        "    casegen makes a ONDRA project. \n"
+        "    casegen makes GeoTIFF Files and shapefiles. \n"
+        "\n"
+        "EXAMPLES\n"
+        "    $./casegen ./Example.xml \n"
+        "\n",
+        stream);
 }
 
 bool IsExistDir(const char* path) {
@@ -221,11 +221,13 @@ void CheckParameterPaths(const RegionMaps& maps, const OndraXmlParameter& xml) {
     check("Land Inundation Threshold File", o.Land.InundationArrivalTime.ThresholdFileName);
     for (const auto& [no, r] : maps.tpg()) {
         check("Coastal Extract Points File Name", r.coastExtractFile);
-        for (RType kind : {TPG, VRT, IWH, LSM, RCF, WBM, WBH}) check(r.RegionName + " File", maps.of(kind).at(no).outFile);
+        for (RType kind : {TPG, VRT, IWH, LSM, RCF, WBM, WBH})
+            check(r.RegionName + " File", maps.of(kind).at(no).outFile);
     }
     if (lines.empty()) return;
-    lines.insert(lines.begin(), {"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing Parameter File Method.",
-                                 "  ERROR-DETAIL:The solver reads names of at most 256 characters."});
+    lines.insert(lines.begin(),
+                 {"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing Parameter File Method.",
+                  "  ERROR-DETAIL:The solver reads names of at most 256 characters."});
     tools::print_error_block(lines);
     throw static_cast<int>(kWriteParamText);
 }

@@ -7,8 +7,7 @@
 
 namespace casegen {
 
-DynamicParam::DynamicParam(const XML_DYNAMIC& record)
-    : fileName(record.FileName), hasFile(!record.FileName.empty()) {}
+DynamicParam::DynamicParam(const XML_DYNAMIC& record) : fileName(record.FileName), hasFile(!record.FileName.empty()) {}
 
 bool DynamicParam::ReadFile(double maxTime) {
     std::cout << "\n>>>>>>>>>>>>> Fault Dynamic Parameter Input:" << std::endl;

@@ -17,7 +17,8 @@ namespace {
 constexpr double kPi = 3.14159265359;
 
 bool readError(std::initializer_list<std::string_view> details) {
-    std::vector<std::string> lines{"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method."};
+    std::vector<std::string> lines{"ERROR:FAULT OBJECT METHOD",
+                                   "  ERROR-DETAIL:Abnormal action at Reading File Method."};
     lines.insert(lines.end(), details.begin(), details.end());
     tools::print_error_block(lines);
     return false;
@@ -49,7 +50,8 @@ bool projectionFailed(const char* call) {
 // Reference point of a latitude-longitude sub-fault in metres of the UTM
 // zone of its longitude.
 bool toMetres(const FAULT_PARAM& p, double& x0, double& y0) {
-    if (!tools::mapproject_initialize_using_longi_(p.org_x)) return projectionFailed("mapproject_initialize_using_longi_()");
+    if (!tools::mapproject_initialize_using_longi_(p.org_x))
+        return projectionFailed("mapproject_initialize_using_longi_()");
     if (tools::ll2xy_(1, &p.org_x, &p.org_y, &x0, &y0) != 0) return projectionFailed("ll2xy_()");
     tools::mapproject_finalize_();
     std::cout << "lon0:" << p.org_x << " lat0:" << p.org_y << "\n";
@@ -58,7 +60,8 @@ bool toMetres(const FAULT_PARAM& p, double& x0, double& y0) {
 
 // The outline back in degrees, longitudes from 0 to 360.
 bool toDegrees(const FAULT_PARAM& p, std::array<double, 5>& xs, std::array<double, 5>& ys) {
-    if (!tools::mapproject_initialize_using_longi_(p.org_x)) return projectionFailed("mapproject_initialize_using_longi_()");
+    if (!tools::mapproject_initialize_using_longi_(p.org_x))
+        return projectionFailed("mapproject_initialize_using_longi_()");
     std::array<double, 5> lon{}, lat{};
     if (tools::xy2ll_(5, lon.data(), lat.data(), xs.data(), ys.data()) != 0) return projectionFailed("xy2ll_()");
     tools::mapproject_finalize_();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "OndraXmlParameter.h"
-
 #include "fault_line.h"
 
 namespace casegen {

@@ -1,12 +1,11 @@
 #include "OndraXmlParameter.h"
 
+#include <iostream>
+#include <string_view>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
-
-#include <iostream>
-#include <string_view>
 
 #include "error_report.h"
 #include "text_input.h"
@@ -169,9 +168,8 @@ private:
             banner(name + std::to_string(++faultCount_));
             XML_FAULT f;
             f.EPSG = p_.Datum;
-            section(n, name, "FaultModel", [&](auto c, const auto& s) {
-                leaf(c, s, "EPSG", f.EPSG) || leaf(c, s, "FileName", f.FileName);
-            });
+            section(n, name, "FaultModel",
+                    [&](auto c, const auto& s) { leaf(c, s, "EPSG", f.EPSG) || leaf(c, s, "FileName", f.FileName); });
             f.isLatLon = (f.EPSG == 4326 || f.EPSG == 4612) ? 1 : 0;
             p_.faultModels.push_back(f);
             return;
@@ -242,9 +240,8 @@ private:
     void station(const DOMNode* n, const std::string& name, const char* target, std::list<XML_STATION>& list) {
         XML_STATION st;
         st.EPSG = p_.Datum;
-        if (section(n, name, target, [&](auto c, const auto& s) {
-                leaf(c, s, "EPSG", st.EPSG) || leaf(c, s, "FileName", st.FileName);
-            }))
+        if (section(n, name, target,
+                    [&](auto c, const auto& s) { leaf(c, s, "EPSG", st.EPSG) || leaf(c, s, "FileName", st.FileName); }))
             list.push_back(st);
     }
 
@@ -262,34 +259,42 @@ private:
         XML_OUTPUTSETTING& o = p_.outputSetting;
         if (leaf(n, name, "OutputStartTime", o.OutputStartTime)) return;
         if (name == "Dump1d" || name == "Dump2d" || name == "CoastalPoint" || name == "Land") banner(name);
-        section(n, name, "Dump1d", [&](auto c, const auto& s) {
-            leaf(c, s, "Interval", o.Dump1d.Interval) || leaf(c, s, "Buffering", o.Dump1d.Buffering) ||
-                leaf(c, s, "Monolithic", o.Dump1d.Monolithic) ||
-                output(c, s, "WaterHeight", o.Dump1d.WaterHeight) ||
-                output(c, s, "TotalDepth", o.Dump1d.TotalDepth) ||
-                output(c, s, "WaterDischarge", o.Dump1d.WaterDischarge);
-            station(c, s, "StationPos", p_.stationPosList);
-        }) || section(n, name, "Dump2d", [&](auto c, const auto& s) {
-            leaf(c, s, "Interval", o.Dump2d.Interval) || output(c, s, "WaterHeight", o.Dump2d.WaterHeight) ||
-                output(c, s, "WaterDischarge", o.Dump2d.WaterDischarge);
-        }) || section(n, name, "CoastalPoint", [&](auto c, const auto& s) {
-            leaf(c, s, "Interval", o.CoastalPoint.Interval) ||
-                output(c, s, "WaterHeight", o.CoastalPoint.WaterHeight) ||
-                arrival(c, s, "WaterHeightArrivalTime", o.CoastalPoint.WaterHeightArrivalTime) ||
-                output(c, s, "RelativeWaterHeight", o.CoastalPoint.RelativeWaterHeight) ||
-                arrival(c, s, "RelativeWaterHeightArrivalTime", o.CoastalPoint.RelativeWaterHeightArrivalTime);
-            station(c, s, "ExtractPoint", p_.extractPointList);
-        }) || section(n, name, "Land", [&](auto c, const auto& s) {
-            leaf(c, s, "Interval", o.Land.Interval) || output(c, s, "Inundation", o.Land.Inundation) ||
-                arrival(c, s, "InundationArrivalTime", o.Land.InundationArrivalTime);
-        });
+        section(n, name, "Dump1d",
+                [&](auto c, const auto& s) {
+                    leaf(c, s, "Interval", o.Dump1d.Interval) || leaf(c, s, "Buffering", o.Dump1d.Buffering) ||
+                        leaf(c, s, "Monolithic", o.Dump1d.Monolithic) ||
+                        output(c, s, "WaterHeight", o.Dump1d.WaterHeight) ||
+                        output(c, s, "TotalDepth", o.Dump1d.TotalDepth) ||
+                        output(c, s, "WaterDischarge", o.Dump1d.WaterDischarge);
+                    station(c, s, "StationPos", p_.stationPosList);
+                }) ||
+            section(n, name, "Dump2d",
+                    [&](auto c, const auto& s) {
+                        leaf(c, s, "Interval", o.Dump2d.Interval) ||
+                            output(c, s, "WaterHeight", o.Dump2d.WaterHeight) ||
+                            output(c, s, "WaterDischarge", o.Dump2d.WaterDischarge);
+                    }) ||
+            section(n, name, "CoastalPoint",
+                    [&](auto c, const auto& s) {
+                        leaf(c, s, "Interval", o.CoastalPoint.Interval) ||
+                            output(c, s, "WaterHeight", o.CoastalPoint.WaterHeight) ||
+                            arrival(c, s, "WaterHeightArrivalTime", o.CoastalPoint.WaterHeightArrivalTime) ||
+                            output(c, s, "RelativeWaterHeight", o.CoastalPoint.RelativeWaterHeight) ||
+                            arrival(c, s, "RelativeWaterHeightArrivalTime",
+                                    o.CoastalPoint.RelativeWaterHeightArrivalTime);
+                        station(c, s, "ExtractPoint", p_.extractPointList);
+                    }) ||
+            section(n, name, "Land", [&](auto c, const auto& s) {
+                leaf(c, s, "Interval", o.Land.Interval) || output(c, s, "Inundation", o.Land.Inundation) ||
+                    arrival(c, s, "InundationArrivalTime", o.Land.InundationArrivalTime);
+            });
     }
 
     void geotiff(const DOMNode* n, const std::string& name) {
         XML_GEOTIFFSETTING& g = p_.geotiffSetting;
-        for (auto [target, file] : {std::pair{"Topography", &g.Topography},
-                                    std::pair{"RoughnessCoefficient", &g.RoughnessCoefficient},
-                                    std::pair{"WaveHeight", &g.WaveHeight}}) {
+        for (auto [target, file] :
+             {std::pair{"Topography", &g.Topography}, std::pair{"RoughnessCoefficient", &g.RoughnessCoefficient},
+              std::pair{"WaveHeight", &g.WaveHeight}}) {
             if (name != target) continue;
             banner(name);
             section(n, name, target, [&](auto c, const auto& s) { leaf(c, s, "FileName", file->FileName); });
@@ -393,13 +398,12 @@ bool OndraXmlParameter::checkXML() const {
         if (r.Topography.FileName.empty()) return fail("<Region>/<Topography>/<FileName>");
     }
     const XML_OUTPUTSETTING& o = outputSetting;
-    if ((o.Dump1d.WaterHeight.Output == 1 || o.Dump1d.TotalDepth.Output == 1 ||
-         o.Dump1d.WaterDischarge.Output == 1) &&
+    if ((o.Dump1d.WaterHeight.Output == 1 || o.Dump1d.TotalDepth.Output == 1 || o.Dump1d.WaterDischarge.Output == 1) &&
         stationPosList.empty())
         return fail("<Dumpld>/<StationPos>/<FileName>");
     const auto& cp = o.CoastalPoint;
-    if ((cp.WaterHeight.Output == 1 || cp.WaterHeightArrivalTime.Output == 1 ||
-         cp.RelativeWaterHeight.Output == 1 || cp.RelativeWaterHeightArrivalTime.Output == 1) &&
+    if ((cp.WaterHeight.Output == 1 || cp.WaterHeightArrivalTime.Output == 1 || cp.RelativeWaterHeight.Output == 1 ||
+         cp.RelativeWaterHeightArrivalTime.Output == 1) &&
         extractPointList.empty())
         return fail("<CoastalPoint>/<ExtractPoint>/<FileName>");
     if (cp.WaterHeightArrivalTime.Output == 1 && cp.WaterHeightArrivalTime.ThresholdFileName.empty())

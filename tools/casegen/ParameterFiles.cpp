@@ -107,23 +107,23 @@ bool Region::WriteIWHConf(std::FILE* out) const {
 bool Region::WriteCalParam(std::FILE* out) const {
     ItemWriter w(out);
     switch (type) {
-    case TPG:
-        w.item("# Region No.", "%d", RegionNo);
-        w.text("# Region Name", RegionName);
-        w.item("# Base Region No.", "%d", BaseRegionNo);
-        w.item("# Time Step Ratio", "%d", timeStepRatio);
-        w.item("# EPSG", "%d", EPSG);
-        w.item("# Non-Linear Term (1:Calculate Non-linear long wave term.)", "%d", NonLinearTerm);
-        w.text("# Coastal Extract Points File Name", coastExtractFile);
-        w.text("# Topography File Name", outFile);
-        break;
-    case VRT: w.text("# Vertical Deformation File List", outFile); break;
-    case IWH: w.text("# Initial Wave Height File List", outFile); break;
-    case LSM: w.text("# Land Map File Name", outFile); break;
-    case RCF: w.text("# Roughness Coefficient File Name", outFile); break;
-    case WBM: w.text("# Wave Breaker Map File Name", outFile); break;
-    case WBH: w.text("# Wave Breaker Height File Name", outFile); break;
-    default: break;
+        case TPG:
+            w.item("# Region No.", "%d", RegionNo);
+            w.text("# Region Name", RegionName);
+            w.item("# Base Region No.", "%d", BaseRegionNo);
+            w.item("# Time Step Ratio", "%d", timeStepRatio);
+            w.item("# EPSG", "%d", EPSG);
+            w.item("# Non-Linear Term (1:Calculate Non-linear long wave term.)", "%d", NonLinearTerm);
+            w.text("# Coastal Extract Points File Name", coastExtractFile);
+            w.text("# Topography File Name", outFile);
+            break;
+        case VRT: w.text("# Vertical Deformation File List", outFile); break;
+        case IWH: w.text("# Initial Wave Height File List", outFile); break;
+        case LSM: w.text("# Land Map File Name", outFile); break;
+        case RCF: w.text("# Roughness Coefficient File Name", outFile); break;
+        case WBM: w.text("# Wave Breaker Map File Name", outFile); break;
+        case WBH: w.text("# Wave Breaker Height File Name", outFile); break;
+        default: break;
     }
     return w.ok();
 }

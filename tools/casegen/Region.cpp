@@ -6,15 +6,15 @@ namespace {
 
 const char* tag_of(RType kind) {
     switch (kind) {
-    case TPG: return "TPG-R";
-    case RCF: return "RCF-R";
-    case CLD: return "CLD-R";
-    case WBM: return "WBM-R";
-    case WBH: return "WBH-R";
-    case LSM: return "LSM-R";
-    case VRT: return "VRT-R";
-    case HRZ: return "HRZ-R";
-    case IWH: return "IWH-R";
+        case TPG: return "TPG-R";
+        case RCF: return "RCF-R";
+        case CLD: return "CLD-R";
+        case WBM: return "WBM-R";
+        case WBH: return "WBH-R";
+        case LSM: return "LSM-R";
+        case VRT: return "VRT-R";
+        case HRZ: return "HRZ-R";
+        case IWH: return "IWH-R";
     }
     return "";
 }
@@ -40,12 +40,12 @@ Region::Region(RType kind, const XML_REGION& element)
       NonLinearTerm(element.NonLinearTerm) {
     const XML_GRID* source = nullptr;
     switch (kind) {
-    case TPG: source = &element.Topography; break;
-    case RCF: source = &element.RoughnessCoefficient; break;
-    case IWH: source = &element.WaveHeight; break;
-    case CLD: fileName = element.ConstructionLineData.FileName; break;
-    case LSM: fileName = element.LandMap.FileName; break;
-    default: break;  // always produced, never read
+        case TPG: source = &element.Topography; break;
+        case RCF: source = &element.RoughnessCoefficient; break;
+        case IWH: source = &element.WaveHeight; break;
+        case CLD: fileName = element.ConstructionLineData.FileName; break;
+        case LSM: fileName = element.LandMap.FileName; break;
+        default: break;  // always produced, never read
     }
     if (source) {
         fileName = source->FileName;

@@ -79,16 +79,15 @@ public:
 
     // Lays the grid on another grid's frame: counts, origin and cell size.
     void Set2dStruct(int nx, int ny, double org_x, double org_y, double gridSize);
-    void Make2dStruct();     // values: every cell UniformValue
-    void Make2dStruct2();    // faceValues: both faces of every cell UniformValue
-    void Make2dStructInt2(); // faceInts: both faces of every cell 0
+    void Make2dStruct();      // values: every cell UniformValue
+    void Make2dStruct2();     // faceValues: both faces of every cell UniformValue
+    void Make2dStructInt2();  // faceInts: both faces of every cell 0
     // Releases the one-value grid and the window fields (face grids stay).
     void FreeVecMem();
 
     // True when the grid lies inside the base grid described by the
     // arguments (prints "Comprisable:OK").
-    bool CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, double baseGridSize, int baseNx,
-                          int baseNy);
+    bool CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, double baseGridSize, int baseNx, int baseNy);
     // A base region must come before the region in number order.
     bool CheckBaseOrder() const;
     // Chooses dt (the finer step or three times it) below the CFL limit.

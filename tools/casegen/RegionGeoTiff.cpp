@@ -21,8 +21,8 @@ bool Region::WriteGeoTIFF(const std::string& dir, const std::string& colourTable
     tools::GeoTiff tiff;
     const std::string path = dir + "/" + tag3() + suffix + "_" + RegionName + ".tiff";
     const bool ok = tiff.initialize(colourTableFile) && tiff.convertRaster(*picture) &&
-                    tiff.save(path, static_cast<uint32_t>(EPSG), org_x - 0.5 * GridSize,
-                              org_y + (ny - 0.5) * GridSize, GridSize, -GridSize);
+                    tiff.save(path, static_cast<uint32_t>(EPSG), org_x - 0.5 * GridSize, org_y + (ny - 0.5) * GridSize,
+                              GridSize, -GridSize);
     if (ok) return true;
     tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write GeoTIFF Method.",
                               "  ERROR-DETAIL:Particular attention should be given to \"GeotiffSetting\"."});

@@ -164,8 +164,10 @@ bool Region::readText() {
             --nameLines;  // a construction name line
         } else {
             for (size_t k = 0; k < tok.size(); ++k) {
-                if (type == CLD && k % 2 == 1) ids.push_back(tools::to_int32(tok[k]));
-                else vals.push_back(tools::to_double(tok[k]));
+                if (type == CLD && k % 2 == 1)
+                    ids.push_back(tools::to_int32(tok[k]));
+                else
+                    vals.push_back(tools::to_double(tok[k]));
             }
         }
     }

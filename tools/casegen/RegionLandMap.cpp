@@ -27,8 +27,13 @@ constexpr int kSteps[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {-1, -1}, {1, -1
 class LandMapWork {
 public:
     LandMapWork(int nx, int ny)
-        : nx_(nx), ny_(ny), cells_(static_cast<size_t>(nx) * static_cast<size_t>(ny)), e(cells_), value(cells_),
-          north_(cells_), east_(cells_) {
+        : nx_(nx),
+          ny_(ny),
+          cells_(static_cast<size_t>(nx) * static_cast<size_t>(ny)),
+          e(cells_),
+          value(cells_),
+          north_(cells_),
+          east_(cells_) {
         queue_.reserve(cells_);
     }
 
@@ -101,7 +106,8 @@ bool Region::MakeLandMap(const CellValues& topo, FaceInts cldFaces, FaceInts wbm
     try {
         work = std::make_unique<LandMapWork>(nx, ny);
     } catch (const std::bad_alloc&) {
-        tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Making Land Map Method."});
+        tools::print_error_block(
+            {"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Making Land Map Method."});
         return false;
     }
     LandMapWork& w = *work;
@@ -141,7 +147,8 @@ bool Region::MakeLandMap(const CellValues& topo, FaceInts cldFaces, FaceInts wbm
 
 bool Region::CheckFileNameTide(int tideCm) {
     auto fail = [](std::initializer_list<std::string_view> lines) {
-        std::vector<std::string> block{"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Check Tide Method."};
+        std::vector<std::string> block{"ERROR:REGION OBJECT METHOD",
+                                       "  ERROR-DETAIL:Abnormal action at Check Tide Method."};
         block.insert(block.end(), lines.begin(), lines.end());
         tools::print_error_block(block);
         return false;
@@ -160,8 +167,9 @@ bool Region::CheckFileNameTide(int tideCm) {
         return fail({"  ERROR-DETAIL:Particular attention should be given to \"Land Map file Name\" ."});
     }
     if (level != tideCm)
-        return fail({"  ERROR-DETAIL:TideWaterLevel(XML file)& Land Map File Name is INCONSISTENCY .",
-                     "  ERROR-DETAIL:Particular attention should be given to \"XML file \" and \"Land Map file Name\" ."});
+        return fail(
+            {"  ERROR-DETAIL:TideWaterLevel(XML file)& Land Map File Name is INCONSISTENCY .",
+             "  ERROR-DETAIL:Particular attention should be given to \"XML file \" and \"Land Map file Name\" ."});
     return true;
 }
 

@@ -41,7 +41,8 @@ bool comprisable_error(std::initializer_list<std::string> details) {
 }
 
 bool cfl_error(std::initializer_list<std::string> details) {
-    std::vector<std::string> lines{"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Calculate CFL Method."};
+    std::vector<std::string> lines{"ERROR:REGION OBJECT METHOD",
+                                   "  ERROR-DETAIL:Abnormal action at Calculate CFL Method."};
     lines.insert(lines.end(), details.begin(), details.end());
     tools::print_error_block(lines);
     return false;
@@ -61,14 +62,16 @@ bool Region::CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, do
     if (EPSG == baseEpsg) {
         const Extent base = extent(baseOrgX, baseOrgY, baseGridSize, baseNx, baseNy);
         if (base.west > own.west)
-            return comprisable_error({"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Min.X:" + num(base.west),
+            return comprisable_error({"  ERROR-DETAIL:Comprisable dimX:NG",
+                                      "  ERROR-DETAIL:Base Min.X:" + num(base.west),
                                       "  ERROR-DETAIL:     Min.X:" + num(own.west)});
         if (base.south > own.south)
             return comprisable_error({"  ERROR-DETAIL:Comprisable dimY:NG",
                                       "  ERROR-DETAIL:Base Min.Y:" + num(base.south),
                                       "  ERROR-DETAIL:     Min.Y:" + num(own.south)});
         if (own.east > base.east)
-            return comprisable_error({"  ERROR-DETAIL:Comprisable dimX:NG", "  ERROR-DETAIL:Base Max.X:" + num(base.east),
+            return comprisable_error({"  ERROR-DETAIL:Comprisable dimX:NG",
+                                      "  ERROR-DETAIL:Base Max.X:" + num(base.east),
                                       "  ERROR-DETAIL:     Max.X:" + num(own.east)});
         if (own.north > base.north)
             return comprisable_error({"  ERROR-DETAIL:Comprisable dimY:NG",
@@ -83,9 +86,9 @@ bool Region::CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, do
     const std::string epsgLine = "  ERROR-DETAIL:Setting Region EPSG:" + num(EPSG);
     if (!tools::mapproject_initialize_using_epsg_(baseEpsg, EPSG)) {
         tools::mapproject_finalize_();
-        return comprisable_error({"  ERROR-DETAIL:Comprisable :NG", epsgLine,
-                                  "  ERROR-DETAIL:No map projection between EPSG:" + num(baseEpsg) + " and EPSG:" +
-                                      num(EPSG) + "."});
+        return comprisable_error(
+            {"  ERROR-DETAIL:Comprisable :NG", epsgLine,
+             "  ERROR-DETAIL:No map projection between EPSG:" + num(baseEpsg) + " and EPSG:" + num(EPSG) + "."});
     }
     const long long count = static_cast<long long>(std::max(baseNx, 0)) * std::max(baseNy, 0);
     bool found = count <= INT32_MAX;
@@ -128,8 +131,7 @@ double Region::CourantNumber(double step) const { return (step / minDX) * std::s
 
 bool Region::CalcDT(double finerDt, double limit) {
     if (limit < 0.0 || limit > 1.0) return cfl_error({"  ERROR-DETAIL:Can not calculate CFL."});
-    if (finerDt <= 0.0)
-        return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"TimeIncrement\"."});
+    if (finerDt <= 0.0) return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"TimeIncrement\"."});
     double dx = GridSize;
     if (isLatLon != 0) {
         const double phi = std::max(std::fabs((ny - 1) * GridSize + org_y), std::fabs(org_y));

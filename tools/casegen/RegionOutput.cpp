@@ -14,7 +14,8 @@ namespace casegen {
 namespace {
 
 bool write_error(const std::string& path, const char* what) {
-    tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
+    tools::print_error_block({"ERROR:REGION OBJECT METHOD",
+                              "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
                               std::string("  ERROR-DETAIL:") + what,
                               "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
                               "  ERROR-DETAIL:Region BIN File > " + path});

@@ -56,8 +56,9 @@ bool Region::FitPointToRegion(double x, double y, const std::string& name, Point
 bool Region::FitPointToLayerRegion(double x, double y, const std::string& name, PointType pointType) {
     const size_t at = name.rfind("-M");
     if (at == std::string::npos)
-        return regionError({"  ERROR-DETAIL:Abnormal action at FitPointToLayerRegion Method.",
-                            "  ERROR-DETAIL:Particular attention should be given to \"Coast Extract Point List File\"."});
+        return regionError(
+            {"  ERROR-DETAIL:Abnormal action at FitPointToLayerRegion Method.",
+             "  ERROR-DETAIL:Particular attention should be given to \"Coast Extract Point List File\"."});
     const std::string size = name.substr(at + 2, 4);
     if (std::strtod(size.c_str(), nullptr) != GridSize) return false;
     return FitPointToRegion(x, y, name, pointType);

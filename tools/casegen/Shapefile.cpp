@@ -69,8 +69,8 @@ bool Shapefile::create(const std::string& path, ShapeType shapeType, uint32_t ep
         return fail("Shapefile::create() -> OGRSpatialReference::importFromEPSG()");
     }
     const char* options[] = {"ENCODING=UTF-8", nullptr};
-    layer = dataSource->CreateLayer("Layer", &srs, static_cast<OGRwkbGeometryType>(shapeType),
-                                    const_cast<char**>(options));
+    layer =
+        dataSource->CreateLayer("Layer", &srs, static_cast<OGRwkbGeometryType>(shapeType), const_cast<char**>(options));
     if (!layer) {
         close();
         return fail("Shapefile::create() -> OGRDataSource::CreateLayer()");

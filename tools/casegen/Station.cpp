@@ -44,9 +44,10 @@ bool Station::ReadFile() {
     tools::LineReader in(tools::kWholeLine);
     if (!in.open(fileName)) {
         std::cout.flush();
-        std::fputs(" WARNING:Can not open file.\n"
-                   " WARNING:Particular attention should be given to \"Station File\".\n",
-                   stderr);
+        std::fputs(
+            " WARNING:Can not open file.\n"
+            " WARNING:Particular attention should be given to \"Station File\".\n",
+            stderr);
         std::cout << "<<<<<<<<<<<<<<<<<< Completed." << std::endl;
         return true;
     }

@@ -2,7 +2,6 @@
 // catches it once and reports the code's line between two frame lines.
 #pragma once
 
-
 #include "error_report.h"
 
 namespace casegen {

@@ -105,8 +105,8 @@ bool GeoTiff::convertRaster(const std::vector<std::vector<double>>& grid) {
     return true;
 }
 
-bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, double originY,
-                   double pixelWidth, double pixelHeight) const {
+bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, double originY, double pixelWidth,
+                   double pixelHeight) const {
     if (!gdalColorTable) return fail("GeoTiff::save() -> GDAL color table null");
     if (!raster) return fail("GeoTiff::save() - Raster array null");
 
@@ -118,16 +118,15 @@ bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, doubl
     CPLStringList options;
     options.SetNameValue("PROFILE", "GeoTIFF");
     options.SetNameValue("COMPRESS", "LZW");
-    GDALDataset* ds = driver->Create(path.c_str(), static_cast<int>(xSize), static_cast<int>(ySize), 1,
-                                     GDT_Byte, options.List());
+    GDALDataset* ds =
+        driver->Create(path.c_str(), static_cast<int>(xSize), static_cast<int>(ySize), 1, GDT_Byte, options.List());
     if (!ds) return fail("GeoTiff::save() -> GDALDriver::Create()");
 
     // Each step runs only when the ones before it succeeded; the dataset is
     // closed in every case, so a file without the later parts may remain.
     const bool ok = [&] {
         double transform[6] = {originX, pixelWidth, 0.0, originY, 0.0, pixelHeight};
-        if (ds->SetGeoTransform(transform) != CE_None)
-            return fail("GeoTiff::save() -> GDALDataset::SetGeoTransform()");
+        if (ds->SetGeoTransform(transform) != CE_None) return fail("GeoTiff::save() -> GDALDataset::SetGeoTransform()");
 
         OGRSpatialReference srs;
         srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);

@@ -47,8 +47,8 @@ public:
     // the geotransform (originX, pixelWidth, 0, originY, 0, pixelHeight) and
     // the coordinate reference system of the EPSG code. originX, originY are
     // the outer corner of the north-west cell; pixelHeight is negative.
-    bool save(const std::string& path, uint32_t epsg, double originX, double originY,
-              double pixelWidth, double pixelHeight) const;
+    bool save(const std::string& path, uint32_t epsg, double originX, double originY, double pixelWidth,
+              double pixelHeight) const;
 
     // Palette index of a value: 0 below the first bound, the last class from
     // the last bound up, else the class whose bounds enclose it; 0 when none

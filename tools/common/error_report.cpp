@@ -10,7 +10,6 @@ void put_line(std::string_view s) {
     std::fputc('\n', stderr);
 }
 
-
 template <class Lines>
 void print_block(const Lines& lines) {
     std::fflush(stdout);  // keep the order of the two streams on a terminal

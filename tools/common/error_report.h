@@ -13,8 +13,7 @@
 namespace tools {
 
 // The frame line: 33 "_/" pairs.
-inline constexpr std::string_view kFrameLine =
-    "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/";
+inline constexpr std::string_view kFrameLine = "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/";
 
 // Writes the frame line, each line, and the frame line again to standard
 // error, every line ended by a line feed. No lines gives just the two frames.

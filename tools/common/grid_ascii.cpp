@@ -20,9 +20,7 @@ void AsciiGridWriter::write_header(int32_t nx, int32_t ny, double org_x, double 
     std::fprintf(file_, "  %.2f %.2f %.2f %.2f\n", org_x, org_y, x1, y1);
 }
 
-void AsciiGridWriter::write_construction_table() {
-    std::fputs("3\n0 NonConstruction\n1 Soil\n2 Concrete\n", file_);
-}
+void AsciiGridWriter::write_construction_table() { std::fputs("3\n0 NonConstruction\n1 Soil\n2 Concrete\n", file_); }
 
 void AsciiGridWriter::put_value(float v) {
     std::fprintf(file_, " %.2f", static_cast<double>(v));

@@ -71,9 +71,7 @@ bool BinaryGridReader::read_bytes(void* out, std::size_t bytes) {
 
 bool BinaryGridReader::read_row(float* out) { return read_bytes(out, row_values_ * sizeof(float)); }
 
-bool BinaryGridReader::read_row(int32_t* out) {
-    return read_bytes(out, row_values_ * sizeof(int32_t));
-}
+bool BinaryGridReader::read_row(int32_t* out) { return read_bytes(out, row_values_ * sizeof(int32_t)); }
 
 BinaryGridWriter::~BinaryGridWriter() { close(); }
 

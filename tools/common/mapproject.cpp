@@ -12,11 +12,24 @@ namespace {
 // Origins (latitude, longitude) of the Japan plane rectangular zones I to
 // XIX, EPSG 2443 to 2461, written as in their definitions.
 constexpr const char* kPlaneZoneOrigins[][2] = {
-    {"33", "129.5"}, {"33", "131"},    {"36", "132.1666666666667"}, {"33", "133.5"},
-    {"36", "134.3333333333333"},       {"36", "136"},    {"36", "137.1666666666667"},
-    {"36", "138.5"}, {"36", "139.8333333333333"},        {"40", "140.8333333333333"},
-    {"44", "140.25"}, {"44", "142.25"}, {"44", "144.25"}, {"26", "142"},
-    {"26", "127.5"}, {"26", "124"},    {"26", "131"},    {"20", "136"},
+    {"33", "129.5"},
+    {"33", "131"},
+    {"36", "132.1666666666667"},
+    {"33", "133.5"},
+    {"36", "134.3333333333333"},
+    {"36", "136"},
+    {"36", "137.1666666666667"},
+    {"36", "138.5"},
+    {"36", "139.8333333333333"},
+    {"40", "140.8333333333333"},
+    {"44", "140.25"},
+    {"44", "142.25"},
+    {"44", "144.25"},
+    {"26", "142"},
+    {"26", "127.5"},
+    {"26", "124"},
+    {"26", "131"},
+    {"20", "136"},
     {"26", "154"},
 };
 constexpr int kFirstPlaneZone = 2443;
@@ -122,8 +135,7 @@ int MapProjection::transform(int direction, int32_t n, double* a, double* b) con
     int status = proj_errno(op_);
     // A point PROJ could not convert comes back as HUGE_VAL.
     for (int32_t k = 0; k < n && status == 0; ++k) {
-        if (!std::isfinite(a[k]) || !std::isfinite(b[k]))
-            status = PROJ_ERR_COORD_TRANSFM;
+        if (!std::isfinite(a[k]) || !std::isfinite(b[k])) status = PROJ_ERR_COORD_TRANSFM;
     }
     return status;
 }

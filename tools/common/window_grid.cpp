@@ -13,8 +13,8 @@ std::string window_time_field(double seconds) {
     return (n > 0 && n <= 16) ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::vector<std::string> window_grid_paths(const std::string& dir, const std::string& tag,
-                                           const std::string& region, const std::vector<WindowKey>& windows) {
+std::vector<std::string> window_grid_paths(const std::string& dir, const std::string& tag, const std::string& region,
+                                           const std::vector<WindowKey>& windows) {
     std::vector<std::string> paths;
     paths.reserve(windows.size());
     std::set<std::string> taken;

@@ -27,7 +27,7 @@ struct WindowKey {
 
 // Grid paths of the windows, in list order, all distinct. Valid times must be
 // finite and below 1e15 s in magnitude (callers refuse others first).
-std::vector<std::string> window_grid_paths(const std::string& dir, const std::string& tag,
-                                           const std::string& region, const std::vector<WindowKey>& windows);
+std::vector<std::string> window_grid_paths(const std::string& dir, const std::string& tag, const std::string& region,
+                                           const std::vector<WindowKey>& windows);
 
 }  // namespace tools

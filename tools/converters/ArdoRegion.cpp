@@ -43,8 +43,7 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
     tools::LineReader in(tools::kGridLineBuffer);
     if (!in.open(mesh_path)) {
         tools::print_error_block(
-            {kReading, kCannotOpen,
-             "  ERROR-DETAIL:Particular attention should be given to \"Mesh Setting File\"."});
+            {kReading, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to \"Mesh Setting File\"."});
         return false;
     }
 
@@ -158,8 +157,7 @@ bool Region::Write2dASCIIFile(const std::string& path) {
             return true;
         }
     }
-    tools::print_error_block(
-        {kWriting, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to " + path});
+    tools::print_error_block({kWriting, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to " + path});
     return false;
 }
 

@@ -50,13 +50,11 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
 
     tools::BinaryGridReader in;
     switch (in.open(path)) {
-    case tools::BinaryGridReader::Status::OpenFailed:
-        return open_error(path);
-    case tools::BinaryGridReader::Status::BadHeader:
-    case tools::BinaryGridReader::Status::Truncated:
-        return format_error(path, sizes(in.header().nx, in.header().ny));
-    case tools::BinaryGridReader::Status::Ok:
-        break;
+        case tools::BinaryGridReader::Status::OpenFailed: return open_error(path);
+        case tools::BinaryGridReader::Status::BadHeader:
+        case tools::BinaryGridReader::Status::Truncated:
+            return format_error(path, sizes(in.header().nx, in.header().ny));
+        case tools::BinaryGridReader::Status::Ok: break;
     }
     const tools::GridHeader& h = in.header();
     if (n < 0 || 2 * int64_t{n} > h.nx || 2 * int64_t{n} > h.ny)

@@ -16,7 +16,7 @@ public:
     int32_t ny = 0;      // rows after the trim
     double org_x = 0.0;  // centre of the south-west cell after the trim
     double org_y = 0.0;
-    float vmin;          // running extremes over every CalcMinMax call
+    float vmin;  // running extremes over every CalcMinMax call
     float vmax;
     std::vector<std::vector<float>> data;    // [column from the west][row from the south]
     std::vector<std::vector<double>> dataD;  // copy of data, filled by MakeDouble

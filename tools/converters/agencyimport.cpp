@@ -10,20 +10,21 @@
 namespace {
 
 void usage(std::FILE* out) {
-    std::fputs("\n"
-               "SYNOPSIS\n"
-               "    Usage: agencyimport <Region Type> <Mesh Setting file> <INPUT ASCII file> "
-               "<OUTPUT ASCII file> \n"
-               "           <Region Type>: 'depth', 'ir', 'fm', 'deform' \n"
-               "\n"
-               "DESCRIPTION\n"
-               "    agencyimport makes ONDRA 2D ASCII file from Ardo DATA file. \n"
-               "    You can get Ardo DATA file from https://data.ardo.example/catalogue . \n"
-               "\n"
-               "EXAMPLES\n"
-               "    $./agencyimport depth ./mesh.dat ./depth_0810-01.dat ./TPG_M0810-R0001.dat \n"
-               "\n",
-               out);
+    std::fputs(
+        "\n"
+        "SYNOPSIS\n"
+        "    Usage: agencyimport <Region Type> <Mesh Setting file> <INPUT ASCII file> "
+        "<OUTPUT ASCII file> \n"
+        "           <Region Type>: 'depth', 'ir', 'fm', 'deform' \n"
+        "\n"
+        "DESCRIPTION\n"
+        "    agencyimport makes ONDRA 2D ASCII file from Ardo DATA file. \n"
+        "    You can get Ardo DATA file from https://data.ardo.example/catalogue . \n"
+        "\n"
+        "EXAMPLES\n"
+        "    $./agencyimport depth ./mesh.dat ./depth_0810-01.dat ./TPG_M0810-R0001.dat \n"
+        "\n",
+        out);
 }
 
 constexpr tools::CodeMessage kCodes[] = {

@@ -18,19 +18,20 @@
 namespace {
 
 void usage(std::FILE* out) {
-    std::fputs("\n"
-               "SYNOPSIS\n"
-               "    Usage: seriestext <DATA Type> <INPUT Time Series BINARY filename> "
-               "<OUTPUT Time Series ASCII filename> \n"
-               "           <DATA Type>: 'Z', 'D', 'M', 'N' \n"
-               "\n"
-               "DESCRIPTION\n"
-               "    seriestext converts Time Series BINARY file to ASCII file. \n"
-               "\n"
-               "EXAMPLES\n"
-               "    $./seriestext Z ./Dump1dUni_Z.bin ./Dump1dUni_Z.dat \n"
-               "\n",
-               out);
+    std::fputs(
+        "\n"
+        "SYNOPSIS\n"
+        "    Usage: seriestext <DATA Type> <INPUT Time Series BINARY filename> "
+        "<OUTPUT Time Series ASCII filename> \n"
+        "           <DATA Type>: 'Z', 'D', 'M', 'N' \n"
+        "\n"
+        "DESCRIPTION\n"
+        "    seriestext converts Time Series BINARY file to ASCII file. \n"
+        "\n"
+        "EXAMPLES\n"
+        "    $./seriestext Z ./Dump1dUni_Z.bin ./Dump1dUni_Z.dat \n"
+        "\n",
+        out);
 }
 
 constexpr tools::CodeMessage kCodes[] = {

@@ -329,11 +329,10 @@ int point_source(double ALPHA, double X, double Y, double Z, double DEPTH, doubl
 
 }  // namespace
 
-void DC3D(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH,
-          const float& DIP, const float& AL1, const float& AL2, const float& AW1, const float& AW2,
-          const float& DISL1, const float& DISL2, const float& DISL3, float& UX, float& UY, float& UZ,
-          float& UXX, float& UYX, float& UZX, float& UXY, float& UYY, float& UZY, float& UXZ,
-          float& UYZ, float& UZZ, int& IRET) {
+void DC3D(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH, const float& DIP,
+          const float& AL1, const float& AL2, const float& AW1, const float& AW2, const float& DISL1,
+          const float& DISL2, const float& DISL3, float& UX, float& UY, float& UZ, float& UXX, float& UYX, float& UZX,
+          float& UXY, float& UYY, float& UZY, float& UXZ, float& UYZ, float& UZZ, int& IRET) {
     double U[3] = {F0, F0, F0};
     IRET = finite_fault(ALPHA, X, Y, Z, DEPTH, DIP, AL1, AL2, AW1, AW2, DISL1, DISL2, DISL3, U);
     UX = static_cast<float>(U[0]);
@@ -342,10 +341,10 @@ void DC3D(const float& ALPHA, const float& X, const float& Y, const float& Z, co
     UXX = UYX = UZX = UXY = UYY = UZY = UXZ = UYZ = UZZ = 0.0f;
 }
 
-void DC3D0(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH,
-           const float& DIP, const float& POT1, const float& POT2, const float& POT3,
-           const float& POT4, float& UX, float& UY, float& UZ, float& UXX, float& UYX, float& UZX,
-           float& UXY, float& UYY, float& UZY, float& UXZ, float& UYZ, float& UZZ, int& IRET) {
+void DC3D0(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH, const float& DIP,
+           const float& POT1, const float& POT2, const float& POT3, const float& POT4, float& UX, float& UY, float& UZ,
+           float& UXX, float& UYX, float& UZX, float& UXY, float& UYY, float& UZY, float& UXZ, float& UYZ, float& UZZ,
+           int& IRET) {
     double U[3] = {F0, F0, F0};
     IRET = point_source(ALPHA, X, Y, Z, DEPTH, DIP, POT1, POT2, POT3, POT4, U);
     UX = static_cast<float>(U[0]);

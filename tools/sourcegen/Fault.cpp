@@ -59,13 +59,13 @@ Radii near_far_radii(float alpha, double tolerance, std::size_t n, float L, floa
     // The cut-offs depend on the size of the slip, not on its sign.
     const float A = static_cast<float>(static_cast<double>(n) * (std::fabs(slip) / kTwoPi) / tolerance);
     const double rho2 = radians(rake);
-    const float G = static_cast<float>(
-        10.606601717798211 * (std::fabs(std::cos(rho2)) + std::fabs(std::sin(rho2)) +
-                              B * (std::fabs(std::cos(rho2) * sd) + std::fabs(std::sin(rho2) * cd * sd))));
+    const float G = static_cast<float>(10.606601717798211 *
+                                       (std::fabs(std::cos(rho2)) + std::fabs(std::sin(rho2)) +
+                                        B * (std::fabs(std::cos(rho2) * sd) + std::fabs(std::sin(rho2) * cd * sd))));
     const float P = W * L * L * W * A * G;
     r.finite = static_cast<float>(std::pow(0.0625 * P, 0.25) + 0.5 * std::sqrt(L * L + W * W));
-    const float Q = static_cast<float>(1.5 * (std::fabs(std::cos(rho)) * (1.0 + B * sd) +
-                                              std::fabs(std::sin(rho)) * (1.0 + B * sd * cd)));
+    const float Q = static_cast<float>(
+        1.5 * (std::fabs(std::cos(rho)) * (1.0 + B * sd) + std::fabs(std::sin(rho)) * (1.0 + B * sd * cd)));
     r.point = std::sqrt(L * W * A * Q);
     std::printf(" DC3D  distance[m] : %g\n", static_cast<double>(r.finite));
     std::printf(" DC3D0 distance[m] : %g\n", static_cast<double>(r.point));
@@ -152,14 +152,16 @@ struct CellFrame {
     std::vector<double> lon, lat;  // degrees per column and per row (latitude-longitude)
     std::vector<double> x, y;      // metres per cell
     std::vector<unsigned char> mask;
-    std::vector<double> hx;        // metric spacing along x per row, for the slopes
-    double hy = 0.0;               // metric spacing along y
+    std::vector<double> hx;  // metric spacing along x per row, for the slopes
+    double hy = 0.0;         // metric spacing along y
 
     CellFrame(bool geographic, int nx_, int ny_, double x0, double y0, float cell)
         : nx(nx_), ny(ny_), x(cells()), y(cells()), mask(cells(), 1), hx(static_cast<std::size_t>(ny_), cell) {
         std::vector<double> cx(static_cast<std::size_t>(nx)), cy(static_cast<std::size_t>(ny));
-        for (int i = 0; i < nx; ++i) cx[static_cast<std::size_t>(i)] = x0 + static_cast<double>(static_cast<float>(i) * cell);
-        for (int j = 0; j < ny; ++j) cy[static_cast<std::size_t>(j)] = y0 + static_cast<double>(static_cast<float>(j) * cell);
+        for (int i = 0; i < nx; ++i)
+            cx[static_cast<std::size_t>(i)] = x0 + static_cast<double>(static_cast<float>(i) * cell);
+        for (int j = 0; j < ny; ++j)
+            cy[static_cast<std::size_t>(j)] = y0 + static_cast<double>(static_cast<float>(j) * cell);
         hy = cell;
         if (geographic) {
             lon = std::move(cx);
@@ -346,12 +348,12 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
                     float UX = 0, UY = 0, UZ = 0, UXX, UYX, UZX, UXY, UYY, UZY, UXZ, UYZ, UZZ;
                     int IRET = 0;
                     if (!nearFar || r <= R.finite) {
-                        DC3D(ALPHA, X, Y, zero, D, DIP, zero, L, negW, zero, DISL1, DISL2, zero, UX, UY, UZ, UXX,
-                             UYX, UZX, UXY, UYY, UZY, UXZ, UYZ, UZZ, IRET);
+                        DC3D(ALPHA, X, Y, zero, D, DIP, zero, L, negW, zero, DISL1, DISL2, zero, UX, UY, UZ, UXX, UYX,
+                             UZX, UXY, UYY, UZY, UXZ, UYZ, UZZ, IRET);
                     } else {
                         const float D0 = static_cast<float>(D + halfW * sd);
-                        DC3D0(ALPHA, X0, Y0, zero, D0, DIP, POT1, POT2, zero, zero, UX, UY, UZ, UXX, UYX, UZX, UXY,
-                              UYY, UZY, UXZ, UYZ, UZZ, IRET);
+                        DC3D0(ALPHA, X0, Y0, zero, D0, DIP, POT1, POT2, zero, zero, UX, UY, UZ, UXX, UYX, UZX, UXY, UYY,
+                              UZY, UXZ, UYZ, UZZ, IRET);
                     }
                     vert[k] = UZ;
                     maxElem = std::max(maxElem, UZ);

@@ -7,7 +7,6 @@
 
 #include "ConfReader.h"
 #include "DynamicParam.h"
-
 #include "fault_line.h"
 
 namespace sourcegen {
@@ -48,8 +47,8 @@ public:
     // projection.
     bool Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
                   int regionCoordType, int nx, int ny, double x0, double y0, float cell,
-                  const std::vector<float>& topography, std::vector<InstantVal2d>& vrt,
-                  std::vector<InstantVal2d>& hrz, DynamicParam windows) const;
+                  const std::vector<float>& topography, std::vector<InstantVal2d>& vrt, std::vector<InstantVal2d>& hrz,
+                  DynamicParam windows) const;
 
     void FreeVecMem();
 

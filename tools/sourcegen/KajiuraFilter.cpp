@@ -87,15 +87,16 @@ void filter_error(const std::string& detail) {
 
 }  // namespace
 
-bool Region::KajiuraFilterNesting(const std::vector<float>& topography, int baseRegionNo, int parentNx,
-                                  int parentNy, double parentOrgX, double parentOrgY, float parentDx,
+bool Region::KajiuraFilterNesting(const std::vector<float>& topography, int parentRegionNo, int parentNx, int parentNy,
+                                  double parentOrgX, double parentOrgY, float parentDx,
                                   const std::vector<InstantVal2d>& parentVrt,
                                   const std::vector<InstantVal2d>& parentHrz) {
     if (windows.empty()) return true;
     const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    const bool nested = baseRegionNo > 0;
-    const std::size_t parentCells =
-        nested && parentNx > 0 && parentNy > 0 ? static_cast<std::size_t>(parentNx) * static_cast<std::size_t>(parentNy) : 0;
+    const bool nested = parentRegionNo > 0;
+    const std::size_t parentCells = nested && parentNx > 0 && parentNy > 0
+                                        ? static_cast<std::size_t>(parentNx) * static_cast<std::size_t>(parentNy)
+                                        : 0;
     auto fits = [&](const std::vector<InstantVal2d>& grids, std::size_t size) {
         if (grids.size() != windows.size()) return false;
         for (const InstantVal2d& g : grids)
@@ -130,8 +131,8 @@ bool Region::KajiuraFilterNesting(const std::vector<float>& topography, int base
             for (std::size_t k = 0; k < parentCells; ++k)
                 parentWork[k] = parentVrt[w][k] + (parentHorizontal ? parentHrz[w][k] : 0.0f);
 
-        // Cells are independent (they read work and parentWork only), so the
-        // result is the same whatever the number of threads.
+                // Cells are independent (they read work and parentWork only), so the
+                // result is the same whatever the number of threads.
 #pragma omp parallel for schedule(static)
         for (int ix = 0; ix < nx; ++ix) {
             for (int iy = 0; iy < ny; ++iy) {

@@ -31,7 +31,8 @@ bool Linear::LinearIWH2D(int nx, int ny, double x0, double /*y0*/, float cell, c
         if (type == 0)
             add = static_cast<float>(height);
         else if (type == 1)
-            add = static_cast<float>(height * 0.5 * (1.0 + std::sin(6.283185307179586 / width * d + 1.5707963267948966)));
+            add =
+                static_cast<float>(height * 0.5 * (1.0 + std::sin(6.283185307179586 / width * d + 1.5707963267948966)));
         else
             continue;
         // The wave is the same on every row of the column.

@@ -161,9 +161,10 @@ bool Region::ReadAscii() {
     dx = static_cast<float>((x_max - org_x) / static_cast<double>(cols - 1));
     dy = static_cast<float>((y_max - org_y) / static_cast<double>(rows - 1));
     if (dx != dy) {
-        region_error(kReadMethod, {"  ERROR-DETAIL:You should check the Format of Region File.",
-                                   "  ERROR-DETAIL:Region File  > " + fileName, "  ERROR-DETAIL:          DX > " + str(dx),
-                                   "  ERROR-DETAIL:          DY > " + str(dy)});
+        region_error(
+            kReadMethod,
+            {"  ERROR-DETAIL:You should check the Format of Region File.", "  ERROR-DETAIL:Region File  > " + fileName,
+             "  ERROR-DETAIL:          DX > " + str(dx), "  ERROR-DETAIL:          DY > " + str(dy)});
         return false;
     }
     const long long values = static_cast<long long>(text.values.size());
@@ -255,7 +256,9 @@ bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) c
     }
     bool ok = true;
     for (std::size_t k = 0; k < paths.size(); ++k)
-        ok = std::fprintf(f, "%-16f%-16f%s\n", list.params[k].validTime, list.params[k].riseTime, paths[k].c_str()) > 0 && ok;
+        ok = std::fprintf(f, "%-16f%-16f%s\n", list.params[k].validTime, list.params[k].riseTime, paths[k].c_str()) >
+                 0 &&
+             ok;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
         write_error(listPath, "Can not write file.");

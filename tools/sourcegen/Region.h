@@ -50,7 +50,7 @@ public:
     // sample offsets from metres to degrees per axis. Runs on all OpenMP
     // threads with the same result as on one. False after an error block
     // when the grids do not fit their sizes or the window list.
-    bool KajiuraFilterNesting(const std::vector<float>& topography, int baseRegionNo, int parentNx, int parentNy,
+    bool KajiuraFilterNesting(const std::vector<float>& topography, int parentRegionNo, int parentNx, int parentNy,
                               double parentOrgX, double parentOrgY, float parentDx,
                               const std::vector<InstantVal2d>& parentVrt, const std::vector<InstantVal2d>& parentHrz);
 

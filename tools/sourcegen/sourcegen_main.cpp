@@ -36,17 +36,18 @@ void banner() {
 }
 
 void usage() {
-    std::fputs("\n"
-               "SYNOPSIS\n"
-               "    Usage: sourcegen <Config filename> \n"
-               "\n"
-               "DESCRIPTION\n"
-               "    sourcegen makes a Tsunami Initail Wave Height. \n"
-               "\n"
-               "EXAMPLES\n"
-               "    $./sourcegen ./IWHConf_EXAMPLE.txt\n"
-               "\n",
-               stdout);
+    std::fputs(
+        "\n"
+        "SYNOPSIS\n"
+        "    Usage: sourcegen <Config filename> \n"
+        "\n"
+        "DESCRIPTION\n"
+        "    sourcegen makes a Tsunami Initail Wave Height. \n"
+        "\n"
+        "EXAMPLES\n"
+        "    $./sourcegen ./IWHConf_EXAMPLE.txt\n"
+        "\n",
+        stdout);
 }
 
 // Processor time of one computing step.
@@ -90,8 +91,9 @@ int run(const std::string& confPath) {
     for (const auto& w : windows.params)
         std::printf("order       :%d\n valid time :%g\n rise  time :%g\n", w.order, w.validTime, w.riseTime);
     if (windows.params.empty())
-        std::printf(" No rupture time window: the fault parameter file holds no sub-fault, so no window grid is "
-                    "written.\n");
+        std::printf(
+            " No rupture time window: the fault parameter file holds no sub-fault, so no window grid is "
+            "written.\n");
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
 
     const sourcegen::Linear linear(conf.linear);

@@ -1,0 +1,466 @@
+#include "input/parameter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "state/constant.h"
+#include "state/solver.h"
+#include "state/util.h"
+
+namespace surge {
+
+namespace {
+
+constexpr const char* kProc = "parameter_read";
+constexpr size_t kMaxLine = 512;  // characters kept of a text line
+
+// Largest cell count a region may have, sponge band included, so that the
+// per-face index 2k of every cell fits a 32-bit integer.
+constexpr long long kMaxCells = (static_cast<long long>(INT_MAX) - 1) / 2;
+
+bool is_blank_text(const std::string& s) { return trim(s).empty(); }
+
+// Reading of the CalcParameter file itself: every failure names the file.
+class CalcFile {
+public:
+    CalcFile(Solver& s, const std::string& name) : s_(s), name_(name), rd_(in_) {
+        in_.open(name);
+        if (!in_) io_err(s_.out, name_, kProc, 0, "", 'O');
+    }
+
+    void label() {
+        if (!rd_.read_label()) io_err(s_.out, name_, kProc, rd_.line_number() + 1, "", 'E');
+    }
+
+    void values(const std::vector<ListItem>& items, std::string_view what) {
+        label();
+        switch (rd_.read(items)) {
+            case ReadStatus::Ok: return;
+            case ReadStatus::End: io_err(s_.out, name_, kProc, rd_.line_number() + 1, "", 'E');
+            case ReadStatus::Bad: io_err(s_.out, name_, kProc, rd_.line_number(), what, 'L');
+        }
+    }
+    int int_value(std::string_view what) {
+        int v = 0;
+        values({ListItem::of(v)}, what);
+        return v;
+    }
+    float real_value(std::string_view what) {
+        float v = 0.0f;
+        values({ListItem::of(v)}, what);
+        return v;
+    }
+
+    // The value line of a text item as it stands (at most 512 characters).
+    std::string raw_line() {
+        label();
+        std::string line;
+        if (!rd_.read_line(line)) io_err(s_.out, name_, kProc, rd_.line_number() + 1, "", 'E');
+        if (line.size() > kMaxLine) line.resize(kMaxLine);
+        return line;
+    }
+    // A whole text line, trailing blanks removed.
+    std::string text_line() { return trim_right(raw_line()); }
+    // A text kept to its first 256 characters.
+    std::string name_line() {
+        std::string t = text_line();
+        if (t.size() > kMaxName) t.resize(kMaxName);
+        return trim_right(t);
+    }
+    // A file-name line: longer than 256 characters stops the run.
+    std::string file_line(std::string_view what) {
+        std::string t = text_line();
+        check_fname_size(s_.out, what, static_cast<long long>(t.size()), kMaxName);
+        return t;
+    }
+    long line_number() const { return rd_.line_number(); }
+    const std::string& name() const { return name_; }
+
+private:
+    Solver& s_;
+    std::string name_;
+    std::ifstream in_;
+    ListReader rd_;
+};
+
+// Calls fn(line, line_number) for every line of a side file that holds
+// anything; a missing file stops the run.
+template <class Fn>
+void for_each_line(Solver& s, const std::string& file, Fn fn) {
+    std::ifstream in(file);
+    if (!in) io_err(s.out, file, kProc, 0, "", 'O');
+    std::string line;
+    long no = 0;
+    while (std::getline(in, line)) {
+        ++no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (is_blank_text(line)) continue;
+        fn(line, no);
+    }
+    if (in.bad()) io_err(s.out, file, kProc, no + 1, "", 'E');
+}
+
+void read_stations(Solver& s, const std::string& file) {
+    Common& c = s.common;
+    for_each_line(s, file, [&](const std::string& line, long no) {
+        int i = 0, j = 0, rn = 0;
+        std::string name;
+        if (!read_list_line(line, {ListItem::of(i), ListItem::of(j), ListItem::of(name), ListItem::of(rn)}))
+            io_err(s.out, file, kProc, no, "1D station line (column, row, name, region number)", 'L');
+        ++c.nuog;
+        check_over_numbers(s.out, "Dump 1D Best Station Grid", c.nuog, kMaxStations);
+        if (name.size() > kMaxStationName) name.resize(kMaxStationName);
+        c.uogi.push_back(i);
+        c.uogj.push_back(j);
+        c.uogid.push_back(trim(name));
+        c.uogrn.push_back(rn);
+    });
+}
+
+void read_thresholds(Solver& s, arrival_setting& a, const std::string& file) {
+    const std::string list = trim(a.name);
+    for_each_line(s, file, [&](const std::string& line, long no) {
+        float v = 0.0f;
+        if (!read_list_line(line, {ListItem::of(v)})) io_err(s.out, file, kProc, no, "threshold line [cm]", 'L');
+        ++a.nthr;
+        check_over_numbers(s.out, list, a.nthr, kMaxThresholds);
+        a.thr.push_back(v);
+        s.out << FreeLine().text(list + "Threshold[cm]=").r(v).str() << '\n';
+    });
+}
+
+void read_extract_points(Solver& s, region_param& rp, const std::string& file) {
+    for_each_line(s, file, [&](const std::string& line, long no) {
+        int i = 0, j = 0;
+        std::string name;
+        if (!read_list_line(line, {ListItem::of(i), ListItem::of(j), ListItem::of(name)}))
+            io_err(s.out, file, kProc, no, "coastal extract point line (column, row, name)", 'L');
+        ++rp.nep;
+        check_over_numbers(s.out, "Coastal Extract Point", rp.nep, kMaxExtractPoints);
+        if (name.size() > kMaxName) name.resize(kMaxName);
+        rp.ep.push_back({i, j});
+        rp.epid.push_back(name);
+    });
+}
+
+// One time-window list line: columns 1-16 valid time, 17-32 rise time,
+// from column 33 the grid path.
+bool parse_window_line(const std::string& line, time_window& w) {
+    auto field = [&](size_t pos, float& v) {
+        std::string f = pos < line.size() ? trim(line.substr(pos, 16)) : std::string();
+        if (f.empty()) {
+            v = 0.0f;
+            return true;
+        }
+        return parse_real(f, v);
+    };
+    if (!field(0, w.valid_time) || !field(16, w.rise_time)) return false;
+    w.file = line.size() > 32 ? trim(line.substr(32)) : std::string();
+    return !w.file.empty();
+}
+
+// Reads a window list value: blank, one grid (".bin"), or a list file.
+void read_windows(Solver& s, const std::string& value, std::vector<time_window>& list, int& count,
+                  std::string_view count_what, std::string_view echo) {
+    count = 0;
+    list.clear();
+    if (is_blank_text(value)) return;
+    if (trim(value).find(".bin") != std::string::npos) {
+        count = 1;
+        list.push_back({0.0f, 0.0f, value});
+        s.out << FreeLine().text(echo).r(0.0f).r(0.0f).text("[" + trim(value) + "]").str() << '\n';
+        return;
+    }
+    std::ifstream in(value);
+    if (!in) io_err(s.out, value, kProc, 0, "", 'O');
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && is_blank_text(lines.back())) lines.pop_back();  // trailing blank lines end the list
+    for (size_t no = 0; no < lines.size(); ++no) {
+        time_window w;
+        if (is_blank_text(lines[no]) || !parse_window_line(lines[no], w))
+            io_err(s.out, value, kProc, static_cast<long>(no + 1),
+                   "time-window line (valid time, rise time, grid file)", 'L');
+        check_fname_size(s.out, count_what, static_cast<long long>(w.file.size()), kMaxName);
+        ++count;
+        check_over_numbers(s.out, count_what, count, kMaxWindows);
+        s.out << FreeLine().text(echo).r(w.valid_time).r(w.rise_time).text("[" + w.file + "]").str() << '\n';
+        list.push_back(std::move(w));
+    }
+}
+
+[[noreturn]] void range_stop(Solver& s, const std::string& line) {
+    s.out << ' ' << line << '\n';
+    er_stop(s.out, kCodeRange);
+}
+
+// Checks that need the whole case: parents, step ratios, station and point cells.
+void check_case(Solver& s, float total_time) {
+    const Parameter& p = s.param;
+    const Common& c = s.common;
+    if (!(p.dtmin > 0.0f)) range_stop(s, "Min. Time Increment must be positive: " + free_real(p.dtmin));
+    if (total_time < 0.0f) range_stop(s, "Total Time must not be negative: " + free_real(total_time));
+    for (int r = 1; r <= p.na; ++r) {
+        const region_param& rp = p.region(r);
+        if (rp.base < 0 || rp.base >= r)
+            range_stop(s, "Base Region No. of region " + fmt_i0(r) + " must be 0 or a region number below " +
+                              fmt_i0(r) + ": " + free_int(rp.base));
+        if (rp.base > 0 && rp.tsr != 1 && rp.tsr != 3)
+            range_stop(s, "Time Step Ratio of nested region " + fmt_i0(r) + " must be 1 or 3: " + free_int(rp.tsr));
+        if (rp.base == 0 && rp.tsr < 1)
+            range_stop(s,
+                       "Time Step Ratio of top-level region " + fmt_i0(r) + " must be positive: " + free_int(rp.tsr));
+        for (int q = 0; q < rp.nep; ++q) {
+            const auto& e = rp.ep[static_cast<size_t>(q)];
+            if (e[0] < 1 || e[0] > rp.inum || e[1] < 1 || e[1] > rp.jnum)
+                range_stop(s, "Coastal Extract Point " + fmt_i0(q + 1) + " (" + trim(rp.epid[static_cast<size_t>(q)]) +
+                                  ") of region " + fmt_i0(r) + ": cell (" + fmt_i0(e[0]) + ", " + fmt_i0(e[1]) +
+                                  ") lies outside the region (" + fmt_i0(rp.inum) + " x " + fmt_i0(rp.jnum) + ")");
+        }
+    }
+    for (int u = 0; u < c.nuog; ++u) {
+        const int i = c.uogi[static_cast<size_t>(u)], j = c.uogj[static_cast<size_t>(u)];
+        const int rn = c.uogrn[static_cast<size_t>(u)];
+        if (i <= 0 || j <= 0) continue;  // a station outside every region is not placed
+        const std::string who = "Dump 1D Station " + fmt_i0(u + 1) + " (" + c.uogid[static_cast<size_t>(u)] + ")";
+        if (rn < 1 || rn > p.na) range_stop(s, who + ": region " + fmt_i0(rn) + " is not a region of this case");
+        const region_param& rp = p.region(rn);
+        if (i > rp.inum || j > rp.jnum)
+            range_stop(s, who + ": cell (" + fmt_i0(i) + ", " + fmt_i0(j) + ") lies outside region " + fmt_i0(rn) +
+                              " (" + fmt_i0(rp.inum) + " x " + fmt_i0(rp.jnum) + ")");
+    }
+}
+
+}  // namespace
+
+std::string calc_parameter_name(const std::string& arg) {
+    std::string name = trim(arg);
+    if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+    if (name.empty()) name = "./CalcParameter.txt";
+    return name;
+}
+
+GridHeader read_grid_header(Solver& s, const std::string& file_name) {
+    const std::string name = trim(file_name);
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        s.out << "Fiald to open: " << name << '\n';
+        er_stop(s.out, kCodeFile);
+    }
+    GridHeader h;
+    char buf[28];
+    bool ok = static_cast<bool>(in.read(buf, sizeof buf));
+    if (ok) {
+        std::memcpy(&h.x0, buf, 8);
+        std::memcpy(&h.y0, buf + 8, 8);
+        std::memcpy(&h.nx, buf + 16, 4);
+        std::memcpy(&h.ny, buf + 20, 4);
+        std::memcpy(&h.cell, buf + 24, 4);
+        const long long cells = static_cast<long long>(h.nx) * h.ny;
+        const long long banded =
+            (static_cast<long long>(h.nx) + 2 * sposize) * (static_cast<long long>(h.ny) + 2 * sposize);
+        ok = h.nx > 0 && h.ny > 0 && banded <= kMaxCells && std::isfinite(h.cell) && h.cell > 0.0f;
+        if (ok) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(name, ec);
+            ok = !ec && static_cast<long long>(size) >= 28 + 4 * cells;
+        }
+    }
+    if (!ok) {
+        s.out << "Fiald to read: " << name << '\n';
+        er_stop(s.out, kCodeFile);
+    }
+    return h;
+}
+
+void parameter_read(Solver& s, const std::string& file_name) {
+    Common& c = s.common;
+    Parameter& p = s.param;
+    std::ostream& out = s.out;
+    auto echo = [&](const FreeLine& l) { out << l.str() << '\n'; };
+
+    std::string held = file_name;
+    if (held.size() < kMaxName) held.resize(kMaxName, ' ');
+    echo(FreeLine().text("Parameter File : " + held));
+
+    CalcFile f(s, file_name);
+
+    c.project = f.name_line();
+    echo(FreeLine().text("Project Name : " + trim(c.project)));
+    const float total_time = f.real_value("Total Time[sec]");
+    echo(FreeLine().text("Total Time=").r(total_time));
+    p.dtmin = f.real_value("Min. Time Increment[sec]");
+    echo(FreeLine().text("Min. Time Increment=").r(p.dtmin));
+    const float tide_cm = f.real_value("Tide Water Level[cm]");
+    echo(FreeLine().text("Tide Water Level[cm]=").r(tide_cm));
+    c.tidewl = 0.01f * tide_cm;
+    c.upztype = f.int_value("Rise Up Type");
+    echo(FreeLine().text("Rise Up Type=").i(c.upztype));
+    c.loading_coef = f.real_value("Tsunami Loading Coefficient");
+    echo(FreeLine().text("Tsunami Loading Coef=").r(c.loading_coef));
+    c.is_valid_sponge = f.int_value("Offshore Sponge Boundary");
+    echo(FreeLine().text("Offshore Sponge Boundary=").i(c.is_valid_sponge));
+    c.flow_lim = f.real_value("Flow Velocity Limit");
+    echo(FreeLine().text("Flow Velocity Limit=").r(c.flow_lim));
+    c.froude_lim = f.real_value("Froude Number Limit");
+    echo(FreeLine().text("Froude Number Limit=").r(c.froude_lim));
+    c.calctrl = f.int_value("Calculating Control");
+    echo(FreeLine().text("Calculating Control=").i(c.calctrl));
+    c.ctrlzth = f.real_value("Control Threshold of Water Level");
+    echo(FreeLine().text("Control Threshold of Water Level=").r(c.ctrlzth));
+    c.dumpctrl = c.calctrl;
+
+    const std::string station_file = f.file_line("Dump 1D Unified");
+    c.nuog = 0;
+    if (!is_blank_text(station_file)) {
+        read_stations(s, station_file);
+        echo(FreeLine().text("Dump 1D Total Station Number=").i(c.nuog));
+    }
+    c.monolithic = f.int_value("1D Output Setting");
+    echo(FreeLine().text("Dump 1D Monolithic=").i(c.monolithic));
+
+    auto setting = [&](int d) {
+        dump_setting& ds = c.dump(d);
+        f.values({ListItem::of(ds.flag), ListItem::of(ds.start), ListItem::of(ds.interval)},
+                 trim(ds.name) + " output setting (flag, start, interval)");
+        const bool two_blanks = d == id_dump1d_z || d == id_dump1d_d || d == id_dump2d_z;
+        echo(FreeLine()
+                 .text(trim(ds.name) + (two_blanks ? "  Setting=" : " Setting="))
+                 .i(ds.flag)
+                 .r(ds.start)
+                 .r(ds.interval));
+    };
+    auto arrival = [&](int a) {
+        arrival_setting& as = c.arrival(a);
+        const std::string list = trim(as.name);
+        const std::string line = f.raw_line();
+        const char col1 = line.empty() ? ' ' : line[0];
+        if (col1 == ' ' || col1 == '\t')
+            as.flag = 0;
+        else if (col1 >= '0' && col1 <= '9')
+            as.flag = col1 - '0';
+        else
+            io_err(out, f.name(), kProc, f.line_number(), list + " arrival setting (flag digit and file)", 'L');
+        const std::string rest = line.size() > 1 ? line.substr(1) : std::string();
+        check_fname_size(out, list, static_cast<long long>(trim_right(rest).size()), kMaxName);
+        const std::string path = trim(rest);
+        as.nthr = 0;
+        as.thr.clear();
+        if (as.flag > 0) read_thresholds(s, as, path);
+        echo(FreeLine().text(list + " Threshold Number=").i(as.nthr));
+    };
+    for (int d = 1; d <= 6; ++d) setting(d);
+    arrival(id_arrtch);
+    setting(id_dumpcrh);
+    arrival(id_arrtcrh);
+    setting(id_dumpli);
+    arrival(id_arrtli);
+
+    p.na = f.int_value("Total Region Number");
+    echo(FreeLine().text("Total Region Number=").i(p.na));
+    if (p.na < 1) range_stop(s, "Total Region Number must be 1 or more: " + free_int(p.na));
+    p.regions.clear();
+    try {
+        p.regions.resize(static_cast<size_t>(p.na));
+    } catch (const std::exception&) {
+        check_allocation(out, 1, "regions");
+    }
+
+    for (int r = 1; r <= p.na; ++r) {
+        region_param& rp = p.region(r);
+        rp = region_param{};
+        echo(FreeLine());
+        const int no = f.int_value("Region No.");
+        echo(FreeLine().text("Region No.=").i(no));
+        if (no != r) plain_stop(out, "Region No is incorrect.");
+        rp.name = f.name_line();
+        echo(FreeLine().text("Region Name=" + trim(rp.name)));
+        rp.base = f.int_value("Base Region No.");
+        echo(FreeLine().text("Base Region No=").i(rp.base));
+        rp.tsr = f.int_value("Time Step Ratio");
+        echo(FreeLine().text("Time Step Ratio=").i(rp.tsr));
+        rp.epsg = f.int_value("EPSG");
+        echo(FreeLine().text("EPSG=").i(rp.epsg));
+        if (rp.epsg == 4612 || rp.epsg == 4326 || rp.epsg == 1) {
+            rp.coordtype = 1;
+            plain_stop(out, "ONDRA Ver.1.1 does not support spherical coordinate calculation.");
+        }
+        rp.coordtype = 0;
+        rp.nl = f.int_value("Non-Linear Term");
+        echo(FreeLine().text("Non-Linear Term=").i(rp.nl));
+
+        const std::string cep = f.file_line("Coastal Extract Point");
+        rp.nep = 0;
+        if (!is_blank_text(cep)) read_extract_points(s, rp, cep);
+        echo(FreeLine().text("Extract Point Number=").i(rp.nep));
+
+        rp.tpg_file = f.file_line("Topography");
+        echo(FreeLine().text("Topography File Name=[" + trim(rp.tpg_file) + "]"));
+        const GridHeader h = read_grid_header(s, rp.tpg_file);
+        rp.origin = {h.x0, h.y0};
+        rp.inum = h.nx;
+        rp.jnum = h.ny;
+        rp.dxy = h.cell;
+        echo(FreeLine().text("Origin Point=").d(rp.origin[0]).d(rp.origin[1]));
+        echo(FreeLine().text("Spacing Number=").i(rp.inum).i(rp.jnum));
+        echo(FreeLine().text("Grid Spacing=").r(rp.dxy));
+
+        const std::string vrt = f.file_line("vrt deformation List");
+        read_windows(s, vrt, rp.vrtdeform, rp.ndeform, "vrt deformation", "vrt deformation=");
+        const std::string iwh = f.file_line("Wave Height List");
+        read_windows(s, iwh, rp.waveheight, rp.nwave, "Wave Height", "Wave Height=");
+
+        rp.lm_file = f.file_line("Land Map");
+        echo(FreeLine().text("Land Map File Name=[" + trim(rp.lm_file) + "]"));
+        rp.fm_file = f.file_line("Roughness Coefficient");
+        echo(FreeLine().text("Roughness Coefficient File Name=[" + trim(rp.fm_file) + "]"));
+        rp.ir_file = f.file_line("Wave-Breaker Map");
+        echo(FreeLine().text("Wave-Breaker Map File Name=[" + trim(rp.ir_file) + "]"));
+        rp.wbh_file = f.file_line("Wave-Breaker Height");
+        echo(FreeLine().text("Wave-Breaker Height File Name=[" + trim(rp.wbh_file) + "]"));
+    }
+    echo(FreeLine());
+
+    check_case(s, total_time);
+
+    // Derived settings.
+    float dmin = 99999.0f;
+    for (const region_param& rp : p.regions) dmin = std::min(dmin, rp.dxy);
+    p.dxymin = {dmin, dmin};
+
+    const float steps = total_time / p.dtmin;
+    if (!(steps < 2147483520.0f))  // the largest float below 2^31
+        range_stop(s, "Total Step is too large: " + free_real(steps));
+    p.ke = static_cast<int>(std::lround(steps));
+    echo(FreeLine().text("Total Step=").i(p.ke));
+
+    std::vector<float> ratio;
+    alloc_checked(out, ratio, p.na, "ratio");
+    float biggest = 0.0f;
+    for (int r = 1; r <= p.na; ++r) {
+        float prod = static_cast<float>(p.region(r).tsr);
+        for (int q = p.region(r).base; q != 0; q = p.region(q).base) prod *= static_cast<float>(p.region(q).tsr);
+        ratio[static_cast<size_t>(r - 1)] = prod;
+        biggest = std::max(biggest, prod);
+    }
+    for (int r = 1; r <= p.na; ++r) {
+        const float product = biggest * p.dtmin;
+        p.region(r).dt = product / ratio[static_cast<size_t>(r - 1)];
+        echo(FreeLine().text("Time Increment=").r(p.region(r).dt));
+    }
+}
+
+void parameter_destroy(Solver& s) { s.param.regions.clear(); }
+
+}  // namespace surge

@@ -1,0 +1,99 @@
+// Child-to-parent feedback of still-water depths and new levels on the ring
+// of parent cells along the border of a child's footprint.
+#include "nesting/nesting.h"
+#include "state/constant.h"
+#include "state/solver.h"
+#include "state/util.h"
+
+namespace surge {
+
+namespace {
+
+// Calls f(parent cell, first child column, first child row) for every ring
+// cell and the R x R child block beneath it: bottom, top, left, right side.
+// The corner cells come twice, with the same block.
+template <class F>
+void for_each_ring_block(int c_ista, int c_iend, int c_jsta, int c_jend, int p_inum, const Footprint& jt, int R, F f) {
+    auto cell = [p_inum](int ip, int jp) { return static_cast<long long>(jp - 1) * p_inum + ip; };
+    for (int i0 = c_ista, b = 0; i0 <= c_iend; i0 += R, ++b) f(cell(jt[0] + b, jt[1]), i0, c_jsta);
+    for (int i0 = c_ista, b = 0; i0 <= c_iend; i0 += R, ++b) f(cell(jt[0] + b, jt[3]), i0, c_jend - R + 1);
+    for (int j0 = c_jsta, b = 0; j0 <= c_jend; j0 += R, ++b) f(cell(jt[0], jt[1] + b), c_ista, j0);
+    for (int j0 = c_jsta, b = 0; j0 <= c_jend; j0 += R, ++b) f(cell(jt[2], jt[1] + b), c_iend - R + 1, j0);
+}
+
+// Count and single-precision sum of the values of the block's cells that
+// pass `wet`, column by column, rows ascending within a column.
+template <class Wet>
+void block_sum(int i0, int j0, int c_jsta, int c_inum, int R, const float* value, Wet wet, int& n, float& sum) {
+    n = 0;
+    sum = 0.0f;
+    for (int i = i0; i < i0 + R; ++i)
+        for (int j = j0; j < j0 + R; ++j) {
+            const long long k = static_cast<long long>(j - c_jsta) * c_inum + i;
+            if (wet(k)) {
+                ++n;
+                sum += value[k];
+            }
+        }
+}
+
+}  // namespace
+
+void jointh(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, float* p_hz, const float* p_lm,
+            const float* c_hz, const Footprint& jt, int R) {
+    const int half = R * R / 2 + 1;
+    for_each_ring_block(c_ista, c_iend, c_jsta, c_jend, p_inum, jt, R, [&](long long kp, int i0, int j0) {
+        int n;
+        float sum;
+        block_sum(
+            i0, j0, c_jsta, c_inum, R, c_hz, [c_hz](long long k) { return c_hz[k] > 0.0f; }, n, sum);
+        if (n >= half && p_lm[kp] == 0.0f) p_hz[kp] = sum / static_cast<float>(n);
+    });
+}
+
+void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, int p_nl, const float* p_hz,
+            float* p_z2, float* p_dz2, int c_nl, const float* c_hz, const float* c_z2, const float* c_dz2,
+            const Footprint& jt, int R) {
+    const int block = R * R;
+    for_each_ring_block(c_ista, c_iend, c_jsta, c_jend, p_inum, jt, R, [&](long long kp, int i0, int j0) {
+        int n;
+        float sum;
+        block_sum(
+            i0, j0, c_jsta, c_inum, R, c_z2,
+            [&](long long k) { return c_nl == 0 ? c_hz[k] > wall : c_nl == 1 && c_dz2[k] > gx; }, n, sum);
+        float v;
+        if (p_nl == 0) {
+            v = n > block / 2 ? sum / static_cast<float>(n) : 0.0f;
+            check_hz(wall, p_hz[kp], v);
+            round_zero(gx, v);
+            p_z2[kp] = v;
+        } else {
+            v = n > 0 ? sum / static_cast<float>(block) : -p_hz[kp];
+            round_zero(gy, v);
+            float d;
+            set_dz(gx, p_hz[kp], v, d);
+            p_z2[kp] = v;
+            p_dz2[kp] = d;
+        }
+    });
+}
+
+namespace {
+int spacing_ratio(const Solver& s, int r) { return s.ts.region(s.ts.region(r).base).rxy / s.ts.region(r).rxy; }
+}  // namespace
+
+void jointh(Solver& s, int r) {
+    const RegionState& c = s.ts.region(r);
+    RegionState& p = s.ts.region(c.base);
+    jointh(c.ista, c.iend, c.inum, c.jsta, c.jend, p.inum, p.hz.data(), p.lm.data(), c.hz.data(), c.jt,
+           spacing_ratio(s, r));
+}
+
+void jointz(Solver& s, int r) {
+    const RegionState& c = s.ts.region(r);
+    RegionState& p = s.ts.region(c.base);
+    jointz(c.ista, c.iend, c.inum, c.jsta, c.jend, p.inum, p.nl, p.hz.data(), p.z[1].data(), p.dz[1].data(), c.nl,
+           c.hz.data(), c.z[1].data(), c.dz[1].data(), c.jt, spacing_ratio(s, r));
+}
+
+}  // namespace surge

@@ -1,0 +1,60 @@
+#include "nesting/nesting_flux.h"
+
+namespace surge {
+
+namespace {
+
+// Blends the level-2 value a with the level-1 value b by the child's phase.
+struct TimeWeight {
+    int rtr, ph, h, rc;
+    float operator()(float a, float b) const {
+        if (rtr == 1) return a;
+        if (ph == h) return (4.0f * a - b) / 3.0f;
+        if (ph == rc + h) return (a + a + b) / 3.0f;
+        return a;
+    }
+};
+
+// Walks `count` child cells along one side. For the k-th cell, the parent
+// face A lies q cells beyond `first` (parent cell index) in steps of
+// `stride`, B one step further; the value written to *target(k) is the
+// spatial blend at fraction f, then the time blend.
+template <class Target>
+void side(int count, int rs, int first, int stride, ParentFlux p, const TimeWeight& tw, Target&& target) {
+    const float denom = static_cast<float>(2 * rs);
+    for (int k = 0; k < count; ++k) {
+        const float u = static_cast<float>(2 * k + 1 + rs) / denom;
+        const int q = static_cast<int>(u);
+        const float f = u - static_cast<float>(q);
+        const int a_cell = first + q * stride;
+        const int b_cell = a_cell + stride;
+        const float a = (1.0f - f) * p.level2[a_cell] + f * p.level2[b_cell];
+        const float b = (1.0f - f) * p.level1[a_cell] + f * p.level1[b_cell];
+        *target(k) = tw(a, b);
+    }
+}
+
+}  // namespace
+
+void jointmn(const CellWindow& child, int parent_inum, ParentFlux pm, ParentFlux pn, float* m2, float* m_wst, float* n2,
+             float* n_sth, const std::array<int, 4>& jt, int rs, int rtr, int step, int rc) {
+    const int h = rc / 2 + 1;
+    if (rc != 1 && step % rc != h) return;
+    const TimeWeight tw{rtr, step % (3 * rc), h, rc};
+
+    auto parent_cell = [&](int col, int row) { return (row - 1) * parent_inum + col; };
+    const int ncols = child.iend - child.ista + 1;
+    const int nrows = child.jend - child.jsta + 1;
+    const int last_row = (child.jend - 1) * child.inum;
+
+    // South and north sides walk eastward along parent rows.
+    side(ncols, rs, parent_cell(jt[0] - 1, jt[1] - 1), 1, pn, tw, [&](int k) { return &n_sth[child.ista + k]; });
+    side(ncols, rs, parent_cell(jt[0] - 1, jt[3]), 1, pn, tw, [&](int k) { return &n2[last_row + child.ista + k]; });
+    // West and east sides walk northward along parent columns.
+    side(nrows, rs, parent_cell(jt[0] - 1, jt[1] - 1), parent_inum, pm, tw,
+         [&](int k) { return &m_wst[child.jsta + k]; });
+    side(nrows, rs, parent_cell(jt[2], jt[1] - 1), parent_inum, pm, tw,
+         [&](int k) { return &m2[(child.jsta + k - 1) * child.inum + child.iend]; });
+}
+
+}  // namespace surge

@@ -1,0 +1,165 @@
+#include "state/region_alloc.h"
+
+#include <string>
+#include <utility>
+
+#include "state/constant.h"
+#include "state/solver.h"
+#include "state/util.h"
+
+namespace surge {
+
+namespace {
+
+const std::string kArrayLabel = "tsunami::alloc_tsunami_array::";
+
+// Allocates one field in every region, in region order, so that a failure
+// reports the field's label whichever region it hits.
+template <class T, class Size>
+void each_region(Solver& s, std::vector<T> RegionState::*field, const std::string& label, Size size, T fill = T{}) {
+    for (RegionState& rs : s.ts.regions) alloc_checked<T>(s.out, rs.*field, size(rs), label, fill);
+}
+
+void each_region2(Solver& s, Field2 RegionState::*field, const std::string& label) {
+    for (RegionState& rs : s.ts.regions)
+        for (Field& level : rs.*field) alloc_checked<float>(s.out, level, rs.cnum + 1LL, label);
+}
+
+}  // namespace
+
+void alloc_region_params(Solver& s, int na) {
+    s.ts.na = na;
+    alloc_checked<RegionState>(s.out, s.ts.regions, na, "epsg");
+}
+
+void set_regional_param(Solver& s, int r, int k) {
+    if (k == 0) return;
+    const region_param& R = s.param.region(k);
+    RegionState& rs = s.ts.region(r);
+    rs.epsg = R.epsg;
+    rs.coordinate = R.coordtype;
+    rs.dt = R.dt;
+    rs.nl = rs.coordinate == 1 ? 0 : R.nl;  // a latitude-longitude region is always linear
+    rs.base = R.base;
+    rs.dispersive = R.dispersive;
+
+    const bool banded = s.common.is_valid_sponge == 1 && r == 1;
+    const int shift = banded ? sposize : 0;
+    rs.inum = R.inum + 2 * shift;
+    rs.jnum = R.jnum + 2 * shift;
+    rs.nxye = {rs.inum, rs.jnum};
+    rs.origin = R.origin;
+    if (banded) {
+        const double d = static_cast<double>(static_cast<float>(sposize) * R.dxy);
+        rs.origin = {R.origin[0] - d, R.origin[1] - d};
+    }
+    rs.dxy = {R.dxy, R.dxy};
+
+    rs.nog = R.nog;
+    alloc_checked(s.out, rs.og, rs.nog, "o2d");
+    for (int g = 0; g < rs.nog; ++g)
+        rs.og[static_cast<size_t>(g)] = {R.og[static_cast<size_t>(g)][0] + shift,
+                                         R.og[static_cast<size_t>(g)][1] + shift};
+    if (banded) {
+        Common& c = s.common;
+        for (int u = 0; u < c.nuog; ++u)
+            if (c.uogrn[static_cast<size_t>(u)] == 1) {
+                c.uogi[static_cast<size_t>(u)] += shift;
+                c.uogj[static_cast<size_t>(u)] += shift;
+            }
+    }
+
+    rs.nep = R.nep;
+    alloc_checked(s.out, rs.ep, rs.nep, "ep");
+    alloc_checked(s.out, rs.epid, rs.nep, "epid_");
+    for (int p = 0; p < rs.nep; ++p) {
+        const size_t q = static_cast<size_t>(p);
+        rs.ep[q] = {R.ep[q][0] + shift, R.ep[q][1] + shift};
+        rs.epid[q] = R.epid[q];
+    }
+
+    rs.ndeform = R.ndeform;
+    alloc_checked(s.out, rs.vrtdeform, rs.ndeform, "vrtdeform");
+    for (int w = 0; w < rs.ndeform; ++w) rs.vrtdeform[static_cast<size_t>(w)] = R.vrtdeform[static_cast<size_t>(w)];
+    rs.nwave = R.nwave;
+    alloc_checked(s.out, rs.waveheight, rs.nwave, "waveheight");
+    for (int w = 0; w < rs.nwave; ++w) rs.waveheight[static_cast<size_t>(w)] = R.waveheight[static_cast<size_t>(w)];
+}
+
+void alloc_tsunami_array(Solver& s) {
+    const auto cells = [](const RegionState& rs) { return rs.cnum + 1LL; };
+    const auto faces = [](const RegionState& rs) { return 2LL * rs.cnum + 1; };
+    const long long rows = s.ts.ijmax + 1LL;
+    const auto row = [rows](const RegionState&) { return rows; };
+    const long long nest = s.ts.cmax + 1LL;
+
+    each_region2(s, &RegionState::z, kArrayLabel + "z");
+    each_region2(s, &RegionState::m, kArrayLabel + "m");
+    each_region(s, &RegionState::m_wst, kArrayLabel + "m_wst", row);
+    each_region2(s, &RegionState::n, kArrayLabel + "n");
+    each_region(s, &RegionState::n_sth, kArrayLabel + "n_sth", row);
+    each_region2(s, &RegionState::dz, kArrayLabel + "dz");
+    const std::pair<Field RegionState::*, const char*> cell_fields[] = {
+        {&RegionState::hz, "hz"},     {&RegionState::tpg, "tpg"},   {&RegionState::hini, "hini"},
+        {&RegionState::vrt, "vrt"},   {&RegionState::upz, "upz"},   {&RegionState::zmax, "zmax"},
+        {&RegionState::zmin, "zmin"}, {&RegionState::mmax, "mmax"}, {&RegionState::nmax, "nmax"},
+        {&RegionState::mmin, "mmin"}, {&RegionState::nmin, "nmin"}, {&RegionState::fm, "fm"}};
+    for (const auto& [f, name] : cell_fields) each_region(s, f, kArrayLabel + name, cells);
+    each_region(s, &RegionState::ir, kArrayLabel + "ir", faces);
+    each_region(s, &RegionState::wbh, kArrayLabel + "wbh", faces);
+    each_region(s, &RegionState::bt, kArrayLabel + "bt", faces);
+    each_region(s, &RegionState::lm, kArrayLabel + "lm", cells);
+
+    SphereNesting& sn = s.ts.s2c;
+    for (Field* f : {&sn.xc_s2c, &sn.yc_s2c, &sn.xsw_s2c, &sn.ysw_s2c, &sn.xse_s2c, &sn.yse_s2c, &sn.xne_s2c,
+                     &sn.yne_s2c, &sn.xnw_s2c, &sn.ynw_s2c})
+        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "xy_S2C");
+    alloc_checked<int32_t>(s.out, sn.cell_s2c, nest, kArrayLabel + "cell_S2C");
+    for (Field* f :
+         {&sn.coef_s2c_1, &sn.coef_s2c_2, &sn.coef_s2c_3, &sn.coef_s2c_4, &sn.coef_smw2cm, &sn.coef_smw2cn,
+          &sn.coef_sns2cm, &sn.coef_sns2cn, &sn.coef_sme2cm, &sn.coef_sme2cn, &sn.coef_snn2cm, &sn.coef_snn2cn})
+        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "coef_S2C");
+    alloc_checked<int32_t>(s.out, sn.cell_c2s, nest, kArrayLabel + "cell_C2S");
+    for (Field* f : {&sn.coef_c2s_1, &sn.coef_c2s_2, &sn.coef_c2s_3, &sn.coef_c2s_4})
+        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "coef_C2S");
+
+    each_region(s, &RegionState::coss, kArrayLabel + "coss", row);
+    each_region(s, &RegionState::cosn, kArrayLabel + "coss", row);
+    each_region(s, &RegionState::invcos, kArrayLabel + "invdy", row);
+    each_region(s, &RegionState::corim, kArrayLabel + "coriy", row);
+    each_region(s, &RegionState::corin, kArrayLabel + "corix", row);
+    each_region(s, &RegionState::coss8, kArrayLabel + "coss", row);
+    each_region(s, &RegionState::cosn8, kArrayLabel + "coss", row);
+    each_region(s, &RegionState::invcos8, kArrayLabel + "invdy", row);
+    each_region(s, &RegionState::corim8, kArrayLabel + "coriy", row);
+    each_region(s, &RegionState::corin8, kArrayLabel + "corix", row);
+    each_region2(s, &RegionState::dm, kArrayLabel + "dm");
+    each_region2(s, &RegionState::dn, kArrayLabel + "dn");
+    each_region(s, &RegionState::hm, kArrayLabel + "hm", cells);
+    each_region(s, &RegionState::hn, kArrayLabel + "hn", cells);
+
+    for (RegionState& rs : s.ts.regions) rs.rxy = rs.rt = 0;
+}
+
+void alloc_threshold_1d(Solver& s, int npt) {
+    const long long n1 = s.common.arrival(id_arrtch).nthr, n2 = s.common.arrival(id_arrtcrh).nthr;
+    const std::string label = "tsunami::alloc_threshold_1d::";
+    const auto points = [npt](long long per) { return [n = per * npt + 1](const RegionState&) { return n; }; };
+    each_region(s, &RegionState::maxwlt, label + "maxwlt", points(2), nodata);
+    each_region(s, &RegionState::maxrht, label + "maxrht", points(2), nodata);
+    each_region(s, &RegionState::wlarrt, label + "wlarrt", points(n1), nodata);
+    each_region(s, &RegionState::rharrt, label + "rharrt", points(n2), nodata);
+}
+
+void alloc_threshold_2d(Solver& s) {
+    const long long n3 = s.common.arrival(id_arrtli).nthr;
+    const std::string label = "tsunami::alloc_threshold_2d::";
+    each_region(
+        s, &RegionState::maxsd, label + "maxsd", [](const RegionState& rs) { return rs.cnum + 1LL; }, 0.0f);
+    each_region(
+        s, &RegionState::maxsdarrt, label + "maxsdarrt", [](const RegionState& rs) { return rs.cnum + 1LL; }, -99.0f);
+    each_region(
+        s, &RegionState::sdarrt, label + "sdarrt", [n3](const RegionState& rs) { return n3 * rs.cnum + 1; }, -99.0f);
+}
+
+}  // namespace surge

@@ -1,0 +1,136 @@
+// State of one solver run: per-region scalars and lists, per-cell, per-face
+// and per-row fields, the nesting work arrays, the arrival-time and maximum
+// records and the station-series buffers.
+//
+// Indexing follows the documented 1-based numbering: cell k = (j-1)*inum + i
+// of a region, i eastward fastest, j northward from the southern row. Every
+// per-cell vector has cnum+1 entries (entry 0 unused), so kernels read like
+// their equations: z1[k], m1[k+1], n1[k-inum]. Per-face vectors hold the
+// north face of cell k at 2k-1 and its east face at 2k (2*cnum+1 entries).
+// Two-level fields keep the old level at index 0 and the new one at index 1:
+// z[0] is level 1 (old), z[1] is level 2 (new).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/parameter.h"
+
+namespace surge {
+
+using Field = std::vector<float>;
+using Field2 = std::array<std::vector<float>, 2>;
+
+// The computed window of a region (1-based, inclusive) with its row length
+// and row count, as the kernels receive it.
+struct CellWindow {
+    int ista, iend, inum, jsta, jend, jnum;
+};
+
+// Work arrays of the non-linear momentum kernel, sized by the region and
+// kept from one call to the next: neighbour sums and squares of the old
+// fluxes (mm = m(k)+m(k+inum), nn = n(k)+n(k+1), m2 = m(k)^2, n2 = n(k)^2).
+struct NlMomentumWork {
+    std::vector<float> mm, m2, nn, n2;
+};
+
+struct RegionState {
+    // Scalars and lists copied from the region block.
+    int epsg = 0;
+    int coordinate = 0;              // 0 Cartesian (m), 1 latitude-longitude (degrees)
+    std::array<float, 2> dxy{};      // spacing in x and y
+    float dt = 0.0f;                 // time step, s
+    std::array<double, 2> origin{};  // centre of the south-west cell
+    std::array<int, 2> nxye{};       // inum, jnum
+    int nl = 0;                      // 0 linear, 1 non-linear
+    int nt = 0;                      // rows of the per-gauge series
+    int rxy = 0;                     // spacing ratio to the finest region
+    int rt = 0;                      // step multiple of dtmin
+    std::array<int, 4> jt{};         // footprint in the parent: first col, first row, last col, last row
+    std::array<int, 4> jtctrl{};     // control edge in the parent
+    int calc = 0;                    // 1 calculate, 0 not yet, -1 start at the next step
+    int nog = 0;
+    std::vector<std::array<int, 2>> og;  // gauge cells
+    int base = 0;                        // parent region, 0 for a top-level region
+    int ndeform = 0;
+    std::vector<time_window> vrtdeform;
+    int nwave = 0;
+    std::vector<time_window> waveheight;
+    int inum = 0, jnum = 0;
+    int nep = 0;
+    std::vector<std::array<int, 2>> ep;  // coastal extract point cells
+    std::vector<std::string> epid;
+    int ista = 0, iend = 0, jsta = 0, jend = 0, csta = 0;
+    int dispersive = 0;
+    int cnum = 0;
+
+    CellWindow window() const { return {ista, iend, inum, jsta, jend, jnum}; }
+
+    // Per-cell fields (cnum+1 entries) and two-level fields.
+    Field2 z, m, n, dz, dm, dn;
+    Field hz, tpg, hini, vrt, upz;
+    Field zmax, zmin, mmax, nmax, mmin, nmin;
+    Field fm, lm, hm, hn;
+    // Per-face fields (2*cnum+1 entries).
+    std::vector<int32_t> ir;
+    Field wbh, bt;
+    // Per-row fields of child regions and latitude-longitude regions (ijmax+1 entries).
+    Field m_wst, n_sth;
+    Field coss, cosn, invcos, corim, corin;
+    std::vector<double> coss8, cosn8, invcos8, corim8, corin8;
+
+    // Arrival-time and maximum records, 1-based like the fields (entry 0 unused).
+    Field maxwlt, maxrht;    // 2*maxnep: value at 2p-1, time at 2p
+    Field wlarrt, rharrt;    // nthr*maxnep: entry (p-1)*nthr + t
+    Field maxsd, maxsdarrt;  // per cell
+    Field sdarrt;            // nthr3 per cell: entry (k-1)*nthr3 + t
+
+    NlMomentumWork nlwork;  // non-linear regions only
+};
+
+// Sphere-to-Cartesian nesting work arrays (at most one such nesting).
+struct SphereNesting {
+    Field xc_s2c, yc_s2c, xsw_s2c, ysw_s2c, xse_s2c, yse_s2c, xne_s2c, yne_s2c, xnw_s2c, ynw_s2c;
+    std::vector<int32_t> cell_s2c;
+    Field coef_s2c_1, coef_s2c_2, coef_s2c_3, coef_s2c_4;
+    Field coef_smw2cm, coef_smw2cn, coef_sns2cm, coef_sns2cn, coef_sme2cm, coef_sme2cn, coef_snn2cm, coef_snn2cn;
+    std::vector<int32_t> cell_c2s;
+    Field coef_c2s_1, coef_c2s_2, coef_c2s_3, coef_c2s_4;
+};
+
+struct Tsunami {
+    int na = 0;
+    int cmax = 0;
+    int ijmax = 0;
+    int maxnep = 0;
+    float dtmin = 0.0f;
+    int o1dstartstep = 0;
+    int o1dintervalstep = 0;
+    int ntu = 0;
+    bool wall_changed = false;
+
+    std::vector<RegionState> regions;  // regions[r-1] is region r
+    RegionState& region(int r) { return regions[static_cast<size_t>(r - 1)]; }
+    const RegionState& region(int r) const { return regions[static_cast<size_t>(r - 1)]; }
+
+    SphereNesting s2c;
+
+    // Work array of the time-window input: one grid of the largest region
+    // (cmax+1 entries), allocated at set-up and reused by every call.
+    Field window_work;
+
+    // Station-series buffers.
+    std::vector<float> buffer1d;
+    std::vector<float> buffer1dt, buffer1dz, buffer1dd, buffer1dm, buffer1dn;
+    std::vector<double> predepth;
+
+    // Work arrays of the result writers, obtained once before step 0: the
+    // record of one result grid (7 header words and cmax values) and one
+    // grid of values (cmax+1 entries, 1-based).
+    std::vector<uint32_t> odata;
+    Field tmp;
+};
+
+}  // namespace surge

@@ -1,0 +1,101 @@
+// Small procedures the solver shares: timers, console lines, checked
+// allocation, wet/dry helpers and geometry helpers for nesting.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/error.h"
+
+namespace surge {
+
+// ---- Timers (32-bit tick counts of a millisecond clock) -------------------
+void start_timer(int32_t& t);
+void stop_timer(float& seconds, int32_t t0);
+// The elapsed seconds between two counts of a clock with the given rate and
+// largest count, allowing one wrap of the counter.
+float elapsed_seconds(int32_t t0, int32_t now, int32_t rate, int32_t largest);
+
+// ---- Console lines ----------------------------------------------------------
+void output_line(std::ostream& out, std::string_view text);
+void output_lf(std::ostream& out);
+void output_sp_plus_line(std::ostream& out, int n, std::string_view text);
+
+// ---- Checked allocation -------------------------------------------------------
+// Gives v exactly n elements set to `fill`, replacing what it held. A request
+// the system refuses (or whose byte count overflows) ends the run through
+// check_allocation with the label.
+template <class T>
+void alloc_checked(std::ostream& out, std::vector<T>& v, long long n, std::string_view label, T fill = T{}) {
+    int status = 0;
+    try {
+        if (n < 0) n = 0;
+        if (static_cast<unsigned long long>(n) > v.max_size()) throw std::length_error("size");
+        std::vector<T>().swap(v);
+        v.assign(static_cast<size_t>(n), fill);
+    } catch (const std::bad_alloc&) {
+        status = 1;
+    } catch (const std::length_error&) {
+        status = 1;
+    }
+    check_allocation(out, status, label);
+}
+
+// Nearest integer of a single-precision value, halves away from zero.
+inline int nint(float v) { return static_cast<int>(std::lround(v)); }
+
+// ---- Wet/dry helpers --------------------------------------------------------
+// The level of a cell no deeper than the threshold is forced to 0.
+inline void check_hz(float threshold, float depth, float& value) {
+    if (threshold >= depth) value = 0.0f;
+}
+// A value smaller in magnitude than the threshold becomes 0.
+inline void round_zero(float threshold, float& value) {
+    if (threshold > std::fabs(value)) value = 0.0f;
+}
+// Total depth dz = z + hz; a cell whose total depth is below the threshold
+// is dry: dz = 0 and the level sits on the ground, z = -hz.
+inline void set_dz(float threshold, float hz, float& z, float& dz) {
+    dz = z + hz;
+    if (threshold > dz) {
+        dz = 0.0f;
+        z = -hz;
+    }
+}
+
+// ---- Geometry helpers ---------------------------------------------------------
+// Differences below 1e-5 in magnitude become -1e-5 (negative) or +1e-5.
+float guarded(float d);
+void diff(float a, float b, float& d);
+void dist_inverse(float x1, float y1, float x2, float y2, float& d, float& dinv);
+void line_slope(float x1, float y1, float x2, float y2, float& dx, float& dy, float& slope);
+// Weights of (x, y) in the quadrilateral of corners SW, SE, NE, NW.
+void bilinear_coef(std::ostream& out, float x, float y, float x1, float y1, float x2, float y2, float x3, float y3,
+                   float x4, float y4, float& w1, float& w2, float& w3, float& w4);
+// Column and row of cell k of a region whose rows hold inum cells.
+void get_ij(int k, int inum, int first, int& i, int& j);
+// New level of cell k when wet, else 0 (two-level arrays given by level 2).
+void get_z(int nl, const float* hz, const float* z2, const float* dz2, int k, float& value);
+void get_origin(float x0, float y0, float dx, float dy, int i, int j, double xy[2]);
+void calc_grid_ratio(int ignored, int a, float d1, int p, int b, float d2, int& ratio);
+// Extents of a window (coordinate 0: metres; 1: degrees projected to UTM 54).
+void get_org_sw_ne(std::ostream& out, double x0, double y0, int coordinate, float dx, float dy, int ista, int iend,
+                   int jsta, int jend, double xr[2], double yr[2]);
+
+struct Window {
+    double x0, y0;
+    int coordinate;
+    float dx, dy;
+    int ista, iend, jsta, jend;
+};
+// True when a corner of window A lies strictly inside window B.
+void check_inclusion(std::ostream& out, const Window& a, const Window& b, double xa[2], double ya[2], double xb[2],
+                     double yb[2], bool& inside);
+
+}  // namespace surge

@@ -1,0 +1,27 @@
+// Open boundary and sponge layers of top-level regions.
+#pragma once
+
+#include "state/tsunami.h"
+
+namespace surge {
+
+struct Solver;
+
+// Refuses (code 100) a top-level region r of fewer than 3 columns or 3 rows:
+// its open boundary reads the row and column next to each edge.
+void check_open_boundary_size(Solver& s, int r);
+
+// Radiation condition on the edge cells deeper than wall_boundary: the level
+// is the magnitude of the neighbouring level-1 fluxes divided by the
+// long-wave speed, negative where the flux across the edge points inward.
+// Writes z2 (and, for nl 1, dz2) of those cells.
+void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz, int nl);
+
+// Divides the new level within sposize cells of every edge by the sponge
+// divisors of its column and of its row, rounding small values to 0.
+void sponge_boundary_z(const CellWindow& w, float* z2);
+
+// The same divisions on the new fluxes, without rounding.
+void sponge_boundary_mn(const CellWindow& w, float* m2, float* n2);
+
+}  // namespace surge

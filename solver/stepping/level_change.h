@@ -1,0 +1,31 @@
+// Time-level change of one region and the extremes the monitor reports.
+#pragma once
+
+#include "state/tsunami.h"
+
+namespace surge {
+
+// Copies the new level onto the old one over cells 1..cnum and folds the new
+// values into the running maximum and minimum (either may be null).
+void change_level(int cnum, const float* level2, float* level1, float* vmax, float* vmin);
+
+// A reported extreme with its column and row.
+struct Extreme {
+    float value;
+    int i = 0, j = 0;
+};
+
+// Largest and smallest value in scan order (rows outer, columns inner) over
+// rows jsta..jnum and columns ista..inum; with a land map only sea cells
+// (lm 0) count. A value replaces the current extreme only when strictly
+// beyond it, so the first cell in scan order wins a tie.
+struct ExtremePair {
+    Extreme max{-9999.0f}, min{9999.0f};
+    void offer(float v, int i, int j) {
+        if (v > max.value) max = {v, i, j};
+        if (v < min.value) min = {v, i, j};
+    }
+};
+ExtremePair region_extremes(const CellWindow& w, const float* v, const float* lm);
+
+}  // namespace surge

@@ -1,0 +1,23 @@
+// Linear long-wave kernels of a Cartesian region: continuity (new level from
+// the flux divergence) and momentum (new fluxes from the new level's slope).
+// Arrays are one region's 1-based cell arrays (entry 0 unused); the edge
+// inflows m_wst and n_sth are indexed by row and by column.
+#pragma once
+
+#include "state/tsunami.h"
+
+namespace surge {
+
+// z2 = upz + z1 - divergence of the level-1 fluxes; cells no deeper than
+// `wall` stay at 0, levels below gx in magnitude become 0.
+// cx = dt/dx and cy = dt/dy.
+void mass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
+          const float* n_sth, const float* upz, const float* hz, float cx, float cy);
+
+// m2, n2 from m1, n1 and the slope of z2, with gravity (1 - loading_coef) * gg;
+// faces no deeper than `wall` and the faces of the last column (east) and
+// last row (north) carry no flux.
+void momentum(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* hm, const float* hn,
+              const float* z2, const float* m1, float* m2, const float* n1, float* n2);
+
+}  // namespace surge

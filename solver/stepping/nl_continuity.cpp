@@ -1,0 +1,105 @@
+#include "stepping/nl_continuity.h"
+
+#include "state/constant.h"
+#include "state/util.h"
+
+namespace surge {
+
+void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
+            const float* n_sth, const float* upz, float* dz2, const float* hz, float cx, float cy) {
+    for (int j = w.jsta; j <= w.jend; ++j) {
+        const int row = (j - 1) * w.inum;
+        // Flux through the south faces of this row, indexed by column.
+        const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
+        for (int i = w.ista; i <= w.iend; ++i) {
+            const int k = row + i;
+            if (hz[k] < hmax) {  // high ground never wets
+                z2[k] = -hz[k];
+                dz2[k] = 0.0f;
+                continue;
+            }
+            const float west = (i == w.ista) ? m_wst[j] : m1[k - 1];
+            float v = (z1[k] + upz[k]) - (m1[k] - west) * cx - (n1[k] - south[i]) * cy;
+            round_zero(gy, v);
+            float d;
+            set_dz(gx, hz[k], v, d);
+            z2[k] = v;
+            dz2[k] = d;
+        }
+    }
+}
+
+float wall_face_depth(float za, float zb, bool wet_a, bool wet_b, float h) {
+    const float ha = za + h;  // heads over the crest
+    const float hb = zb + h;
+    if (wet_a && wet_b) {
+        if (ha > 0.0f && hb > 0.0f) return h + (za + zb) / 2.0f;
+        if (ha > 0.0f) return ha;
+        if (hb > 0.0f) return hb;
+        return 0.0f;
+    }
+    if (wet_a) return ha > 0.0f ? ha : 0.0f;
+    if (wet_b) return hb > 0.0f ? hb : 0.0f;
+    return 0.0f;
+}
+
+void caldmnwb(float za, float zb, float dza, float dzb, float h, float& d1, float& d2) {
+    d1 = wall_face_depth(za, zb, dza > 0.0f, dzb > 0.0f, h);
+    d2 = d1;
+}
+
+namespace {
+
+// Both levels of the depth of the face between cells a and b.
+inline void face_depths(int a, int b, bool has_wall, float h, const float* z1, const float* z2, const float* dz1,
+                        const float* dz2, float& d1, float& d2) {
+    if (has_wall) {
+        const float za = (z1[a] + z2[a]) / 2.0f;
+        const float zb = (z1[b] + z2[b]) / 2.0f;
+        const bool wet_a = (dz1[a] + dz2[a]) / 2.0f > 0.0f;
+        const bool wet_b = (dz1[b] + dz2[b]) / 2.0f > 0.0f;
+        d1 = wall_face_depth(za, zb, wet_a, wet_b, h);
+        d2 = d1;
+    } else {
+        d1 = (dz1[a] + dz2[a] + dz1[b] + dz2[b]) * 0.25f;
+        d2 = (dz2[a] + dz2[b]) * 0.5f;
+    }
+    if (d1 < gx) d1 = 0.0f;
+    if (d2 < gx) d2 = 0.0f;
+}
+
+}  // namespace
+
+void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t* ir, const Field2& z, const Field2& dz,
+            Field2& dm, Field2& dn) {
+    const float* z1 = z[0].data();
+    const float* z2 = z[1].data();
+    const float* dz1 = dz[0].data();
+    const float* dz2 = dz[1].data();
+    float* dm1 = dm[0].data();
+    float* dm2 = dm[1].data();
+    float* dn1 = dn[0].data();
+    float* dn2 = dn[1].data();
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
+    for (int j = w.jsta; j <= w.jend; ++j) {
+        const int row = (j - 1) * w.inum;
+        for (int i = w.ista; i <= w.iend; ++i) {
+            const int k = row + i;
+            if (i < w.inum) {
+                face_depths(k, k + 1, ir[2 * k] >= 1, hm[k], z1, z2, dz1, dz2, dm1[k], dm2[k]);
+            } else {
+                dm1[k] = 0.0f;
+                dm2[k] = 0.0f;
+            }
+            if (j < w.jnum) {
+                face_depths(k, k + w.inum, ir[2 * k - 1] >= 1, hn[k], z1, z2, dz1, dz2, dn1[k], dn2[k]);
+            } else {
+                dn1[k] = 0.0f;
+                dn2[k] = 0.0f;
+            }
+        }
+    }
+}
+
+}  // namespace surge

@@ -1,0 +1,243 @@
+// The per-step drivers: they own the order of the kernels, boundaries,
+// time-window input and nesting exchange within one main-loop step.
+#include "stepping/stepping.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "nesting/calc_control.h"
+#include "nesting/nesting.h"
+#include "nesting/nesting_flux.h"
+#include "state/initial_state.h"
+#include "state/solver.h"
+#include "state/util.h"
+#include "stepping/boundary.h"
+#include "stepping/dispersive.h"
+#include "stepping/level_change.h"
+#include "stepping/linear.h"
+#include "stepping/nonlinear.h"
+#include "stepping/spherical.h"
+#include "stepping/time_window.h"
+
+namespace surge {
+
+namespace {
+
+bool calculating(const RegionState& rg) { return rg.calc == 1 || rg.calc == -1; }
+
+// ---- Mass step phases ----------------------------------------------------
+
+// Phase 1: the time windows of every due region, kind "V" then kind "Z",
+// at the end time of the region step being computed.
+void time_window_input(Solver& s, int step, bool& deformed, bool& raised) {
+    for (int r = 1; r <= s.ts.na; ++r) {
+        RegionState& rg = s.ts.region(r);
+        if (!region_due(step, rg.rt)) continue;
+        const float t = static_cast<float>(rg.rt + step - rg.rt / 2 - 1) * rg.dt / static_cast<float>(rg.rt);
+        updatehzz(s, r, rg.cnum, rg.vrt.data(), rg.ndeform, rg.vrtdeform, t, rg.dt, deformed, 'V');
+        updatehzz(s, r, rg.cnum, rg.upz.data(), rg.nwave, rg.waveheight, t, rg.dt, raised, 'Z');
+    }
+}
+
+// The increment of a region without a list of its own: zero at the top,
+// else interpolated from the parent (already filled: parents come first).
+void increment_without_list(Solver& s, int r, Field RegionState::*field, char kind) {
+    const RegionState& rg = s.ts.region(r);
+    const bool s2c = rg.base != 0 && rg.coordinate == 0 && s.ts.region(rg.base).coordinate == 1;
+    if (s2c) {
+        s.out << FreeLine().text(kind == 'V' ? " Start interpolate2d_S2C VRT" : " Start interpolate2d_S2C UPZ").str()
+              << '\n';
+        interpolate2d_s2c(s, r, kind);
+    } else {
+        increment_from_parent(s, r, field, kind == 'V' ? "VRT" : "UPZ");
+    }
+}
+
+// Phase 2: after a deformation, the increments of regions without lists,
+// the still-water depths, the depth joins (deepest first) and the face
+// depths. An initial height that arrives without a deformation also reaches
+// the children without lists: otherwise they would silently lose it.
+// The face depths of every region, from the current still-water depths and walls.
+void recompute_face_depths(Solver& s) {
+    for (RegionState& rg : s.ts.regions) calhmn(rg);
+}
+
+void increment_follow_up(Solver& s, bool deformed, bool raised) {
+    if (!deformed && !raised) return;
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        if (deformed && rg.ndeform == 0) increment_without_list(s, r, &RegionState::vrt, 'V');
+        if (rg.nwave == 0) increment_without_list(s, r, &RegionState::upz, 'Z');
+    }
+    if (!deformed) return;
+    for (RegionState& rg : s.ts.regions)
+        for (int k = 1; k <= rg.cnum; ++k) rg.hz[k] = rg.hz[k] - rg.vrt[k];
+    for (int r = s.ts.na; r >= 1; --r) {
+        const RegionState& rg = s.ts.region(r);
+        if (rg.base != 0 && rg.coordinate != 1 && s.ts.region(rg.base).coordinate != 1) jointh(s, r);
+    }
+    recompute_face_depths(s);
+}
+
+// Phase 4: the mass kernel of one due, calculating region, then the level
+// sponge and the open boundary of a top-level region.
+void mass_kernel(Solver& s, int r) {
+    RegionState& rg = s.ts.region(r);
+    if (rg.coordinate == 0 && rg.nl == 0) {
+        mass(rg.window(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
+             rg.n_sth.data(), rg.upz.data(), rg.hz.data(), rg.dt / rg.dxy[0], rg.dt / rg.dxy[1]);
+    } else if (rg.coordinate == 0 && rg.nl == 1) {
+        nlmass(s, r);
+    } else if (rg.coordinate == 1) {
+        mass_spher(s, r);
+    }
+    if (rg.base == 0) {
+        if (s.common.is_valid_sponge == 1) sponge_boundary_z(rg.window(), rg.z[1].data());
+        boundary(rg.window(), rg.z[1].data(), rg.dz[1].data(), rg.m[0].data(), rg.n[0].data(), rg.hz.data(), rg.nl);
+    }
+}
+
+// Phase 6: the increments are consumed.
+void clear_increments(Solver& s, bool deformed, bool raised) {
+    for (RegionState& rg : s.ts.regions) {
+        if (deformed) std::fill(rg.vrt.begin(), rg.vrt.end(), 0.0f);
+        if (raised) std::fill(rg.upz.begin(), rg.upz.end(), 0.0f);
+    }
+}
+
+// Phase 7: the children's new levels into their parents, deepest first.
+void level_feedback(Solver& s, int step) {
+    for (int r = s.ts.na; r >= 1; --r) {
+        const RegionState& rg = s.ts.region(r);
+        if (rg.base == 0 || !region_due(step, rg.rt) || !calculating(rg)) continue;
+        const int parent_coordinate = s.ts.region(rg.base).coordinate;
+        if (rg.coordinate == parent_coordinate)
+            jointz(s, r);
+        else if (parent_coordinate == 1 && rg.coordinate == 0)
+            interpolate_c2s_boundary(s, r);
+    }
+}
+
+// ---- Momentum step phases ------------------------------------------------
+
+void momentum_kernel(Solver& s, int r) {
+    RegionState& rg = s.ts.region(r);
+    if (rg.coordinate == 0 && rg.nl == 0) {
+        if (rg.dispersive == 0) {
+            momentum(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], s.common.loading_coef, rg.hm.data(), rg.hn.data(),
+                     rg.z[1].data(), rg.m[0].data(), rg.m[1].data(), rg.n[0].data(), rg.n[1].data());
+        } else {
+            momentum_disp(s, r);
+        }
+    } else if (rg.coordinate == 0 && rg.nl == 1) {
+        caldmn(s, r);
+        if (rg.dispersive == 0)
+            nlmomentum(s, r);
+        else
+            nlmomentum_disp(s, r);
+        overflow(s, r);
+    } else if (rg.coordinate == 1 && rg.nl == 0) {
+        if (rg.dispersive == 0)
+            momentum_spher(s, r);
+        else
+            momentum_disp_spher(s, r);
+    }
+}
+
+void boundary_fluxes(Solver& s, int r, int step) {
+    RegionState& rg = s.ts.region(r);
+    RegionState& pa = s.ts.region(rg.base);
+    if (rg.coordinate == pa.coordinate) {
+        jointmn(rg.window(), pa.inum, {pa.m[0].data(), pa.m[1].data()}, {pa.n[0].data(), pa.n[1].data()},
+                rg.m[1].data(), rg.m_wst.data(), rg.n[1].data(), rg.n_sth.data(), rg.jt, pa.rxy / rg.rxy, pa.rt / rg.rt,
+                step, rg.rt);
+    } else if (pa.coordinate == 1) {
+        interpolate_s2c_boundary(s, r);
+    }
+}
+
+// ---- Monitor -------------------------------------------------------------
+
+const char* calstate(int calc) {
+    switch (calc) {
+        case -1: return "Waiting...(Start Next Step)";
+        case 0: return "Not Calculate";
+        case 1: return "Calculate";
+        default: return "";
+    }
+}
+
+void extreme_line(std::ostream& out, const char* label, const Extreme& e) {
+    out << FreeLine().text(label).r(e.value).i(e.i).i(e.j).str() << '\n';
+}
+
+void monitor(Solver& s, int step) {
+    std::ostream& out = s.out;
+    output_line(out, "step=" + fmt_i(step, 10));
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        const CellWindow w = rg.window();
+        const ExtremePair z = region_extremes(w, rg.z[1].data(), rg.lm.data());
+        ExtremePair m = region_extremes(w, rg.m[1].data(), nullptr);
+        for (int j = rg.jsta; j <= rg.jnum; ++j) m.offer(rg.m_wst[j], 0, j);
+        ExtremePair n = region_extremes(w, rg.n[1].data(), nullptr);
+        for (int i = rg.ista; i <= rg.inum; ++i) n.offer(rg.n_sth[i], i, 0);
+        output_line(out, "region :" + fmt_i(r, 10) + "  " + calstate(rg.calc));
+        extreme_line(out, " max z=", z.max);
+        extreme_line(out, " min z=", z.min);
+        extreme_line(out, " max m=", m.max);
+        extreme_line(out, " min m=", m.min);
+        extreme_line(out, " max n=", n.max);
+        extreme_line(out, " min n=", n.min);
+    }
+}
+
+}  // namespace
+
+void tsunami_mass(Solver& s, int step) {
+    bool deformed = false;  // a vertical-deformation window was applied
+    bool raised = false;    // an initial-height window was applied
+    time_window_input(s, step, deformed, raised);
+    increment_follow_up(s, deformed, raised);
+    if (s.common.calctrl == 1) update_calctrl_flag(s);
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        if (region_due(step, rg.rt) && rg.calc != 0) mass_kernel(s, r);
+    }
+    if (s.common.calctrl == 1) update_cal_flag(s, step);
+    clear_increments(s, deformed, raised);
+    level_feedback(s, step);
+}
+
+void tsunami_momentum(Solver& s, int step) {
+    s.ts.wall_changed = false;
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        if (region_due(step, rg.rt) && calculating(rg)) momentum_kernel(s, r);
+    }
+    if (s.ts.wall_changed) recompute_face_depths(s);
+    if (s.common.is_valid_sponge == 1) {
+        for (RegionState& rg : s.ts.regions)
+            if (rg.base == 0) sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
+    }
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        if (rg.base != 0 && calculating(rg)) boundary_fluxes(s, r, step);
+    }
+}
+
+void tsunami_change(Solver& s, int step) {
+    if (step == 1 || step % 100 == 0) monitor(s, step);
+    for (RegionState& rg : s.ts.regions) {
+        if (!region_due(step, rg.rt)) continue;
+        if (s.common.calctrl == 1 && rg.calc == 0) continue;
+        const int c = rg.cnum;
+        change_level(c, rg.z[1].data(), rg.z[0].data(), rg.zmax.data(), rg.zmin.data());
+        change_level(c, rg.m[1].data(), rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
+        change_level(c, rg.n[1].data(), rg.n[0].data(), rg.nmax.data(), rg.nmin.data());
+        change_level(c, rg.dz[1].data(), rg.dz[0].data(), nullptr, nullptr);
+    }
+}
+
+}  // namespace surge

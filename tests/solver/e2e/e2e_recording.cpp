@@ -1,0 +1,283 @@
+// The solver program run end to end with its outputs on: a standing wave in
+// a closed basin leaves extreme-value grids of the analytic amplitude, a
+// station series of the exact discrete period (read back through
+// seriestext) and coastal records of the analytic arrival time; a bore
+// running up a beach leaves land grids that agree with the extreme levels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <sstream>
+
+#include "case_fixture.h"
+
+using fixture::CaseText;
+using fixture::RegionBlock;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The gravest mode of a basin of 100 x 60 cells of 1000 m at depth 100 m,
+// amplitude 0.5 m, stepped at 10 s for 4.2 periods.
+struct StandingWave {
+    static constexpr int nx = 100, ny = 60;
+    static constexpr double dx = 1000.0, depth = 100.0, dt = 10.0, amp = 0.5;
+    TempDir dir;
+    CaseText text;
+    double omega = 0.0, period = 0.0;
+    int steps = 0;
+
+    double mode(int i, int j) const {  // initial level of cell (i, j), 1-based
+        return amp * std::cos(kPi * (i - 0.5) / nx) * std::cos(kPi * (j - 0.5) / ny);
+    }
+
+    StandingWave() {
+        std::filesystem::create_directory(dir / "grids");
+        fixture::flat_grid(dir / "grids/basin.bin", nx, ny, float(dx), float(-depth), 0.0, 0.0);
+        std::vector<float> iwh;
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) iwh.push_back(static_cast<float>(mode(i, j)));
+        testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, nx, ny, float(dx), iwh);
+        // Exact frequency of the staggered leap-frog scheme for this mode.
+        const double kx = kPi / (nx * dx), ky = kPi / (ny * dx), c = std::sqrt(9.8 * depth);
+        const double s = c * dt * std::hypot(std::sin(kx * dx / 2) / dx, std::sin(ky * dx / 2) / dx);
+        omega = 2 * std::asin(s) / dt;
+        period = 2 * kPi / omega;
+        steps = static_cast<int>(std::ceil(4.2 * period / dt));
+
+        write_file(dir / "Dump1d_BEST.txt", "1, 1, PROBE, 1\n30, 20, MID, 1\n");
+        write_file(dir / "cep.txt", "1, 1, C1\n");
+        write_file(dir / "thr.txt", "-30\n40\n");
+        text.total = std::to_string(steps * dt);
+        text.dtmin = "10.0";
+        text.station_file = "Dump1d_BEST.txt";
+        // Station rows every step; water-level grids at 0 s only; coastal
+        // maxima and arrival times on.
+        text.settings = {"1 0.000 10.000",     "1 0.000 10.000",  "1 0.000 10.000",
+                         "1 0.000 100000.000", "0 0.000 600.000", "1 0.000 60.000"};
+        text.arrival1 = "1 thr.txt";
+        RegionBlock r;
+        r.tpg = "grids/basin.bin";
+        r.iwh = "grids/iwh.bin";
+        r.cep = "cep.txt";
+        text.regions = {r};
+    }
+
+    testsupport::RunResult run() {
+        fixture::write_case(dir / "CalcParameter.txt", text);
+        return testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, dir.path());
+    }
+    std::filesystem::path output(const std::string& name) const { return dir / ("proj/OUTPUT/" + name); }
+};
+
+std::vector<float> grid_values(const std::filesystem::path& p, int32_t& nx, int32_t& ny) {
+    const std::string b = testsupport::read_file(p);
+    std::memcpy(&nx, b.data() + 16, 4);
+    std::memcpy(&ny, b.data() + 20, 4);
+    std::vector<float> v((b.size() - 28) / 4);
+    std::memcpy(v.data(), b.data() + 28, b.size() - 28);
+    return v;
+}
+
+std::vector<std::vector<double>> text_rows(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    for (const std::string& line : testsupport::split_lines(text)) {
+        std::istringstream in(line);
+        std::vector<double> row;
+        double v;
+        while (in >> v) row.push_back(v);
+        if (!row.empty() && in.eof()) rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(RecordingRun, StandingWaveOutputs) {
+    StandingWave w;
+    const auto r = w.run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+
+    // Highest and lowest levels: the mode's amplitude at every cell, within
+    // the 1 % the scheme keeps over these periods.
+    int32_t nx = 0, ny = 0;
+    const auto zmax = grid_values(w.output("ZMAX01.bin"), nx, ny);
+    const auto zmin = grid_values(w.output("ZMIN01.bin"), nx, ny);
+    ASSERT_EQ(nx, StandingWave::nx);
+    ASSERT_EQ(ny, StandingWave::ny);
+    ASSERT_EQ(zmax.size(), size_t(nx) * size_t(ny));
+    double worst = 0.0;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+            const size_t k = size_t((j - 1) * nx + i - 1);
+            const double a = std::fabs(w.mode(i, j));
+            worst = std::max({worst, std::fabs(zmax[k] - a), std::fabs(zmin[k] + a)});
+        }
+    EXPECT_LT(worst, 0.01 * StandingWave::amp);
+    EXPECT_TRUE(std::filesystem::exists(w.output("Z01_t000000.bin")));
+
+    // The probe's series through seriestext: one row per step, period from
+    // the zero crossings against the exact discrete period.
+    const std::string text_file = (w.dir / "z.txt").string();
+    const auto conv = testsupport::run({SERIESTEXT, "Z", w.output("Dump1dUni_Z.bin").string(), text_file});
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    const std::string z_text = testsupport::read_file(text_file);
+    EXPECT_EQ(z_text.substr(0, z_text.find('\n')), "time[sec] PROBE MID");
+    const auto rows = text_rows(z_text);
+    ASSERT_EQ(rows.size(), size_t(w.steps + 1));
+    std::vector<double> crossings;
+    for (size_t n = 0; n + 1 < rows.size(); ++n) {
+        ASSERT_EQ(rows[n][0], double(n) * StandingWave::dt);
+        const double a = rows[n][1], b = rows[n + 1][1];
+        if ((a > 0) != (b > 0)) crossings.push_back(rows[n][0] + StandingWave::dt * a / (a - b));
+    }
+    ASSERT_GE(crossings.size(), 8u);
+    const double measured = 2.0 * (crossings.back() - crossings.front()) / double(crossings.size() - 1);
+    EXPECT_NEAR(measured / w.period, 1.0, 5e-4) << measured << " s against " << w.period << " s";
+
+    // Depth change of a linear cell is its level change: D = Z - Z(0), with
+    // the initial total depth 100 m + Z(0) on the Offset line.
+    const auto d_conv = testsupport::run({SERIESTEXT, "D", w.output("Dump1dUni_D.bin").string(), text_file});
+    ASSERT_EQ(d_conv.status, 0) << d_conv.err;
+    const std::string d_text = testsupport::read_file(text_file);
+    const auto d_lines = testsupport::split_lines(d_text);
+    ASSERT_GE(d_lines.size(), 2u);
+    double offset = 0.0;
+    ASSERT_EQ(std::sscanf(d_lines[1].c_str(), "Offset %lf", &offset), 1) << d_lines[1];
+    EXPECT_NEAR(offset, StandingWave::depth + rows[0][1], 1e-4);
+    const auto d_rows = text_rows(d_text);
+    ASSERT_EQ(d_rows.size(), rows.size());
+    for (size_t n = 0; n < rows.size(); ++n) ASSERT_NEAR(d_rows[n][1], rows[n][1] - rows[0][1], 1e-4) << "row " << n;
+
+    // Coastal point at the probe cell. The fluxes start at rest half a step
+    // away from the levels, so the scheme's solution at step n is
+    // A cos(omega (n dt - dt/2)) with A = z0 / cos(omega dt / 2): its crests
+    // lie at dt/2 + whole periods, and it falls to -30 cm first at the step
+    // following dt/2 + acos(-0.3 / A) / omega. 40 cm is reached at step 1.
+    const double amp = w.mode(1, 1) / std::cos(w.omega * StandingWave::dt / 2);
+    const double half = StandingWave::dt / 2;
+    const std::string max_csv = testsupport::read_file(w.output("Coastal-MaxAbsHeight.csv"));
+    double got_max = 0, got_time = 0;
+    ASSERT_EQ(std::sscanf(max_csv.c_str(), "SiteID,MaxAbsHeight,MaxArrivalTime\nC1,%lf,%lf", &got_max, &got_time), 2)
+        << max_csv;
+    EXPECT_NEAR(got_max, amp, 0.01 * StandingWave::amp);
+    EXPECT_LE(std::fabs(std::remainder(got_time - half, w.period)), StandingWave::dt) << got_time;
+    const std::string arr_csv = testsupport::read_file(w.output("Coastal-ArrivalTimeHeight.csv"));
+    double t_down = 0, t_up = 0;
+    ASSERT_EQ(std::sscanf(arr_csv.c_str(), "SiteID, -30cm,+ 40cm\nC1,%lf,%lf", &t_down, &t_up), 2) << arr_csv;
+    const double crossing = half + std::acos(-0.3 / amp) / w.omega;
+    EXPECT_EQ(t_down, StandingWave::dt * std::ceil(crossing / StandingWave::dt)) << "crossing at " << crossing;
+    EXPECT_EQ(t_up, StandingWave::dt);
+}
+
+TEST(RecordingRun, MissingOutputDirectoryEndsTheRun) {
+    StandingWave w;
+    w.text.total = "20.0";
+    fixture::write_case(w.dir / "CalcParameter.txt", w.text);
+    std::filesystem::remove(w.dir / "proj/OUTPUT");
+    const auto r = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, w.dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("proj/OUTPUT/Z01_t000000.bin"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// A non-linear channel of 40 x 5 cells of 10 m: 5 m deep up to column 20,
+// then a beach rising 0.5 m a cell to 5 m above the datum at column 40
+// (land from column 30 on). The water of columns 1..10 starts 1.5 m high
+// and runs up the beach.
+struct RunUp {
+    static constexpr int nx = 40, ny = 5;
+    TempDir dir;
+    CaseText text;
+    std::vector<float> ground;
+
+    RunUp() {
+        std::filesystem::create_directory(dir / "grids");
+        std::vector<float> iwh;
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) {
+                ground.push_back(i <= 20 ? -5.0f : -5.0f + 0.5f * static_cast<float>(i - 20));
+                iwh.push_back(i <= 10 ? 1.5f : 0.0f);
+            }
+        testsupport::write_grid(dir / "grids/tpg.bin", 0.0, 0.0, nx, ny, 10.0f, ground);
+        testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, nx, ny, 10.0f, iwh);
+        write_file(dir / "thr3.txt", "1\n10\n50\n");
+        text.total = "60.0";
+        text.dtmin = "0.25";
+        text.settings = {"0 0.000 60.000",     "0 0.000 60.000",  "0 0.000 60.000",
+                         "1 0.000 100000.000", "0 0.000 600.000", "0 0.000 60.000"};
+        text.li_setting = "1 0.000 60.000";
+        text.arrival3 = "1 thr3.txt";
+        RegionBlock r;
+        r.nl = 1;
+        r.tpg = "grids/tpg.bin";
+        r.iwh = "grids/iwh.bin";
+        text.regions = {r};
+    }
+    std::vector<float> grid(const std::string& name) const {
+        int32_t nx_ = 0, ny_ = 0;
+        return grid_values(dir / ("proj/OUTPUT/" + name), nx_, ny_);
+    }
+};
+
+}  // namespace
+
+TEST(RecordingRun, LandInundationOfANonLinearRegion) {
+    RunUp c;
+    fixture::write_case(c.dir / "CalcParameter.txt", c.text);
+    const auto r = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string stem = "Land-ArrivalTime-M0010-R0001";
+    const auto depth = c.grid("Land-InundationDepth-M0010-R0001.bin");
+    const auto tmax = c.grid(stem + "_HMAX.bin");
+    const std::vector<float> reached[3] = {c.grid(stem + "_H0001.bin"), c.grid(stem + "_H0010.bin"),
+                                           c.grid(stem + "_H0050.bin")};
+    const float thr[3] = {0.01f, 0.1f, 0.5f};
+    const auto zmax = c.grid("ZMAX01.bin");
+    ASSERT_EQ(depth.size(), c.ground.size());
+
+    int wetted = 0, dry = 0;
+    for (size_t k = 0; k < depth.size(); ++k) {
+        const float hz = -c.ground[k];  // still-water depth at tide 0
+        if (hz > 0.0f) {                // sea
+            EXPECT_EQ(depth[k], -999.0f);
+            EXPECT_EQ(tmax[k], -999.0f);
+            for (const auto& g : reached) EXPECT_EQ(g[k], -999.0f);
+            continue;
+        }
+        if (depth[k] == 0.0f) {  // land never wetted: no water-level maximum either
+            ++dry;
+            EXPECT_EQ(tmax[k], -99.0f);
+            EXPECT_EQ(zmax[k], -9999.0f);
+            for (const auto& g : reached) EXPECT_EQ(g[k], -99.0f);
+            continue;
+        }
+        ++wetted;
+        // The greatest depth is the highest level over the ground, and it
+        // came at a step of the region (0.25 s).
+        EXPECT_NEAR(depth[k], zmax[k] + hz, 1e-5f) << "cell " << k + 1;
+        EXPECT_GT(tmax[k], 0.0f);
+        EXPECT_EQ(std::fmod(tmax[k], 0.25f), 0.0f);
+        // A threshold is reached exactly when the greatest depth reaches it,
+        // no later than the greatest depth, and the lower ones first.
+        float before = 0.0f;
+        for (int q = 0; q < 3; ++q) {
+            const float t = reached[q][k];
+            if (depth[k] >= thr[q]) {
+                EXPECT_GE(t, before) << "cell " << k + 1 << " threshold " << q;
+                EXPECT_LE(t, tmax[k]) << "cell " << k + 1 << " threshold " << q;
+                before = t;
+            } else {
+                EXPECT_EQ(t, -99.0f) << "cell " << k + 1 << " threshold " << q;
+            }
+        }
+    }
+    EXPECT_GT(wetted, 0);
+    EXPECT_GT(dry, 0);
+}

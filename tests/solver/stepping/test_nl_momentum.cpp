@@ -1,0 +1,289 @@
+// Non-linear momentum: friction decay, flux-depth thresholds, run-up faces,
+// the flow and Froude limits, edge faces, hand-computed advection and the
+// independence from the number of threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "region_fixture.h"
+#include "state/constant.h"
+#include "stepping/nl_continuity.h"
+#include "stepping/nl_momentum.h"
+
+using namespace surge;
+using fixture::cell;
+
+namespace {
+
+void step(RegionState& rg, NlMomentumSettings set = {}) {
+    std::ostringstream out;
+    alloc_nlmomentum_work(out, rg);
+    nlmomentum(rg, set);
+}
+
+}  // namespace
+
+TEST(NlMomentum, FrictionOnlyDecay) {
+    // Still level, uniform flux q over uniform depth: the advection terms
+    // cancel and only friction acts, M = q (1 - F) / (1 + F) with
+    // F = (g/2) dt n^2 |q| / D^(7/3) (Manning, semi-implicit).
+    struct Case {
+        float q, depth, n, dt;
+    } cases[] = {{2.0f, 3.0f, 0.025f, 0.5f}, {-1.5f, 0.8f, 0.03f, 0.2f}, {0.25f, 0.05f, 0.025f, 0.1f}};
+    for (const Case& c : cases) {
+        RegionState rg = fixture::flat_region(7, 7, c.depth, c.dt, 10.0f, 10.0f);
+        std::fill(rg.m[0].begin() + 1, rg.m[0].end(), c.q);
+        std::fill(rg.n[0].begin() + 1, rg.n[0].end(), c.q);
+        std::fill(rg.fm.begin() + 1, rg.fm.end(), c.n);
+        step(rg);
+        const double F = 4.9 * c.dt * c.n * c.n * std::fabs(c.q) / std::pow(double(c.depth), 7.0 / 3.0);
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 6; ++i) {
+                // Interior faces see the same cross flux in all four places:
+                // east faces get sqrt(Nb^2 + m^2) with Nb = q.
+                const int k = cell(rg, i, j);
+                const bool east_interior = i >= 2 && i <= 5 && j >= 3 && j <= 5;
+                const double Fe = east_interior ? F * std::sqrt(2.0) : F;
+                EXPECT_NEAR(rg.m[1][k], c.q * (1.0 - Fe) / (1.0 + Fe), 2e-6 * std::fabs(c.q)) << i << "," << j;
+                const bool north_interior = i >= 3 && i <= 5 && j >= 2 && j <= 5;
+                const double Fn = north_interior ? F * std::sqrt(2.0) : F;
+                EXPECT_NEAR(rg.n[1][k], c.q * (1.0 - Fn) / (1.0 + Fn), 2e-6 * std::fabs(c.q)) << i << "," << j;
+            }
+    }
+}
+
+TEST(NlMomentum, FrictionDecayWithoutCrossFlux) {
+    // Only x-fluxes: each step multiplies the flux by (1 - F)/(1 + F).
+    RegionState rg = fixture::flat_region(7, 7, 2.0f, 0.5f, 10.0f, 10.0f);
+    std::fill(rg.m[0].begin() + 1, rg.m[0].end(), 1.0f);
+    std::fill(rg.fm.begin() + 1, rg.fm.end(), 0.025f);
+    const int k = cell(rg, 3, 4);
+    double want = 1.0;
+    for (int s = 0; s < 5; ++s) {
+        for (int kk = 1; kk <= rg.cnum; ++kk) rg.m[1][kk] = 0.0f;
+        step(rg);
+        const double F = 4.9 * 0.5 * 0.025 * 0.025 * std::fabs(want) / std::pow(2.0, 7.0 / 3.0);
+        want = want * (1.0 - F) / (1.0 + F);
+        EXPECT_NEAR(rg.m[1][k], want, 1e-6);
+        // Uniform everywhere along each row: the next step starts from it.
+        for (int j = 1; j <= 7; ++j)
+            for (int i = 1; i <= 6; ++i) rg.m[0][cell(rg, i, j)] = rg.m[1][k];
+    }
+    EXPECT_LT(want, 1.0);
+}
+
+TEST(NlMomentum, FrictionDepthHeldAtGz) {
+    // Below 0.01 m the friction depth is 0.01 m: a 0.005 m face and a 0.01 m
+    // face give the same flux; a 0.02 m face less friction.
+    auto flux_at = [](float depth) {
+        RegionState rg = fixture::flat_region(3, 3, depth, 0.1f, 10.0f, 10.0f);
+        rg.m[0][cell(rg, 1, 2)] = 0.001f;
+        std::fill(rg.fm.begin() + 1, rg.fm.end(), 0.025f);
+        step(rg);
+        return rg.m[1][cell(rg, 1, 2)];
+    };
+    EXPECT_EQ(flux_at(0.005f), flux_at(0.01f));
+    EXPECT_LT(flux_at(0.01f), 0.001f);
+    EXPECT_GT(flux_at(0.02f), flux_at(0.01f));
+}
+
+TEST(NlMomentum, FluxDepthThresholdDiffersByFace) {
+    // Face depth exactly gx between two wet cells with a level step: the
+    // east face needs more than gx and carries nothing, the north face
+    // accepts gx and carries -p D dz.
+    struct Case {
+        float d, want_m_zero, want_n_zero;
+    } cases[] = {{gx, 1.0f, 0.0f}, {2e-5f, 0.0f, 0.0f}, {0.5e-5f, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        RegionState rg = fixture::flat_region(2, 2, 1.0f, 1.0f, 1.0f, 1.0f);
+        rg.z[1][cell(rg, 1, 1)] = 0.5f;
+        std::fill(rg.dm[1].begin(), rg.dm[1].end(), c.d);
+        std::fill(rg.dn[1].begin(), rg.dn[1].end(), c.d);
+        step(rg);
+        const float m = rg.m[1][cell(rg, 1, 1)];
+        const float n = rg.n[1][cell(rg, 1, 1)];
+        EXPECT_EQ(m == 0.0f, c.want_m_zero == 1.0f) << c.d << " m=" << m;
+        EXPECT_EQ(n == 0.0f, c.want_n_zero == 1.0f) << c.d << " n=" << n;
+        if (n != 0.0f) {
+            EXPECT_FLOAT_EQ(n, 9.8f * c.d * 0.5f);
+        }
+    }
+}
+
+TEST(NlMomentum, HighGroundAndDeepCrest) {
+    RegionState rg = fixture::flat_region(3, 3, 1.0f, 1.0f, 1.0f, 1.0f);
+    rg.z[1][cell(rg, 2, 2)] = 0.5f;
+    for (int k = 1; k <= rg.cnum; ++k) rg.m[1][k] = rg.n[1][k] = 7.0f;  // level-2 values before the step
+    rg.hz[cell(rg, 1, 2)] = -100.5f;                                    // never-wet cell: both faces untouched
+    rg.hm[cell(rg, 2, 2)] = -100.0f;                                    // face exactly at hmax: flux 0
+    step(rg);
+    EXPECT_EQ(rg.m[1][cell(rg, 1, 2)], 7.0f);
+    EXPECT_EQ(rg.n[1][cell(rg, 1, 2)], 7.0f);
+    EXPECT_EQ(rg.m[1][cell(rg, 2, 2)], 0.0f);
+    // The faces of the last column (east) and row (north) are never written.
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(rg.m[1][cell(rg, 3, j)], 7.0f);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(rg.n[1][cell(rg, i, 3)], 7.0f);
+    // An ordinary face is written: (2,1) north face between still cells.
+    EXPECT_EQ(rg.n[1][cell(rg, 2, 1)], -9.8f * 1.0f * 0.5f);
+}
+
+TEST(NlMomentum, RunupFaceDepth) {
+    // Wet cell at level 0.5 beside a dry cell whose still-water depth is
+    // -0.25 (ground 0.25 m up): D = 0.25 and the slope drives water onto the
+    // land, M = -g D (z_b - z_a) dt/dx = -9.8 * 0.25 * (0.25 - 0.5).
+    // With ground 0.75 m up D = 0 and the flux is 0.
+    struct Case {
+        float hb, want;
+    } cases[] = {{-0.25f, 9.8f * 0.25f * 0.25f}, {-0.75f, 0.0f}};
+    for (const Case& c : cases) {
+        RegionState rg = fixture::flat_region(2, 1, 1.0f, 1.0f, 1.0f, 1.0f);
+        rg.hz[1] = 1.0f;
+        rg.z[1][1] = 0.5f;
+        rg.dz[1][1] = 1.5f;
+        rg.hz[2] = c.hb;
+        rg.z[1][2] = -c.hb;
+        rg.dz[1][2] = 0.0f;
+        rg.hm[1] = 0.0f;
+        rg.dm[1][1] = 0.75f;  // the mean of the new depths: not used for a wet/dry face
+        step(rg);
+        EXPECT_EQ(rg.m[1][1], c.want) << c.hb;
+    }
+}
+
+TEST(NlMomentum, FlowAndFroudeLimits) {
+    // Edge face (1,2) of a still 3x3 region: no slope, no friction, no
+    // advection, so the new flux is the old one unless a limit applies.
+    struct Case {
+        float flow, froude, depth, q, want;
+    } cases[] = {
+        {0.0f, 0.0f, 0.5f, 3.0f, 3.0f},  // both limits off
+        {2.0f, 0.0f, 0.5f, 3.0f, 1.0f},  // 2 m/s over 0.5 m
+        {2.0f, 0.0f, 0.5f, -3.0f, -1.0f},
+        {1e-5f, 0.0f, 0.5f, 3.0f, 3.0f},  // a limit of exactly gx is off
+        {0.0f, 1.0f, 10.0f, 200.0f, 10.0f * std::sqrt(98.0f)},
+        {0.0f, 1.0f, 10.0f, -200.0f, -10.0f * std::sqrt(98.0f)},
+        {20.0f, 1.0f, 10.0f, 50.0f, 50.0f},
+    };
+    for (const Case& c : cases) {
+        RegionState rg = fixture::flat_region(3, 3, c.depth, 1.0f, 1.0f, 1.0f);
+        rg.m[0][cell(rg, 1, 2)] = c.q;
+        NlMomentumSettings set;
+        set.flow_lim = c.flow;
+        set.froude_lim = c.froude;
+        step(rg, set);
+        EXPECT_EQ(rg.m[1][cell(rg, 1, 2)], c.want) << c.flow << " " << c.froude << " " << c.q;
+    }
+    EXPECT_NEAR(10.0f * std::sqrt(98.0f), 98.99f, 0.01f);
+}
+
+TEST(NlMomentum, SmallFluxRoundsToZero) {
+    RegionState rg = fixture::flat_region(3, 3, 1.0f, 1.0f, 1.0f, 1.0f);
+    rg.m[0][cell(rg, 1, 2)] = 0.9e-10f;
+    rg.m[0][cell(rg, 2, 2)] = 1e-10f;
+    step(rg);
+    EXPECT_EQ(rg.m[1][cell(rg, 1, 2)], 0.0f);
+    EXPECT_EQ(rg.m[1][cell(rg, 2, 2)], 1e-10f);
+}
+
+TEST(NlMomentum, HandComputedAdvection) {
+    // 6x6 region, depth 10 m everywhere, still level, no friction,
+    // dt/dx = dt/dy = 0.5. Interior east face of cell (3,3) with m = 2, its
+    // upwind neighbour m(2,3) = 1 and one cross flux n(3,3) = 0.4:
+    //   Nb = 0.4/4 = 0.1 > 0
+    //   T1 = 0.5 (2^2/10 - 1^2/10) = 0.15
+    //   T2 = 0.5 (Nb m / D - 0) = 0.5 (0.1 * 2 / 10) = 0.01
+    //   M = 2 - 0.15 - 0.01 = 1.84
+    // With a wall on the upwind face (east face of (2,3)) the upwind flux
+    // counts as 0: T1 = 0.5 * 0.4 = 0.2, M = 1.79. The mirror image for the
+    // north face of (3,3) gives the same numbers. An edge face (1,3) with
+    // the same fluxes keeps its flux: no cross flux, no advection.
+    struct Case {
+        const char* what;
+        bool north, wall;
+        int i, j;
+        float want;
+    } cases[] = {
+        {"east interior", false, false, 3, 3, 1.84f},   {"east upwind wall", false, true, 3, 3, 1.79f},
+        {"north interior", true, false, 3, 3, 1.84f},   {"north upwind wall", true, true, 3, 3, 1.79f},
+        {"east edge column", false, false, 1, 3, 2.0f}, {"east second row", false, false, 3, 2, 2.0f},
+        {"north edge row", true, false, 3, 1, 2.0f},    {"north second column", true, false, 2, 3, 2.0f},
+    };
+    for (const Case& c : cases) {
+        RegionState rg = fixture::flat_region(6, 6, 10.0f, 1.0f, 2.0f, 2.0f);
+        // Along the flux: this face and the upwind one; across: one flux.
+        auto at = [&](int along, int across) {
+            return c.north ? cell(rg, c.i + across, c.j + along) : cell(rg, c.i + along, c.j + across);
+        };
+        Field& q = c.north ? rg.n[0] : rg.m[0];
+        Field& x = c.north ? rg.m[0] : rg.n[0];
+        q[at(0, 0)] = 2.0f;
+        if ((c.north ? c.j : c.i) > 1) q[at(-1, 0)] = 1.0f;  // the upwind face, where there is one
+        x[at(0, 0)] = 0.4f;
+        if (c.wall) rg.ir[2 * at(-1, 0) - (c.north ? 1 : 0)] = 1;
+        step(rg);
+        const Field& q2 = c.north ? rg.n[1] : rg.m[1];
+        EXPECT_NEAR(q2[at(0, 0)], c.want, 2e-6f) << c.what;
+    }
+}
+
+TEST(NlMomentum, AcrossTermNeedsWetNeighbours) {
+    // The across term of the interior east face (3,3) with Nb > 0 reads the
+    // rows below; a dry cell among them drops the term (M = 2 - 0.15).
+    RegionState rg = fixture::flat_region(6, 6, 10.0f, 1.0f, 2.0f, 2.0f);
+    rg.m[0][cell(rg, 3, 3)] = 2.0f;
+    rg.m[0][cell(rg, 2, 3)] = 1.0f;
+    rg.n[0][cell(rg, 3, 3)] = 0.4f;
+    rg.dz[1][cell(rg, 4, 1)] = 0.0f;  // k - 2 inum + 1
+    step(rg);
+    EXPECT_NEAR(rg.m[1][cell(rg, 3, 3)], 1.85f, 2e-6f);
+}
+
+TEST(NlMomentum, ThreadCountDoesNotChangeResults) {
+    // A rough coastal field with dry land, walls and friction, stepped with
+    // 1, 3 and all threads: the new fluxes are bit-identical.
+    auto make = [] {
+        RegionState rg = fixture::flat_region(81, 61, 5.0f, 0.5f, 10.0f, 12.0f);
+        for (int j = 1; j <= rg.jnum; ++j)
+            for (int i = 1; i <= rg.inum; ++i) {
+                const int k = cell(rg, i, j);
+                const float h = 8.0f - 0.2f * static_cast<float>(i) + 0.5f * std::sin(0.7f * static_cast<float>(j));
+                const float z = 0.4f * std::sin(0.3f * static_cast<float>(i + 2 * j));
+                rg.hz[k] = h;
+                const float d = z + h;
+                rg.dz[0][k] = rg.dz[1][k] = d > gx ? d : 0.0f;
+                rg.z[0][k] = rg.z[1][k] = d > gx ? z : -h;
+                rg.m[0][k] = d > gx ? 0.3f * std::cos(0.2f * static_cast<float>(i * j)) : 0.0f;
+                rg.n[0][k] = d > gx ? 0.2f * std::sin(0.5f * static_cast<float>(i - j)) : 0.0f;
+                rg.fm[k] = 0.025f;
+                if (i % 7 == 3) rg.ir[2 * k] = 1;
+                if (j % 5 == 2) rg.ir[2 * k - 1] = 100;
+            }
+        for (int j = 1; j <= rg.jnum; ++j)
+            for (int i = 1; i <= rg.inum; ++i) {
+                const int k = cell(rg, i, j);
+                rg.hm[k] = i < rg.inum ? (rg.hz[k] + rg.hz[k + 1]) * 0.5f : 0.0f;
+                rg.hn[k] = j < rg.jnum ? (rg.hz[k] + rg.hz[k + rg.inum]) * 0.5f : 0.0f;
+            }
+        caldmn(rg.window(), rg.hm.data(), rg.hn.data(), rg.ir.data(), rg.z, rg.dz, rg.dm, rg.dn);
+        return rg;
+    };
+    const int saved = omp_get_max_threads();
+    std::vector<RegionState> runs;
+    for (int threads : {1, 3, std::max(2, omp_get_num_procs())}) {
+        omp_set_num_threads(threads);
+        runs.push_back(make());
+        step(runs.back(), {0.0f, 20.0f, 2.0f});
+    }
+    omp_set_num_threads(saved);
+    const size_t bytes = runs[0].m[1].size() * sizeof(float);
+    int moving = 0;
+    for (int k = 1; k <= runs[0].cnum; ++k) moving += runs[0].m[1][k] != 0.0f;
+    EXPECT_GT(moving, 500) << moving;
+    for (size_t r = 1; r < runs.size(); ++r) {
+        EXPECT_EQ(std::memcmp(runs[0].m[1].data(), runs[r].m[1].data(), bytes), 0);
+        EXPECT_EQ(std::memcmp(runs[0].n[1].data(), runs[r].n[1].data(), bytes), 0);
+    }
+}
