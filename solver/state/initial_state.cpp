@@ -31,7 +31,7 @@ void increment_at_start(Solver& s, int r, Field RegionState::*field, int count, 
     updatehzz(s, r, rs.cnum, (rs.*field).data(), count, list, 0.0f, rs.dt, changed, kind);
 }
 
-// Phase 1: grids, still-water depth and deformation at time 0 of region r.
+// Grids, still-water depth and deformation at time 0 of region r.
 void read_region_grids(Solver& s, int r) {
     RegionState& rs = s.ts.region(r);
     const region_param& R = s.param.region(r);
@@ -67,7 +67,7 @@ void read_region_grids(Solver& s, int r) {
     }
 }
 
-// Phase 4: initial level and total depth of region r, its extremes and the
+// Initial level and total depth of region r, its extremes and the
 // two "region :" lines.
 void initial_level(Solver& s, int r) {
     RegionState& rs = s.ts.region(r);
@@ -109,7 +109,7 @@ void initial_level(Solver& s, int r) {
     s.out << "   max  z=" << fmt_f(sea_max, 12, 4) << "   min  z=" << fmt_f(sea_min, 12, 4) << '\n';
 }
 
-// Phase 5: land records, -999 on sea cells and 0 / -99 on land cells.
+// Land records, -999 on sea cells and 0 / -99 on land cells.
 void preset_land_records(Solver& s) {
     const int nthr3 = s.common.arrival(id_arrtli).nthr;
     for (RegionState& rs : s.ts.regions)

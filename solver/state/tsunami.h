@@ -2,7 +2,7 @@
 // and per-row fields, the nesting work arrays, the arrival-time and maximum
 // records and the station-series buffers.
 //
-// Indexing follows the documented 1-based numbering: cell k = (j-1)*inum + i
+// Indexing is 1-based: cell k = (j-1)*inum + i
 // of a region, i eastward fastest, j northward from the southern row. Every
 // per-cell vector has cnum+1 entries (entry 0 unused), so kernels read like
 // their equations: z1[k], m1[k+1], n1[k-inum]. Per-face vectors hold the

@@ -28,7 +28,7 @@ bool calculating(const RegionState& rg) { return rg.calc == 1 || rg.calc == -1; 
 
 // ---- Mass step phases ----------------------------------------------------
 
-// Phase 1: the time windows of every due region, kind "V" then kind "Z",
+// The time windows of every due region, kind "V" then kind "Z",
 // at the end time of the region step being computed.
 void time_window_input(Solver& s, int step, bool& deformed, bool& raised) {
     for (int r = 1; r <= s.ts.na; ++r) {
@@ -54,7 +54,7 @@ void increment_without_list(Solver& s, int r, Field RegionState::*field, char ki
     }
 }
 
-// Phase 2: after a deformation, the increments of regions without lists,
+// After a deformation, the increments of regions without lists,
 // the still-water depths, the depth joins (deepest first) and the face
 // depths. An initial height that arrives without a deformation also reaches
 // the children without lists: otherwise they would silently lose it.
@@ -80,7 +80,7 @@ void increment_follow_up(Solver& s, bool deformed, bool raised) {
     recompute_face_depths(s);
 }
 
-// Phase 4: the mass kernel of one due, calculating region, then the level
+// The mass kernel of one due, calculating region, then the level
 // sponge and the open boundary of a top-level region.
 void mass_kernel(Solver& s, int r) {
     RegionState& rg = s.ts.region(r);
@@ -98,7 +98,7 @@ void mass_kernel(Solver& s, int r) {
     }
 }
 
-// Phase 6: the increments are consumed.
+// The increments are consumed.
 void clear_increments(Solver& s, bool deformed, bool raised) {
     for (RegionState& rg : s.ts.regions) {
         if (deformed) std::fill(rg.vrt.begin(), rg.vrt.end(), 0.0f);
@@ -106,7 +106,7 @@ void clear_increments(Solver& s, bool deformed, bool raised) {
     }
 }
 
-// Phase 7: the children's new levels into their parents, deepest first.
+// The children's new levels into their parents, deepest first.
 void level_feedback(Solver& s, int step) {
     for (int r = s.ts.na; r >= 1; --r) {
         const RegionState& rg = s.ts.region(r);

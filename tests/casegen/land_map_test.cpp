@@ -84,7 +84,7 @@ CellValues made(const CellValues& topo, const FaceInts& cld, const FaceInts& wbm
     return lsm.values;
 }
 
-// The rule as written: border seeds, then sweeps over the interior columns
+// The land-map rule, literally: border seeds, then sweeps over the interior columns
 // west to east and rows south to north until a sweep changes nothing, the
 // eight neighbours tested through the faces of the pass.
 CellValues swept(const CellValues& topo, const FaceInts& cld, const FaceInts& wbm, int tideCm) {

@@ -141,7 +141,7 @@ TEST(StationList, BestPointLinesAppendOnePerPoint) {
 
 // --- Point placement in one region --------------------------------------------
 
-// Region of Part's example: origin (1000, 2000), 50 m cells, 10 x 4.
+// A small region: origin (1000, 2000), 50 m cells, 10 x 4.
 Region exampleRegion(int no = 1, const std::string& name = "R") {
     casegen::XML_REGION e;
     e.RegionNo = no;

@@ -213,7 +213,7 @@ TEST(Kajiura, EqualsThePerCellQuadrature) {
     const InstantVal2d field = sampled(g, rough);
     const std::vector<float> topo = varied_depth(g, 80.0f);
     const auto out = filtered(g, {field}, topo);
-    // The documented evaluation: for each cell, samples every quarter depth
+    // The filter's evaluation: for each cell, samples every quarter depth
     // over a disc of five depths, Kajiura's kernel for that depth.
     auto value = [&](double xs, double ys) {
         const double u = (xs - g.x0) / g.cell, v = (ys - g.y0) / g.cell;

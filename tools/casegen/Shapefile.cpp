@@ -29,7 +29,7 @@ struct FeatureDeleter {
 };
 using FeaturePtr = std::unique_ptr<OGRFeature, FeatureDeleter>;
 
-// Width of the "Slip" field; its decimals keep the slip as written (a real
+// Width of the "Slip" field; its decimals keep the slip as given (a real
 // field of no decimals would round every slip to whole metres).
 constexpr int kFieldWidth = 32;
 constexpr int kSlipDecimals = 15;

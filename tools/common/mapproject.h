@@ -2,8 +2,8 @@
 // and the metres of one projected system (a Japan plane rectangular zone or a
 // UTM zone on GRS80), through PROJ. Longitude and easting always come first.
 //
-// MapProjection holds one pair of systems; the free functions with the
-// documented names drive one program-wide instance that writes its messages
+// MapProjection holds one pair of systems; the free functions
+// (mapproject_*, ll2xy_, xy2ll_) drive one program-wide instance that writes its messages
 // to standard output. Every set-up reports whether PROJ accepted it, and a
 // conversion without a pair, or one that PROJ refuses, returns a non-zero
 // status with HUGE_VAL in place of the results.

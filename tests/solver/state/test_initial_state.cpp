@@ -40,7 +40,7 @@ std::vector<std::string> region_lines(const std::vector<std::string>& lines, int
 
 // Three top-level regions of three equal rows each, tide 0.5 m (50 cm):
 // region 1 linear, region 2 non-linear with a land map, walls and crest
-// heights, region 3 land only. Hand-computed values of Part of the set-up.
+// heights, region 3 land only. Hand-computed values of the set-up.
 TEST(InitialState, LevelsAndDepthsByRegionKindAndLandMap) {
     TempDir dir;
     // Region 1 (linear): 10.5 m deep; at the tide level; 2.5 m; 2.6 m; 10.5 m.

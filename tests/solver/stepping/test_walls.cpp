@@ -42,7 +42,7 @@ TEST(FlowHomma, HeadsAndDischarge) {
         EXPECT_FLOAT_EQ(h2, c.h2) << c.what;
         EXPECT_NEAR(q, c.q, 2e-5 * std::max(1.0, std::fabs(c.q))) << c.what;
     }
-    // The documented check values.
+    // Hand-computed check values.
     float h1, h2, q;
     flow_homma(2.0f, 1.8f, -1.0f, h1, h2, q);
     EXPECT_NEAR(q, 1.44186f, 1e-5f);
