@@ -11,6 +11,7 @@
 #include "state/util.h"
 #include "stepping/boundary.h"
 #include "stepping/nl_momentum.h"
+#include "stepping/spherical.h"
 #include "stepping/stepping.h"
 
 namespace surge {
@@ -92,8 +93,8 @@ void tsunami_init(Solver& s) {
     for (RegionState& rs : ts.regions) rs.calc = s.common.calctrl == 0 ? 1 : 0;
     ratios_and_multiples(s);
     nesting_footprints(s);
-    // Latitude-longitude regions are refused by the CalcParameter reader, so
-    // their row constants and sphere-to-Cartesian nesting have no set-up here.
+    for (RegionState& rs : ts.regions)
+        if (rs.coordinate == 1) calc_sph_const(rs);
     if (s.common.calctrl == 1) {
         for (RegionState& rs : ts.regions) rs.jtctrl = {0, 0, 0, 0};
         for (int r = 1; r <= na; ++r) {

@@ -1,14 +1,115 @@
-// The spherical kernels and sphere-to-Cartesian nesting are not built yet.
 #include "stepping/spherical.h"
 
+#include <cmath>
+
+#include "state/constant.h"
 #include "state/solver.h"
+#include "state/util.h"
 
 namespace surge {
 
-void mass_spher(Solver&, int) {}
-void momentum_spher(Solver&, int) {}
-void interpolate2d_s2c(Solver&, int, char) {}
-void interpolate_c2s_boundary(Solver&, int) {}
-void interpolate_s2c_boundary(Solver&, int) {}
+void calc_sph_const(int jsta, int jend, double y0, float dy, RegionState& rg) {
+    const double d = dy;
+    for (int j = jsta; j <= jend; ++j) {
+        const double p = j - jsta;
+        const double south = (y0 + (p - 0.5) * d) * kRadPerDegree;
+        const double north = (y0 + (p + 0.5) * d) * kRadPerDegree;
+        const double centre = (y0 + p * d) * kRadPerDegree;
+        const auto u = static_cast<size_t>(j);
+        rg.coss8[u] = std::cos(south);
+        rg.cosn8[u] = std::cos(north);
+        rg.invcos8[u] = 1.0 / std::cos(centre);
+        rg.corim8[u] = kTwoOmega * std::sin(centre);
+        rg.corin8[u] = kTwoOmega * std::sin(north);
+        rg.coss[u] = static_cast<float>(rg.coss8[u]);
+        rg.cosn[u] = static_cast<float>(rg.cosn8[u]);
+        rg.invcos[u] = static_cast<float>(rg.invcos8[u]);
+        rg.corim[u] = static_cast<float>(rg.corim8[u]);
+        rg.corin[u] = static_cast<float>(rg.corin8[u]);
+    }
+}
+
+void calc_sph_const(RegionState& rg) { calc_sph_const(rg.jsta, rg.jend, rg.origin[1], rg.dxy[1], rg); }
+
+void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* coss, const float* cosn,
+                const float* invcos, const float* hz, const float* upz, const float* z1, float* z2, const float* m1,
+                const float* m_wst, const float* n1, const float* n_sth) {
+    if (w.ista > w.iend) return;
+    const double ax = static_cast<double>(dt) / (static_cast<double>(dx) * kMetresPerDegree);
+    const double ay = static_cast<double>(dt) / (kMetresPerDegree * static_cast<double>(dy));
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
+    for (int j = w.jsta; j <= w.jend; ++j) {
+        const float cx = static_cast<float>(ax * static_cast<double>(invcos[j]));
+        const float cy = static_cast<float>(ay * static_cast<double>(invcos[j]));
+        const float cs = coss[j];
+        const float cn = cosn[j];
+        const int row = (j - 1) * w.inum;
+        // South-face fluxes of this row by column: the edge inflow on the
+        // first row, the north faces of the row below otherwise.
+        const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
+        for (int i = w.ista; i <= w.iend; ++i) {
+            const int k = row + i;
+            if (hz[k] <= wall) {
+                z2[k] = 0.0f;
+                continue;
+            }
+            const float mw = i == w.ista ? m_wst[j] : m1[k - 1];
+            float v = (z1[k] + upz[k]) - (m1[k] - mw) * cx - (cn * n1[k] - cs * south[i]) * cy;
+            round_zero(gx, v);
+            z2[k] = v;
+        }
+    }
+}
+
+void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* invcos,
+                    const float* corim, const float* corin, const float* hm, const float* hn, const float* z2,
+                    const float* m1, float* m2, const float* n1, float* n2) {
+    const float a = ((1.0f - loading_coef) * gg) * dt;
+    const double gxd = static_cast<double>(a) / (static_cast<double>(dx) * kMetresPerDegree);
+    const float gy_ = static_cast<float>(static_cast<double>(a) / (static_cast<double>(dy) * kMetresPerDegree));
+    const int inum = w.inum;
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
+    for (int j = w.jsta; j <= w.jnum; ++j) {
+        const float gf = static_cast<float>(gxd * static_cast<double>(invcos[j]));
+        const float fm = corim[j] * dt;
+        const float fn = corin[j] * dt;
+        const int row = (j - 1) * inum;
+        for (int i = w.ista; i <= inum; ++i) {
+            const int k = row + i;
+            if (hm[k] > wall && i < inum) {
+                // Mean of the north-face fluxes around the east face.
+                const float nbar = j > 1 ? ((n1[k] + n1[k + 1]) + n1[k - inum + 1] + n1[k - inum]) * 0.25f
+                                         : (n1[k] + n1[k + 1]) * 0.5f;
+                m2[k] = (m1[k] - (hm[k] * gf) * (z2[k + 1] - z2[k])) + fm * nbar;
+            } else {
+                m2[k] = 0.0f;
+            }
+            if (hn[k] > wall && j < w.jnum) {
+                // Mean of the east-face fluxes around the north face.
+                const float mbar = i > 1 ? (((m1[k - 1] + m1[k]) + m1[k + inum]) + m1[k + inum - 1]) * 0.25f
+                                         : (m1[k] + m1[k + inum]) * 0.5f;
+                n2[k] = (n1[k] - (hn[k] * gy_) * (z2[k + inum] - z2[k])) - fn * mbar;
+            } else {
+                n2[k] = 0.0f;
+            }
+        }
+    }
+}
+
+void mass_spher(Solver& s, int r) {
+    RegionState& rg = s.ts.region(r);
+    mass_spher(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], rg.coss.data(), rg.cosn.data(), rg.invcos.data(), rg.hz.data(),
+               rg.upz.data(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
+               rg.n_sth.data());
+}
+
+void momentum_spher(Solver& s, int r) {
+    RegionState& rg = s.ts.region(r);
+    momentum_spher(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], s.common.loading_coef, rg.invcos.data(), rg.corim.data(),
+                   rg.corin.data(), rg.hm.data(), rg.hn.data(), rg.z[1].data(), rg.m[0].data(), rg.m[1].data(),
+                   rg.n[0].data(), rg.n[1].data());
+}
 
 }  // namespace surge

@@ -9,6 +9,7 @@
 #include "nesting/calc_control.h"
 #include "nesting/nesting.h"
 #include "nesting/nesting_flux.h"
+#include "nesting/sphere_nesting.h"
 #include "state/initial_state.h"
 #include "state/solver.h"
 #include "state/util.h"
