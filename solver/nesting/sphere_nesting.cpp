@@ -1,11 +1,438 @@
 #include "nesting/sphere_nesting.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "console/console.h"
+#include "input/mapproject.h"
+#include "nesting/nesting.h"
+#include "state/constant.h"
 #include "state/solver.h"
+#include "state/util.h"
 
 namespace surge {
 
-void interpolate2d_s2c(Solver&, int, char) {}
-void interpolate_c2s_boundary(Solver&, int) {}
-void interpolate_s2c_boundary(Solver&, int) {}
+namespace {
+
+// Corners of parent cell q in the child's plane.
+struct Quad {
+    float xsw, ysw, xse, yse, xne, yne, xnw, ynw;
+};
+
+Quad corners(const SphereNesting& sn, int q) {
+    const auto u = static_cast<size_t>(q);
+    return {sn.xsw_s2c[u], sn.ysw_s2c[u], sn.xse_s2c[u], sn.yse_s2c[u],
+            sn.xne_s2c[u], sn.yne_s2c[u], sn.xnw_s2c[u], sn.ynw_s2c[u]};
+}
+
+// Edge slopes of the parent cells, as the inside test uses them: south, north
+// (dy/dx) and the inverses of east and west (dx/dy).
+struct EdgeSlopes {
+    std::vector<float> south, north, east_inv, west_inv;
+};
+
+bool inside(const Quad& c, const EdgeSlopes& e, size_t k, float x, float y) {
+    return (x - c.xsw) * e.south[k] + c.ysw <= y && x < (y - c.yse) * e.east_inv[k] + c.xse &&
+           y < (x - c.xne) * e.north[k] + c.yne && (y - c.ynw) * e.west_inv[k] + c.xnw <= x;
+}
+
+bool on_child_edge(const RegionState& c, int i, int j) { return i == 1 || i == c.inum || j == 1 || j == c.jnum; }
+
+bool on_ring_line(const RegionState& c, int i, int j) { return i == 2 || i == c.inum - 1 || j == 2 || j == c.jnum - 1; }
+
+// Mean of the child's new level over the wet cells of the 2 x 2 block whose
+// south-west cell is (i, j); 0 when none is wet.
+float wet_mean(const RegionState& c, int i, int j) {
+    float sum = 0.0f;
+    int count = 0;
+    const int cells[4][2] = {{i, j}, {i + 1, j}, {i, j + 1}, {i + 1, j + 1}};
+    for (const auto& ij : cells) {
+        const auto k = static_cast<size_t>((ij[1] - 1) * c.inum + ij[0]);
+        const bool wet = c.nl == 0 ? c.hz[k] > wall : c.dz[1][k] > gx;
+        if (!wet) continue;
+        sum += c.z[1][k];
+        ++count;
+    }
+    return count == 0 ? 0.0f : sum / static_cast<float>(count);
+}
+
+}  // namespace
+
+float child_x(const RegionState& c, int i) {
+    return static_cast<float>(static_cast<double>(static_cast<float>(i - 1) * c.dxy[0]) + c.origin[0]);
+}
+
+float child_y(const RegionState& c, int j) {
+    return static_cast<float>(static_cast<double>(static_cast<float>(j - 1) * c.dxy[1]) + c.origin[1]);
+}
+
+void transll2xy(std::ostream& out, const RegionState& p, const LonLatToPlane& project, SphereNesting& sn) {
+    const long long n = 2LL * p.cnum;
+    std::vector<double> lon, lat, x, y;
+    alloc_checked(out, lon, n, "tsunami::transLL2XY::lon_tmp");
+    alloc_checked(out, lat, n, "tsunami::transLL2XY::lat_tmp");
+    alloc_checked(out, x, n, "tsunami::transLL2XY::x_tmp");
+    alloc_checked(out, y, n, "tsunami::transLL2XY::y_tmp");
+    const double dl = p.dxy[0], dp = p.dxy[1];
+    // Entry 2(k-1) holds cell k's centre, entry 2(k-1)+1 its north-east corner.
+    for (int j = 1; j <= p.jnum; ++j)
+        for (int i = 1; i <= p.inum; ++i) {
+            const auto e = static_cast<size_t>(2 * ((j - 1) * p.inum + i - 1));
+            lon[e] = p.origin[0] + (i - 1) * dl;
+            lat[e] = p.origin[1] + (j - 1) * dp;
+            lon[e + 1] = p.origin[0] + (i - 1 + 0.5) * dl;
+            lat[e + 1] = p.origin[1] + (j - 1 + 0.5) * dp;
+        }
+    // Longitudes beyond 179 degrees are taken as 179 by the projection.
+    if (n > 0) project(static_cast<int>(n), lon.data(), lat.data(), x.data(), y.data());
+
+    for (Field* f : {&sn.xc_s2c, &sn.yc_s2c, &sn.xsw_s2c, &sn.ysw_s2c, &sn.xse_s2c, &sn.yse_s2c, &sn.xne_s2c,
+                     &sn.yne_s2c, &sn.xnw_s2c, &sn.ynw_s2c})
+        std::fill(f->begin(), f->end(), 0.0f);
+    for (int j = p.jsta; j <= p.jend; ++j)
+        for (int i = p.ista; i <= p.iend; ++i) {
+            const auto k = static_cast<size_t>((j - 1) * p.inum + i);
+            const size_t e = 2 * (k - 1);
+            sn.xc_s2c[k] = static_cast<float>(x[e]);
+            sn.yc_s2c[k] = static_cast<float>(y[e]);
+            sn.xne_s2c[k] = static_cast<float>(x[e + 1]);
+            sn.yne_s2c[k] = static_cast<float>(y[e + 1]);
+        }
+    const auto L = static_cast<size_t>(p.inum);
+    for (int j = p.jsta + 1; j <= p.jend; ++j)
+        for (int i = p.ista + 1; i <= p.iend; ++i) {
+            const auto k = static_cast<size_t>((j - 1) * p.inum + i);
+            sn.xsw_s2c[k] = sn.xne_s2c[k - L - 1];
+            sn.ysw_s2c[k] = sn.yne_s2c[k - L - 1];
+            sn.xse_s2c[k] = sn.xne_s2c[k - L];
+            sn.yse_s2c[k] = sn.yne_s2c[k - L];
+            sn.xnw_s2c[k] = sn.xne_s2c[k - 1];
+            sn.ynw_s2c[k] = sn.yne_s2c[k - 1];
+        }
+}
+
+void setcell_s2c(std::ostream& out, const RegionState& p, const RegionState& c, SphereNesting& sn) {
+    const auto cells = static_cast<size_t>(p.cnum) + 1;
+    EdgeSlopes e{std::vector<float>(cells, 0.0f), std::vector<float>(cells, 0.0f), std::vector<float>(cells, 0.0f),
+                 std::vector<float>(cells, 0.0f)};
+    for (int j = p.jsta + 1; j <= p.jend; ++j)
+        for (int i = p.ista + 1; i <= p.iend; ++i) {
+            const auto k = static_cast<size_t>((j - 1) * p.inum + i);
+            const Quad q = corners(sn, static_cast<int>(k));
+            float dx, dy, east, west;
+            line_slope(q.xsw, q.ysw, q.xse, q.yse, dx, dy, e.south[k]);
+            line_slope(q.xse, q.yse, q.xne, q.yne, dx, dy, east);
+            line_slope(q.xne, q.yne, q.xnw, q.ynw, dx, dy, e.north[k]);
+            line_slope(q.xnw, q.ynw, q.xsw, q.ysw, dx, dy, west);
+            e.east_inv[k] = 1.0f / east;
+            e.west_inv[k] = 1.0f / west;
+        }
+    // Only cells with corners (beyond the first row and column) can enclose.
+    auto test = [&](int i, int j, float x, float y) {
+        if (i <= p.ista || i > p.iend || j <= p.jsta || j > p.jend) return 0;
+        const int k = (j - 1) * p.inum + i;
+        return inside(corners(sn, k), e, static_cast<size_t>(k), x, y) ? k : 0;
+    };
+    std::fill(sn.cell_s2c.begin(), sn.cell_s2c.end(), 0);
+    for (int jr = c.jsta; jr <= c.jend; ++jr) {
+        int remembered = 0;
+        const float y = child_y(c, jr);
+        for (int ir = c.ista; ir <= c.iend; ++ir) {
+            const float x = child_x(c, ir);
+            int found = 0;
+            if (remembered == 0) {
+                // Full search, northern rows first.
+                for (int jp = p.jnum - 1; jp >= p.jsta && found == 0; --jp)
+                    for (int ip = p.ista; ip <= p.inum - 1 && found == 0; ++ip) found = test(ip, jp, x, y);
+            } else {
+                // The 7 x 7 cells around the previous child cell's parent.
+                int ip0, jp0;
+                get_ij(remembered, p.inum, 1, ip0, jp0);
+                for (int dj = -3; dj <= 3 && found == 0; ++dj)
+                    for (int di = -3; di <= 3 && found == 0; ++di) found = test(ip0 + di, jp0 + dj, x, y);
+            }
+            if (found != 0) {
+                sn.cell_s2c[static_cast<size_t>((jr - 1) * c.inum + ir)] = found;
+                remembered = found;
+            }
+        }
+    }
+    // Every child cell needs an enclosing cell with three parent cells on
+    // each side: the exchange reads its neighbours, the search three around.
+    bool refused = false;
+    for (int jr = c.jsta; jr <= c.jend; ++jr)
+        for (int ir = c.ista; ir <= c.iend; ++ir) {
+            const int q = sn.cell_s2c[static_cast<size_t>((jr - 1) * c.inum + ir)];
+            if (q < 1) {
+                out << FreeLine().text("****ERROR****:cell_S2C").i(ir).i(jr).str() << '\n';
+                refused = true;
+                continue;
+            }
+            int ip, jp;
+            get_ij(q, p.inum, 1, ip, jp);
+            if (!refused && (ip < 4 || ip > p.inum - 3 || jp < 4 || jp > p.jnum - 3)) {
+                out << FreeLine()
+                           .text("Nested cell")
+                           .i(ir)
+                           .i(jr)
+                           .text(" lies in parent cell")
+                           .i(ip)
+                           .i(jp)
+                           .text(", within three cells of the parent's edge")
+                           .str()
+                    << '\n';
+                refused = true;
+            }
+        }
+    if (refused) er_stop(out, kCodeRange);
+}
+
+void setcoef_s2c_boundary(std::ostream& out, const RegionState& p, const RegionState& c, SphereNesting& sn) {
+    (void)p;
+    const float hx = 0.5f * c.dxy[0];
+    const float hy = 0.5f * c.dxy[1];
+    for (int jr = c.jsta; jr <= c.jend; ++jr)
+        for (int ir = c.ista; ir <= c.iend; ++ir) {
+            if (!on_child_edge(c, ir, jr)) continue;
+            const auto k = static_cast<size_t>((jr - 1) * c.inum + ir);
+            const Quad q = corners(sn, sn.cell_s2c[k]);
+            float ls, lsi, le, lei, ln, lni, lw, lwi;
+            dist_inverse(q.xsw, q.ysw, q.xse, q.yse, ls, lsi);
+            dist_inverse(q.xse, q.yse, q.xne, q.yne, le, lei);
+            dist_inverse(q.xne, q.yne, q.xnw, q.ynw, ln, lni);
+            dist_inverse(q.xnw, q.ynw, q.xsw, q.ysw, lw, lwi);
+            sn.coef_sns2cm[k] = (q.ysw - q.yse) * lsi;
+            sn.coef_sns2cn[k] = (q.xse - q.xsw) * lsi;
+            sn.coef_sme2cm[k] = (q.yne - q.yse) * lei;
+            sn.coef_sme2cn[k] = (q.xse - q.xne) * lei;
+            sn.coef_snn2cm[k] = (q.ynw - q.yne) * lni;
+            sn.coef_snn2cn[k] = (q.xne - q.xnw) * lni;
+            sn.coef_smw2cm[k] = (q.ynw - q.ysw) * lwi;
+            sn.coef_smw2cn[k] = (q.xsw - q.xnw) * lwi;
+            // Weights at the outer face's midpoint (of the west or east face
+            // for a corner cell). The corners go in from the south-west: the
+            // interpolation runs along the first edge, and the south edge, a
+            // parallel, is never upright in the plane, whereas a meridian is
+            // exactly upright on a zone's central meridian, where the
+            // interpolation along it breaks down.
+            auto weigh = [&](float x, float y) {
+                bilinear_coef(out, x, y, q.xsw, q.ysw, q.xse, q.yse, q.xne, q.yne, q.xnw, q.ynw, sn.coef_s2c_1[k],
+                              sn.coef_s2c_2[k], sn.coef_s2c_3[k], sn.coef_s2c_4[k]);
+            };
+            const float x = child_x(c, ir), y = child_y(c, jr);
+            if (ir == c.inum)
+                weigh(x + hx, y);
+            else if (ir == 1)
+                weigh(x - hx, y);
+            else if (jr == 1)
+                weigh(x, y - hy);
+            else
+                weigh(x, y + hy);
+        }
+}
+
+void setcoef_c2s_boundary(std::ostream& out, const RegionState& p, const RegionState& c, SphereNesting& sn) {
+    std::fill(sn.cell_c2s.begin(), sn.cell_c2s.end(), 0);
+    for (Field* f : {&sn.coef_c2s_1, &sn.coef_c2s_2, &sn.coef_c2s_3, &sn.coef_c2s_4})
+        std::fill(f->begin(), f->end(), 0.0f);
+    for (int jr = c.jsta; jr <= c.jend; ++jr)
+        for (int ir = c.ista; ir <= c.iend; ++ir) {
+            if (!on_ring_line(c, ir, jr)) continue;
+            const auto q = static_cast<size_t>(sn.cell_s2c[static_cast<size_t>((jr - 1) * c.inum + ir)]);
+            // The nearest inner-ring cell within ten cells; of equal
+            // distances the first found.
+            float best = 1e38f;
+            int chosen = 0;
+            for (int jj = std::max(2, jr - 10); jj <= std::min(c.jnum - 1, jr + 10); ++jj)
+                for (int ii = std::max(2, ir - 10); ii <= std::min(c.inum - 1, ir + 10); ++ii) {
+                    if (!on_ring_line(c, ii, jj)) continue;
+                    const float dx = child_x(c, ii) - sn.xc_s2c[q];
+                    const float dy = child_y(c, jj) - sn.yc_s2c[q];
+                    const float d = dx * dx + dy * dy;
+                    if (d < best) {
+                        best = d;
+                        chosen = (jj - 1) * c.inum + ii;
+                    }
+                }
+            sn.cell_c2s[q] = chosen;
+        }
+    const float hx = 0.5f * c.dxy[0];
+    const float hy = 0.5f * c.dxy[1];
+    for (int jp = p.jsta; jp <= p.jend; ++jp)
+        for (int ip = p.ista; ip <= p.iend; ++ip) {
+            const auto kp = static_cast<size_t>((jp - 1) * p.inum + ip);
+            if (sn.cell_c2s[kp] < 1) continue;
+            int ic, jc;
+            get_ij(sn.cell_c2s[kp], c.inum, 1, ic, jc);
+            const float xw = child_x(c, ic) - hx, xe = child_x(c, ic) + hx;
+            const float ys = child_y(c, jc) - hy, yn = child_y(c, jc) + hy;
+            bilinear_coef(out, sn.xc_s2c[kp], sn.yc_s2c[kp], xw, ys, xe, ys, xe, yn, xw, yn, sn.coef_c2s_1[kp],
+                          sn.coef_c2s_2[kp], sn.coef_c2s_3[kp], sn.coef_c2s_4[kp]);
+        }
+}
+
+void interpolate2d_s2c(std::ostream& out, const RegionState& p, const RegionState& c, const SphereNesting& sn,
+                       const float* f, float* g) {
+    std::fill(g, g + c.cnum + 1, 0.0f);
+    const int L = p.inum;
+    // Runs only when a deformation arrives; serial, since a degenerate cell
+    // reports itself on the console.
+    for (int jr = c.jsta; jr <= c.jend; ++jr)
+        for (int ir = c.ista; ir <= c.iend; ++ir) {
+            const int k = (jr - 1) * c.inum + ir;
+            const int q = sn.cell_s2c[static_cast<size_t>(k)];
+            if (!(std::fabs(f[q]) > 1e-5f)) continue;
+            const Quad a = corners(sn, q);
+            float w1, w2, w3, w4;
+            bilinear_coef(out, child_x(c, ir), child_y(c, jr), a.xsw, a.ysw, a.xse, a.yse, a.xne, a.yne, a.xnw, a.ynw,
+                          w1, w2, w3, w4);
+            const float fo = f[q], fs = f[q - L], fsw = f[q - L - 1], fse = f[q - L + 1], fw = f[q - 1], fe = f[q + 1],
+                        fn = f[q + L], fne = f[q + L + 1], fnw = f[q + L - 1];
+            g[k] = ((fsw + fs + fw + fo) * w1 + (fse + fs + fo + fe) * w2 + (fo + fe + fn + fne) * w3 +
+                    (fw + fo + fnw + fn) * w4) *
+                   0.25f;
+        }
+}
+
+void interpolate_s2c_boundary(const RegionState& p, RegionState& c, const SphereNesting& sn) {
+    const int L = p.inum;
+    const float* m = p.m[1].data();
+    const float* n = p.n[1].data();
+    for (int jr = c.jsta; jr <= c.jend; ++jr)
+        for (int ir = c.ista; ir <= c.iend; ++ir) {
+            if (!on_child_edge(c, ir, jr)) continue;
+            const auto k = static_cast<size_t>((jr - 1) * c.inum + ir);
+            if (c.hz[k] < wall) continue;
+            const int q = sn.cell_s2c[k];
+            // Parent fluxes at the corners of the enclosing cell.
+            const float msw = (m[q - L - 1] + m[q - 1]) * 0.5f, mse = (m[q - L] + m[q]) * 0.5f,
+                        mne = (m[q] + m[q + L]) * 0.5f, mnw = (m[q - 1] + m[q + L - 1]) * 0.5f;
+            const float nsw = (n[q - L - 1] + n[q - L]) * 0.5f, nse = (n[q - L] + n[q - L + 1]) * 0.5f,
+                        nne = (n[q + 1] + n[q]) * 0.5f, nnw = (n[q] + n[q - 1]) * 0.5f;
+            const float c1 = sn.coef_s2c_1[k], c2 = sn.coef_s2c_2[k], c3 = sn.coef_s2c_3[k], c4 = sn.coef_s2c_4[k];
+            // One component of the flux at the face: x or y components of the
+            // edge normals, each corner taking the flux of its two edges.
+            auto component = [&](float w, float s, float e, float nn) {
+                return (msw * w + nsw * s) * c1 +
+                       ((mse * e + nse * s) * c2 + ((mne * e + nne * nn) * c3 + (mnw * w + nnw * nn) * c4));
+            };
+            if (jr == 1 || jr == c.jnum) {
+                const float v = component(sn.coef_smw2cn[k], sn.coef_sns2cn[k], sn.coef_sme2cn[k], sn.coef_snn2cn[k]);
+                if (jr == c.jnum)
+                    c.n[1][k] = v;
+                else
+                    c.n_sth[static_cast<size_t>(ir)] = v;
+            }
+            if (ir == 1 || ir == c.inum) {
+                const float v = component(sn.coef_smw2cm[k], sn.coef_sns2cm[k], sn.coef_sme2cm[k], sn.coef_snn2cm[k]);
+                if (ir == c.inum)
+                    c.m[1][k] = v;
+                else
+                    c.m_wst[static_cast<size_t>(jr)] = v;
+            }
+        }
+}
+
+void interpolate_c2s_boundary(RegionState& p, const RegionState& c, const SphereNesting& sn) {
+    const bool fork = static_cast<long long>(p.inum) * p.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
+    for (int jp = p.jsta; jp <= p.jend; ++jp)
+        for (int ip = p.ista; ip <= p.iend; ++ip) {
+            const auto kp = static_cast<size_t>((jp - 1) * p.inum + ip);
+            const int kc = sn.cell_c2s[kp];
+            if (kc < 1) continue;
+            int ic, jc;
+            get_ij(kc, c.inum, 1, ic, jc);
+            const float asw = wet_mean(c, ic - 1, jc - 1), ase = wet_mean(c, ic, jc - 1), ane = wet_mean(c, ic, jc),
+                        anw = wet_mean(c, ic - 1, jc);
+            float v = ((asw * sn.coef_c2s_1[kp] + ase * sn.coef_c2s_2[kp]) + ane * sn.coef_c2s_3[kp]) +
+                      anw * sn.coef_c2s_4[kp];
+            check_hz(wall, p.hz[kp], v);
+            round_zero(gx, v);
+            p.z[1][kp] = v;
+        }
+}
+
+void setup_sphere_nesting(Solver& s) {
+    int pair = 0;
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& c = s.ts.region(r);
+        if (c.base == 0 || c.coordinate != 0 || s.ts.region(c.base).coordinate != 1) continue;
+        const RegionState& p = s.ts.region(c.base);
+        if (pair != 0) {
+            s.out << FreeLine()
+                         .text("Only one Cartesian region can be nested in a latitude-longitude region: regions")
+                         .i(pair)
+                         .i(r)
+                         .str()
+                  << '\n';
+            er_stop(s.out, kCodeRange);
+        }
+        if (c.inum < 3 || c.jnum < 3) {
+            s.out << FreeLine()
+                         .text("Nested region")
+                         .i(r)
+                         .text(" needs at least 3 columns and 3 rows in a latitude-longitude region:")
+                         .i(c.inum)
+                         .i(c.jnum)
+                         .str()
+                  << '\n';
+            er_stop(s.out, kCodeRange);
+        }
+        pair = r;
+        SphereNesting& sn = s.ts.s2c;
+        auto line = [&s](const char* text) { s.out << FreeLine().text(text).str() << '\n'; };
+        line(" Start    LL2XY");
+        MapProjection projection;
+        projection.mapproject_initialize_(s.out, p.epsg, c.epsg);
+        transll2xy(
+            s.out, p,
+            [&projection](int n, const double* lon, const double* lat, double* x, double* y) {
+                projection.ll2xy_(n, lon, lat, x, y);
+            },
+            sn);
+        projection.mapproject_finalize_();
+        line(" Complete LL2XY");
+        line(" Start    setCell_S2C");
+        setcell_s2c(s.out, p, c, sn);
+        line(" Complete setCell_S2C");
+        line(" Start    setCoef_S2C_Boundary");
+        setcoef_s2c_boundary(s.out, p, c, sn);
+        line(" Complete setCoef_S2C_Boundary");
+        line(" Start    setCoef_C2S_Boundary");
+        setcoef_c2s_boundary(s.out, p, c, sn);
+        line(" Complete setCoef_C2S_Boundary");
+    }
+}
+
+void interpolate2d_s2c(Solver& s, int r, char field) {
+    RegionState& c = s.ts.region(r);
+    const RegionState& p = s.ts.region(c.base);
+    Field RegionState::*f = field == 'V' ? &RegionState::vrt : &RegionState::upz;
+    interpolate2d_s2c(s.out, p, c, s.ts.s2c, (p.*f).data(), (c.*f).data());
+}
+
+void increment_without_list(Solver& s, int r, char field) {
+    const RegionState& rg = s.ts.region(r);
+    const bool s2c = rg.base != 0 && rg.coordinate == 0 && s.ts.region(rg.base).coordinate == 1;
+    if (s2c) {
+        s.out << FreeLine().text(field == 'V' ? " Start interpolate2d_S2C VRT" : " Start interpolate2d_S2C UPZ").str()
+              << '\n';
+        interpolate2d_s2c(s, r, field);
+    } else {
+        increment_from_parent(s, r, field == 'V' ? &RegionState::vrt : &RegionState::upz, field == 'V' ? "VRT" : "UPZ");
+    }
+}
+
+void interpolate_c2s_boundary(Solver& s, int r) {
+    const RegionState& c = s.ts.region(r);
+    interpolate_c2s_boundary(s.ts.region(c.base), c, s.ts.s2c);
+}
+
+void interpolate_s2c_boundary(Solver& s, int r) {
+    RegionState& c = s.ts.region(r);
+    interpolate_s2c_boundary(s.ts.region(c.base), c, s.ts.s2c);
+}
 
 }  // namespace surge

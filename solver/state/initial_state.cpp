@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "input/bin2d.h"
 #include "nesting/nesting.h"
+#include "nesting/sphere_nesting.h"
 #include "state/constant.h"
 #include "state/region_alloc.h"
 #include "state/solver.h"
@@ -21,10 +22,10 @@ bool named(const std::string& file) { return !trim(file).empty(); }
 // Applies region r's own window list at time 0, or takes the parent's
 // increment when the region has none.
 void increment_at_start(Solver& s, int r, Field RegionState::*field, int count, std::vector<time_window>& list,
-                        char kind, const char* what) {
+                        char kind) {
     RegionState& rs = s.ts.region(r);
     if (count == 0) {
-        increment_from_parent(s, r, field, what);
+        increment_without_list(s, r, kind);
         return;
     }
     bool changed = false;
@@ -39,7 +40,7 @@ void read_region_grids(Solver& s, int r) {
     read_bin2d_real(s, r, R.tpg_file, cnum, 1, rs.inum, rs.jnum, cnum, rs.tpg.data(), "tpg");
     for (int k = 1; k <= cnum; ++k) rs.hini[k] = rs.coordinate == 0 ? s.common.tidewl - rs.tpg[k] : -rs.tpg[k];
 
-    increment_at_start(s, r, &RegionState::vrt, rs.ndeform, rs.vrtdeform, 'V', "VRT");
+    increment_at_start(s, r, &RegionState::vrt, rs.ndeform, rs.vrtdeform, 'V');
     for (int k = 1; k <= cnum; ++k) rs.hz[k] = rs.hini[k] - rs.vrt[k];
 
     if (named(R.lm_file)) {
@@ -157,7 +158,7 @@ void read_regions_and_initial_state(Solver& s) {
     for (RegionState& rs : ts.regions) std::fill(rs.upz.begin(), rs.upz.end(), 0.0f);
     for (int r = 1; r <= ts.na; ++r) {
         RegionState& rs = ts.region(r);
-        increment_at_start(s, r, &RegionState::upz, rs.nwave, rs.waveheight, 'Z', "UPZ");
+        increment_at_start(s, r, &RegionState::upz, rs.nwave, rs.waveheight, 'Z');
     }
 
     for (int r = 1; r <= ts.na; ++r) initial_level(s, r);

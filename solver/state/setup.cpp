@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "nesting/calc_control.h"
 #include "nesting/nesting.h"
+#include "nesting/sphere_nesting.h"
 #include "state/initial_state.h"
 #include "state/region_alloc.h"
 #include "state/solver.h"
@@ -95,6 +96,7 @@ void tsunami_init(Solver& s) {
     nesting_footprints(s);
     for (RegionState& rs : ts.regions)
         if (rs.coordinate == 1) calc_sph_const(rs);
+    setup_sphere_nesting(s);
     if (s.common.calctrl == 1) {
         for (RegionState& rs : ts.regions) rs.jtctrl = {0, 0, 0, 0};
         for (int r = 1; r <= na; ++r) {

@@ -41,20 +41,6 @@ void time_window_input(Solver& s, int step, bool& deformed, bool& raised) {
     }
 }
 
-// The increment of a region without a list of its own: zero at the top,
-// else interpolated from the parent (already filled: parents come first).
-void increment_without_list(Solver& s, int r, Field RegionState::*field, char kind) {
-    const RegionState& rg = s.ts.region(r);
-    const bool s2c = rg.base != 0 && rg.coordinate == 0 && s.ts.region(rg.base).coordinate == 1;
-    if (s2c) {
-        s.out << FreeLine().text(kind == 'V' ? " Start interpolate2d_S2C VRT" : " Start interpolate2d_S2C UPZ").str()
-              << '\n';
-        interpolate2d_s2c(s, r, kind);
-    } else {
-        increment_from_parent(s, r, field, kind == 'V' ? "VRT" : "UPZ");
-    }
-}
-
 // After a deformation, the increments of regions without lists,
 // the still-water depths, the depth joins (deepest first) and the face
 // depths. An initial height that arrives without a deformation also reaches
@@ -68,8 +54,8 @@ void increment_follow_up(Solver& s, bool deformed, bool raised) {
     if (!deformed && !raised) return;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
-        if (deformed && rg.ndeform == 0) increment_without_list(s, r, &RegionState::vrt, 'V');
-        if (rg.nwave == 0) increment_without_list(s, r, &RegionState::upz, 'Z');
+        if (deformed && rg.ndeform == 0) increment_without_list(s, r, 'V');
+        if (rg.nwave == 0) increment_without_list(s, r, 'Z');
     }
     if (!deformed) return;
     for (RegionState& rg : s.ts.regions)
