@@ -8,6 +8,7 @@
 #include "nesting/nesting.h"
 #include "nesting/sphere_nesting.h"
 #include "state/constant.h"
+#include "state/face_depth.h"
 #include "state/region_alloc.h"
 #include "state/solver.h"
 #include "state/util.h"
@@ -133,10 +134,11 @@ void calhmn(int ista, int iend, int inum, int jsta, int jend, int jnum, const fl
         for (int i = ista; i <= iend; ++i) {
             const int k = (j - 1) * inum + i;
             if (i < inum)
-                hm[k] = ir[2 * k] >= 1 ? std::min(hz[k + 1], std::min(hz[k], bt[2 * k])) : (hz[k] + hz[k + 1]) * 0.5f;
+                hm[k] =
+                    ir[2 * k] >= 1 ? wall_face_depth(bt[2 * k], hz[k], hz[k + 1]) : mean_face_depth(hz[k], hz[k + 1]);
             if (j < jnum)
-                hn[k] = ir[2 * k - 1] >= 1 ? std::min(hz[k + inum], std::min(hz[k], bt[2 * k - 1]))
-                                           : (hz[k] + hz[k + inum]) * 0.5f;
+                hn[k] = ir[2 * k - 1] >= 1 ? wall_face_depth(bt[2 * k - 1], hz[k], hz[k + inum])
+                                           : mean_face_depth(hz[k], hz[k + inum]);
         }
 }
 
@@ -169,7 +171,9 @@ void read_regions_and_initial_state(Solver& s) {
     alloc_threshold_2d(s);
     preset_land_records(s);
 
-    for (RegionState& rs : ts.regions) calhmn(rs);
+    // The device build computes face depths on the device instead.
+    if (ts.host_face_depths)
+        for (RegionState& rs : ts.regions) calhmn(rs);
 
     for (RegionState& rs : ts.regions) {
         std::fill(rs.upz.begin(), rs.upz.end(), 0.0f);

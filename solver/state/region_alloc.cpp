@@ -133,10 +133,12 @@ void alloc_tsunami_array(Solver& s) {
     each_region(s, &RegionState::invcos8, kArrayLabel + "invdy", row);
     each_region(s, &RegionState::corim8, kArrayLabel + "coriy", row);
     each_region(s, &RegionState::corin8, kArrayLabel + "corix", row);
-    each_region2(s, &RegionState::dm, kArrayLabel + "dm");
-    each_region2(s, &RegionState::dn, kArrayLabel + "dn");
-    each_region(s, &RegionState::hm, kArrayLabel + "hm", cells);
-    each_region(s, &RegionState::hn, kArrayLabel + "hn", cells);
+    if (s.ts.host_face_depths) {
+        each_region2(s, &RegionState::dm, kArrayLabel + "dm");
+        each_region2(s, &RegionState::dn, kArrayLabel + "dn");
+        each_region(s, &RegionState::hm, kArrayLabel + "hm", cells);
+        each_region(s, &RegionState::hn, kArrayLabel + "hn", cells);
+    }
 
     for (RegionState& rs : s.ts.regions) rs.rxy = rs.rt = 0;
 }

@@ -110,6 +110,9 @@ struct Tsunami {
     int o1dintervalstep = 0;
     int ntu = 0;
     bool wall_changed = false;
+    // False in the device build, where the face depths (hm, hn) and total
+    // face depths (dm, dn) live only on the device: they get no host arrays.
+    bool host_face_depths = true;
 
     std::vector<RegionState> regions;  // regions[r-1] is region r
     RegionState& region(int r) { return regions[static_cast<size_t>(r - 1)]; }

@@ -1,0 +1,112 @@
+// The device layer called by the GPU build's solver side: device selection
+// and description, run constants, per-region device arrays, face depths and
+// teardown. Regions are numbered from 1 here and arrays are the solver's
+// region slices (cell 1 first). Every failing runtime call is reported on
+// the error stream and ends the run with exit status 255.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+
+namespace surge {
+
+// The device record filled by deRariruvInit.
+struct DeviceInfo {
+    int device = 0;
+    char name[128] = {};
+    float driver_version = 0.0f;
+    float runtime_version = 0.0f;
+    float compute_capability = 0.0f;
+    int max_threads_per_block = 0;
+    int max_block[3] = {};
+    int max_grid[3] = {};
+    float global_memory_mb = 0.0f;
+    float constant_memory_kb = 0.0f;
+};
+
+// Where runtime failure reports go (standard error unless a test redirects it).
+void deRariruvSetErrorStream(std::ostream& err);
+// Clears the layer's state (call counter, device record, region tables) for
+// a new run in the same process.
+void deRariruvReset();
+
+void deRariruvGetDeviceNum(int& count, int& status);
+void deRariruvInit(int device, bool pinned, int& status);
+// Copies the device name blank-padded to `length`, and the launch grid of
+// region r and the launch block.
+void deRariruvGetCalcInfo(int r, char* name, int grid[3], int block[3], int length, int& status);
+
+// The run's fixed parameters into constant memory; per-region arrays hold
+// na entries, two-value arrays (x, y) per region and jt four per region.
+void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy, const double* origin, const int* nxye,
+                        double gg, double gr, double gomg, float gx, float gy, float gz, float wall,
+                        float wall_boundary, float hmax, float tide, float loading_coef, float flow_lim,
+                        float froude_lim, float min_depth, double conv_val, const int* nl, const int* jt,
+                        const int* ista, const int* iend, const int* jsta, const int* jend, int nthr1,
+                        const float* thr1, int nthr2, const float* thr2, int nthr3, const float* thr3, int sposize,
+                        const double* spocoef, int& ierr);
+void deRariruvInitCalcCtrl(int na, const int* inum, const int* jnum, int calctrl, const int* jtctrl, int& ierr);
+
+void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int dispersive, const float* z, const float* hini,
+                         const float* hz, const float* dz, const float* fm, const int32_t* ir, const float* bt,
+                         const float* lm, const int32_t* ext, const int32_t* landp, int nep, const float* maxwlt,
+                         const float* maxrht, int nland, const float* maxsdt, int c1, const float* wlarrt, int c2,
+                         const float* rharrt, int c3, const float* sdarrt1d, int& ierr);
+void deRariruvJointArraysL(int r, int cnum, float* z0, float* z1, float* m, float* n, float* upz, float* vrt,
+                           float* zmax, float* zmin, float* mmax, float* mmin, float* nmax, float* nmin, int nep,
+                           float* maxwlt, float* maxrht, int c1, float* wlarrt, int c2, float* rharrt);
+void deRariruvJointArraysNL(int r, int cnum, float* dz0, float* dz1, int nland, float* maxsdt, int c3, float* sdarrt1d);
+void deRariruvDestroy(int r, int nl, int dispersive, int nep, int c1, int c2, int nland, int c3, int& ierr);
+
+// Face depths of region r on the device; with `upload` the region's host vrt
+// is first subtracted from the device still-water depths.
+void deRariruvCalH(int r, int cnum, int nl, bool upload);
+
+// ---- Inspection (tests and later copy-backs) --------------------------------
+const DeviceInfo& deRariruvDeviceInfo();
+int deRariruvStepCount();
+void deRariruvLaunchGeometry(int r, int grid[3], int block[3], int& ir_tmp_size);
+
+// The device arrays of a region, by name.
+enum class DeviceArray {
+    z,
+    m,
+    n,
+    dz,
+    dm,
+    dn,
+    upz,
+    vrt,
+    mwst,
+    nsth,
+    hini,
+    hz,
+    hm,
+    hn,
+    lm,
+    ext,
+    fm,
+    ir,
+    bt,
+    land,
+    zmax,
+    zmin,
+    mmax,
+    mmin,
+    nmax,
+    nmin,
+    maxah,
+    maxrh,
+    arrth,
+    arrtt,
+    maxid,
+    arrtd,
+    updateIR,
+    edge_abszmax
+};
+// Address and size in bytes of a device array of region r (level 0 or 1 for
+// the two-level fields); nullptr and 0 when the region has none.
+const void* deRariruvArray(int r, DeviceArray a, int level, size_t& bytes);
+
+}  // namespace surge

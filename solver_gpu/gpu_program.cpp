@@ -1,0 +1,90 @@
+#include "gpu_program.h"
+
+#include <cstdint>
+#include <iostream>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "deRariruv.h"
+#include "input/parameter.h"
+#include "state/util.h"
+#include "tsunami_gpu.h"
+
+namespace surge {
+
+namespace {
+
+void banner(std::ostream& out, const std::string& program) {
+    const std::string rule(56, '=');
+    out << rule << '\n' << "      " << program << "   version 1.1.938\n" << rule << "\n\n";
+}
+
+void usage(std::ostream& out, const std::string& program) {
+    out << "SYNOPSIS\n"
+        << "    Usage: " << program << " <CalcParameter filename> <Device Number>\n"
+        << "\n"
+        << "DESCRIPTION\n"
+        << "    " << program << " calculates TSUNAMI propargation and run-up using GPU.\n"
+        << "\n"
+        << "EXAMPLE\n"
+        << "    $./" << program << " CalcParameter_EXAMPLE.txt 0\n"
+        << "\n";
+}
+
+void timing_line(std::ostream& out, const char* label, int32_t t0) {
+    float seconds = 0.0f;
+    stop_timer(seconds, t0);
+    output_line(out, std::string("    ") + label + fmt_f(seconds, 12, 4) + "SEC");
+}
+
+int run(GpuSolver& g, const std::vector<std::string>& args) {
+    std::ostream& out = g.s.out;
+    int32_t run_timer = 0, init_timer = 0;
+    start_timer(run_timer);
+    output_line(out, "INITIALIZE");
+    // The device number is read before the CalcParameter file is opened.
+    g.gpu.mydevice = args.size() >= 2 ? read_device_number(out, args[1]) : 0;
+    parameter_read(g.s, calc_parameter_name(args[0]));
+
+    start_timer(init_timer);
+    tsunami_init_gpu(g);
+    timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
+
+    // Time stepping on the device is not part of this build yet: release the
+    // device and say so instead of reporting a run that computed nothing.
+    output_line(out, "FREE VEC");
+    tsunami_destroy_gpu(g);
+    parameter_destroy(g.s);
+    timing_line(out, "TOTAL TIME=", run_timer);
+    out.flush();
+    g.err << "surgesim_cuda: time stepping on the device is not available in this build; no results were written\n";
+    g.err.flush();
+    return kErrorStatus;
+}
+
+}  // namespace
+
+int tsunami_gpu_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::string& program) {
+    banner(out, program);
+    if (args.empty()) {
+        usage(out, program);
+        out.flush();
+        return 0;
+    }
+    deRariruvReset();
+    deRariruvSetErrorStream(err);
+    GpuSolver g(out, err);
+    int status = 0;
+    try {
+        status = run(g, args);
+    } catch (const SolverExit& e) {
+        out.flush();
+        status = e.status;
+    }
+    out.flush();
+    deRariruvSetErrorStream(std::cerr);
+    return status;
+}
+
+}  // namespace surge

@@ -1,0 +1,527 @@
+#include "hostcuda/hostcuda.h"
+
+#include <ucontext.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hostcuda/testing.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define HOSTCUDA_ASAN 1
+#else
+#define HOSTCUDA_ASAN 0
+#endif
+
+thread_local dim3 threadIdx, blockIdx, blockDim, gridDim;
+
+namespace hostcuda {
+
+namespace {
+
+struct Runtime {
+    testing::DeviceTable table;
+    int device = 0;
+    unsigned int flags = 0;
+    cudaError_t last = cudaSuccess;    // cleared by cudaGetLastError
+    cudaError_t sticky = cudaSuccess;  // a failed kernel: every later call returns it
+    long calls = 0;
+    long fail_at = 0;
+    cudaError_t fail_code = cudaSuccess;
+    std::string fail_name;  // with fail_at: the fail_at-th call of this function
+    long named_calls = 0;
+    std::map<uintptr_t, size_t> allocations;    // start -> bytes
+    std::map<uintptr_t, size_t> registrations;  // start -> bytes
+    size_t bytes = 0;
+    testing::BlockOrder order = testing::BlockOrder::Forward;
+    std::mt19937 random{1};
+    std::string problem;
+};
+
+Runtime& rt() {
+    static Runtime r;
+    return r;
+}
+
+cudaError_t record(cudaError_t e) {
+    if (e != cudaSuccess) rt().last = e;
+    return e;
+}
+
+// Every runtime call starts here: counts the call and applies the missing
+// driver, a sticky kernel failure or an injected failure.
+cudaError_t enter(const char* function) {
+    Runtime& r = rt();
+    ++r.calls;
+    if (!r.table.driver) return record(cudaErrorInsufficientDriver);
+    if (r.sticky != cudaSuccess) return record(r.sticky);
+    if (r.fail_at != 0) {
+        const bool named = !r.fail_name.empty();
+        if (named && r.fail_name == function) ++r.named_calls;
+        if ((named && r.fail_name == function && r.named_calls == r.fail_at) || (!named && r.calls == r.fail_at)) {
+            r.fail_at = 0;
+            return record(r.fail_code);
+        }
+    }
+    return cudaSuccess;
+}
+
+// The live allocation holding [p, p + bytes), or end().
+std::map<uintptr_t, size_t>::const_iterator holder(const std::map<uintptr_t, size_t>& m, const void* p, size_t bytes) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    auto it = m.upper_bound(a);
+    if (it == m.begin()) return m.end();
+    --it;
+    if (a - it->first + bytes > it->second && !(bytes == 0 && a - it->first <= it->second)) return m.end();
+    return it;
+}
+
+bool device_range(const void* p, size_t bytes) {
+    if (bytes == 0) return true;
+    return p != nullptr && holder(rt().allocations, p, bytes) != rt().allocations.end();
+}
+
+// ---- Fibers of a cooperative block ------------------------------------------
+
+enum class FiberState { Ready, AtBarrier, AtShuffle, Done };
+
+struct Fiber {
+    ucontext_t ctx{};
+    FiberState state = FiberState::Ready;
+    dim3 tid;
+    int linear = 0;
+    uint64_t in = 0, out = 0;
+    int lane_mask = 0, width = 32;
+    char* stack = nullptr;
+};
+
+constexpr size_t kStackBytes = HOSTCUDA_ASAN ? 512 * 1024 : 128 * 1024;
+constexpr int kWarp = 32;
+
+struct Block {
+    std::vector<Fiber> fibers;
+    ucontext_t scheduler{};
+    Fiber* current = nullptr;
+    const std::function<void()>* body = nullptr;
+    const void* sched_stack = nullptr;
+    size_t sched_size = 0;
+    void* sched_fake = nullptr;
+};
+
+thread_local Block* g_block = nullptr;
+thread_local bool g_in_plain_kernel = false;
+thread_local std::vector<unsigned char>* g_shared = nullptr;
+
+// A call that only a cooperative kernel may make, made from a plain one.
+struct NotCooperative {};
+
+void switch_to_scheduler(bool finishing) {
+    Block& b = *g_block;
+#if HOSTCUDA_ASAN
+    void* fake = nullptr;
+    __sanitizer_start_switch_fiber(finishing ? nullptr : &fake, b.sched_stack, b.sched_size);
+    swapcontext(&b.current->ctx, &b.scheduler);
+    __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+#else
+    (void)finishing;
+    swapcontext(&b.current->ctx, &b.scheduler);
+#endif
+}
+
+void fiber_main() {
+    Block& b = *g_block;
+#if HOSTCUDA_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &b.sched_stack, &b.sched_size);
+#endif
+    (*b.body)();
+    b.current->state = FiberState::Done;
+    switch_to_scheduler(true);
+}
+
+void resume(Block& b, Fiber& f) {
+    b.current = &f;
+    threadIdx = f.tid;
+#if HOSTCUDA_ASAN
+    __sanitizer_start_switch_fiber(&b.sched_fake, f.stack, kStackBytes);
+    swapcontext(&b.scheduler, &f.ctx);
+    __sanitizer_finish_switch_fiber(b.sched_fake, nullptr, nullptr);
+#else
+    swapcontext(&b.scheduler, &f.ctx);
+#endif
+}
+
+// Runs one block's threads as fibers until all end; false with a
+// description when they cannot all end (a barrier or a shuffle that not
+// every thread reaches).
+bool run_fibers(Block& b, std::vector<char>& stacks, std::string& problem) {
+    const int n = static_cast<int>(b.fibers.size());
+    for (int t = 0; t < n; ++t) {
+        Fiber& f = b.fibers[static_cast<size_t>(t)];
+        f.state = FiberState::Ready;
+        f.stack = stacks.data() + static_cast<size_t>(t) * kStackBytes;
+        getcontext(&f.ctx);
+        f.ctx.uc_stack.ss_sp = f.stack;
+        f.ctx.uc_stack.ss_size = kStackBytes;
+        f.ctx.uc_link = nullptr;
+        makecontext(&f.ctx, fiber_main, 0);
+    }
+    const int warps = (n + kWarp - 1) / kWarp;
+    for (;;) {
+        for (Fiber& f : b.fibers)
+            if (f.state == FiberState::Ready) resume(b, f);
+        if (std::all_of(b.fibers.begin(), b.fibers.end(), [](const Fiber& f) { return f.state == FiberState::Done; }))
+            return true;
+        bool released = false;
+        for (int w = 0; w < warps; ++w) {
+            const int first = w * kWarp, last = std::min(n, first + kWarp);
+            int at = 0;
+            for (int t = first; t < last; ++t) at += b.fibers[static_cast<size_t>(t)].state == FiberState::AtShuffle;
+            if (at == 0) continue;
+            if (at != last - first) {
+                problem = "warp shuffle not reached by every thread of warp " + std::to_string(w);
+                return false;
+            }
+            for (int t = first; t < last; ++t) {
+                Fiber& f = b.fibers[static_cast<size_t>(t)];
+                const int lane = t - first, seg = lane - lane % f.width;
+                const int src = seg + ((lane % f.width) ^ f.lane_mask);
+                f.out = (f.lane_mask >= f.width || first + src >= last) ? f.in
+                                                                        : b.fibers[static_cast<size_t>(first + src)].in;
+            }
+            for (int t = first; t < last; ++t) b.fibers[static_cast<size_t>(t)].state = FiberState::Ready;
+            released = true;
+        }
+        if (released) continue;
+        const bool any_done =
+            std::any_of(b.fibers.begin(), b.fibers.end(), [](const Fiber& f) { return f.state == FiberState::Done; });
+        if (any_done) {
+            problem = "__syncthreads not reached by every thread of the block";
+            return false;
+        }
+        for (Fiber& f : b.fibers) f.state = FiberState::Ready;
+    }
+}
+
+}  // namespace
+
+cudaError_t copy_to_symbol(void* symbol, size_t symbol_bytes, const void* src, size_t bytes, size_t offset) {
+    if (cudaError_t e = enter("cudaMemcpyToSymbol")) return e;
+    if (offset > symbol_bytes || bytes > symbol_bytes - offset || (bytes > 0 && src == nullptr))
+        return record(cudaErrorInvalidValue);
+    if (bytes > 0) std::memcpy(static_cast<char*>(symbol) + offset, src, bytes);
+    return cudaSuccess;
+}
+
+uint64_t shuffle_xor(uint64_t bits, int lane_mask, int width) {
+    if (g_block == nullptr) throw NotCooperative{};
+    Fiber& f = *g_block->current;
+    f.in = bits;
+    f.lane_mask = lane_mask;
+    f.width = (width > 0 && width <= kWarp && (width & (width - 1)) == 0) ? width : kWarp;
+    f.state = FiberState::AtShuffle;
+    switch_to_scheduler(false);
+    return g_block->current->out;
+}
+
+void* dynamic_shared() { return g_shared != nullptr && !g_shared->empty() ? g_shared->data() : nullptr; }
+
+void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, const std::function<void()>& thread_body) {
+    Runtime& r = rt();
+    if (r.sticky != cudaSuccess) return;
+    const testing::DeviceTable& d = r.table;
+    const unsigned long long threads = 1ULL * block.x * block.y * block.z;
+    if (!d.driver) {
+        record(cudaErrorInsufficientDriver);
+        return;
+    }
+    if (threads == 0 || grid.x == 0 || grid.y == 0 || grid.z == 0 ||
+        threads > static_cast<unsigned long long>(d.max_threads_per_block) ||
+        block.x > static_cast<unsigned>(d.max_threads_dim[0]) ||
+        block.y > static_cast<unsigned>(d.max_threads_dim[1]) ||
+        block.z > static_cast<unsigned>(d.max_threads_dim[2]) || grid.x > static_cast<unsigned>(d.max_grid_size[0]) ||
+        grid.y > static_cast<unsigned>(d.max_grid_size[1]) || grid.z > static_cast<unsigned>(d.max_grid_size[2])) {
+        record(cudaErrorInvalidConfiguration);
+        return;
+    }
+    const unsigned long long blocks = 1ULL * grid.x * grid.y * grid.z;
+    std::vector<unsigned long long> order(blocks);
+    std::iota(order.begin(), order.end(), 0ULL);
+    if (r.order == testing::BlockOrder::Reverse) std::reverse(order.begin(), order.end());
+    if (r.order == testing::BlockOrder::Random) std::shuffle(order.begin(), order.end(), r.random);
+
+    gridDim = grid;
+    blockDim = block;
+    // Shared memory starts with a pattern, not zeros, as real memory would.
+    std::vector<unsigned char> shared(shared_bytes);
+    g_shared = &shared;
+    std::vector<char> stacks;
+    Block fibers;
+    if (cooperative) {
+        stacks.resize(static_cast<size_t>(threads) * kStackBytes);
+        fibers.fibers.resize(static_cast<size_t>(threads));
+        fibers.body = &thread_body;
+        int t = 0;
+        for (unsigned z = 0; z < block.z; ++z)
+            for (unsigned y = 0; y < block.y; ++y)
+                for (unsigned x = 0; x < block.x; ++x, ++t) {
+                    fibers.fibers[static_cast<size_t>(t)].tid = dim3(x, y, z);
+                    fibers.fibers[static_cast<size_t>(t)].linear = t;
+                }
+    }
+    for (const unsigned long long b : order) {
+        blockIdx = dim3(static_cast<unsigned>(b % grid.x), static_cast<unsigned>(b / grid.x % grid.y),
+                        static_cast<unsigned>(b / grid.x / grid.y));
+        std::fill(shared.begin(), shared.end(), static_cast<unsigned char>(0xA5));
+        if (cooperative) {
+            g_block = &fibers;
+            std::string problem;
+            const bool ok = run_fibers(fibers, stacks, problem);
+            g_block = nullptr;
+            if (!ok) {
+                r.problem = problem;
+                r.sticky = record(cudaErrorLaunchFailure);
+                break;
+            }
+            continue;
+        }
+        g_in_plain_kernel = true;
+        try {
+            for (unsigned z = 0; z < block.z; ++z)
+                for (unsigned y = 0; y < block.y; ++y)
+                    for (unsigned x = 0; x < block.x; ++x) {
+                        threadIdx = dim3(x, y, z);
+                        thread_body();
+                    }
+        } catch (const NotCooperative&) {
+            r.problem = "a barrier or shuffle in a kernel not declared cooperative";
+            r.sticky = record(cudaErrorLaunchFailure);
+            g_in_plain_kernel = false;
+            break;
+        }
+        g_in_plain_kernel = false;
+    }
+    g_shared = nullptr;
+}
+
+namespace testing {
+
+void reset() {
+    Runtime& r = rt();
+    for (auto& [p, n] : r.allocations) std::free(reinterpret_cast<void*>(p));
+    r.~Runtime();
+    new (&r) Runtime();
+}
+void set_device_table(const DeviceTable& table) { rt().table = table; }
+void fail_call(long n, cudaError_t code) {
+    rt().fail_at = rt().calls + n;
+    rt().fail_code = code;
+    rt().fail_name.clear();
+}
+void fail_call_of(const std::string& function, long n, cudaError_t code) {
+    rt().fail_at = n;
+    rt().fail_code = code;
+    rt().fail_name = function;
+    rt().named_calls = 0;
+}
+long calls() { return rt().calls; }
+void set_block_order(BlockOrder order, uint32_t seed) {
+    rt().order = order;
+    rt().random.seed(seed);
+}
+size_t live_allocations() { return rt().allocations.size(); }
+size_t live_bytes() { return rt().bytes; }
+size_t live_registrations() { return rt().registrations.size(); }
+bool is_device_range(const void* p, size_t bytes) { return device_range(p, bytes); }
+int current_device() { return rt().device; }
+unsigned int device_flags() { return rt().flags; }
+std::string last_launch_problem() { return rt().problem; }
+
+}  // namespace testing
+
+}  // namespace hostcuda
+
+using hostcuda::enter;
+using hostcuda::record;
+using hostcuda::rt;
+
+void __syncthreads() {
+    using namespace hostcuda;
+    if (g_block == nullptr) throw NotCooperative{};
+    g_block->current->state = FiberState::AtBarrier;
+    switch_to_scheduler(false);
+}
+
+cudaError_t cudaGetDeviceCount(int* count) {
+    if (count != nullptr) *count = 0;
+    if (cudaError_t e = enter("cudaGetDeviceCount")) return e;
+    if (count == nullptr) return record(cudaErrorInvalidValue);
+    if (rt().table.count <= 0) return record(cudaErrorNoDevice);
+    *count = rt().table.count;
+    return cudaSuccess;
+}
+
+cudaError_t cudaSetDevice(int device) {
+    if (cudaError_t e = enter("cudaSetDevice")) return e;
+    if (device < 0 || device >= rt().table.count) return record(cudaErrorInvalidDevice);
+    rt().device = device;
+    return cudaSuccess;
+}
+
+cudaError_t cudaSetDeviceFlags(unsigned int flags) {
+    if (cudaError_t e = enter("cudaSetDeviceFlags")) return e;
+    rt().flags = flags;
+    return cudaSuccess;
+}
+
+cudaError_t cudaGetDeviceProperties(cudaDeviceProp* prop, int device) {
+    if (cudaError_t e = enter("cudaGetDeviceProperties")) return e;
+    const hostcuda::testing::DeviceTable& d = rt().table;
+    if (prop == nullptr) return record(cudaErrorInvalidValue);
+    if (device < 0 || device >= d.count) return record(cudaErrorInvalidDevice);
+    std::memset(prop, 0, sizeof(*prop));
+    const size_t n = std::min(d.name.size(), sizeof(prop->name) - 1);
+    std::memcpy(prop->name, d.name.data(), n);
+    prop->totalGlobalMem = d.global_memory;
+    prop->totalConstMem = d.constant_memory;
+    prop->warpSize = d.warp_size;
+    prop->maxThreadsPerBlock = d.max_threads_per_block;
+    for (int i = 0; i < 3; ++i) {
+        prop->maxThreadsDim[i] = d.max_threads_dim[i];
+        prop->maxGridSize[i] = d.max_grid_size[i];
+    }
+    prop->major = d.major;
+    prop->minor = d.minor;
+    return cudaSuccess;
+}
+
+cudaError_t cudaDriverGetVersion(int* version) {
+    // Without a driver the version query succeeds with 0, as the runtime does.
+    ++rt().calls;
+    if (version == nullptr) return record(cudaErrorInvalidValue);
+    *version = rt().table.driver ? rt().table.driver_version : 0;
+    return cudaSuccess;
+}
+
+cudaError_t cudaRuntimeGetVersion(int* version) {
+    ++rt().calls;
+    if (version == nullptr) return record(cudaErrorInvalidValue);
+    *version = rt().table.runtime_version;
+    return cudaSuccess;
+}
+
+cudaError_t cudaMalloc(void** ptr, size_t bytes) {
+    if (ptr != nullptr) *ptr = nullptr;
+    if (cudaError_t e = enter("cudaMalloc")) return e;
+    if (ptr == nullptr) return record(cudaErrorInvalidValue);
+    auto& r = rt();
+    if (bytes > r.table.global_memory - std::min(r.bytes, r.table.global_memory))
+        return record(cudaErrorMemoryAllocation);
+    void* p = std::malloc(std::max<size_t>(bytes, 1));
+    if (p == nullptr) return record(cudaErrorMemoryAllocation);
+    // Fresh device memory holds a pattern, not zeros.
+    std::memset(p, 0xA5, bytes);
+    r.allocations[reinterpret_cast<uintptr_t>(p)] = bytes;
+    r.bytes += bytes;
+    *ptr = p;
+    return cudaSuccess;
+}
+
+cudaError_t cudaFree(void* ptr) {
+    if (cudaError_t e = enter("cudaFree")) return e;
+    if (ptr == nullptr) return cudaSuccess;
+    auto& r = rt();
+    auto it = r.allocations.find(reinterpret_cast<uintptr_t>(ptr));
+    if (it == r.allocations.end()) return record(cudaErrorInvalidValue);
+    r.bytes -= it->second;
+    r.allocations.erase(it);
+    std::free(ptr);
+    return cudaSuccess;
+}
+
+cudaError_t cudaMemset(void* ptr, int value, size_t bytes) {
+    if (cudaError_t e = enter("cudaMemset")) return e;
+    if (!hostcuda::device_range(ptr, bytes)) return record(cudaErrorInvalidValue);
+    if (bytes > 0) std::memset(ptr, value, bytes);
+    return cudaSuccess;
+}
+
+cudaError_t cudaMemcpy(void* dst, const void* src, size_t bytes, cudaMemcpyKind kind) {
+    if (cudaError_t e = enter("cudaMemcpy")) return e;
+    if (bytes == 0) return cudaSuccess;
+    if (dst == nullptr || src == nullptr) return record(cudaErrorInvalidValue);
+    const bool dst_dev = hostcuda::device_range(dst, bytes), src_dev = hostcuda::device_range(src, bytes);
+    bool ok = false;
+    switch (kind) {
+        case cudaMemcpyHostToDevice: ok = dst_dev && !src_dev; break;
+        case cudaMemcpyDeviceToHost: ok = src_dev && !dst_dev; break;
+        case cudaMemcpyDeviceToDevice: ok = src_dev && dst_dev; break;
+        case cudaMemcpyHostToHost: ok = !src_dev && !dst_dev; break;
+        default: return record(cudaErrorInvalidMemcpyDirection);
+    }
+    if (!ok) return record(cudaErrorInvalidValue);
+    std::memmove(dst, src, bytes);
+    return cudaSuccess;
+}
+
+cudaError_t cudaHostRegister(void* ptr, size_t bytes, unsigned int flags) {
+    (void)flags;
+    if (cudaError_t e = enter("cudaHostRegister")) return e;
+    if (ptr == nullptr || bytes == 0) return record(cudaErrorInvalidValue);
+    auto& regs = rt().registrations;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
+    // A range overlapping a registered one is refused.
+    auto next = regs.lower_bound(a);
+    if (next != regs.end() && next->first < a + bytes) return record(cudaErrorHostMemoryAlreadyRegistered);
+    if (next != regs.begin()) {
+        auto prev = std::prev(next);
+        if (prev->first + prev->second > a) return record(cudaErrorHostMemoryAlreadyRegistered);
+    }
+    regs[a] = bytes;
+    return cudaSuccess;
+}
+
+cudaError_t cudaHostUnregister(void* ptr) {
+    if (cudaError_t e = enter("cudaHostUnregister")) return e;
+    auto& regs = rt().registrations;
+    auto it = regs.find(reinterpret_cast<uintptr_t>(ptr));
+    if (it == regs.end()) return record(cudaErrorHostMemoryNotRegistered);
+    regs.erase(it);
+    return cudaSuccess;
+}
+
+cudaError_t cudaDeviceSynchronize() { return enter("cudaDeviceSynchronize"); }
+
+cudaError_t cudaGetLastError() {
+    auto& r = rt();
+    ++r.calls;
+    if (!r.table.driver) return cudaErrorInsufficientDriver;
+    const cudaError_t e = r.sticky != cudaSuccess ? r.sticky : r.last;
+    r.last = cudaSuccess;
+    return e;
+}
+
+const char* cudaGetErrorString(cudaError_t code) {
+    switch (code) {
+        case cudaSuccess: return "no error";
+        case cudaErrorInvalidValue: return "invalid argument";
+        case cudaErrorMemoryAllocation: return "out of memory";
+        case cudaErrorInvalidConfiguration: return "invalid configuration argument";
+        case cudaErrorInvalidSymbol: return "invalid device symbol";
+        case cudaErrorInvalidMemcpyDirection: return "invalid copy direction for memcpy";
+        case cudaErrorInsufficientDriver: return "CUDA driver version is insufficient for CUDA runtime version";
+        case cudaErrorNoDevice: return "no CUDA-capable device is detected";
+        case cudaErrorInvalidDevice: return "invalid device ordinal";
+        case cudaErrorSetOnActiveProcess: return "cannot set while device is active in this process";
+        case cudaErrorHostMemoryAlreadyRegistered: return "part or all of the requested memory range is already mapped";
+        case cudaErrorHostMemoryNotRegistered: return "pointer does not correspond to a registered memory region";
+        case cudaErrorLaunchFailure: return "unspecified launch failure";
+    }
+    return "unrecognized error code";
+}
