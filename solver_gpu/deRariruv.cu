@@ -23,8 +23,8 @@ const char* const kSourceName = "deRariruv.cu";
 
 // A level pair: the host record of the two device levels and its device copy.
 struct LevelPair {
-    float** host = nullptr;  // host record {level 1, level 2}
-    float** dev = nullptr;   // device copy of the record
+    float* host[2] = {nullptr, nullptr};  // host record {level 1, level 2}
+    float** dev = nullptr;                // device copy of the record
 };
 
 // Device arrays and kept host arrays of one region.
@@ -120,7 +120,6 @@ void upload_fill(float* dst, size_t n, float v) {
 
 // Allocates a level pair of cnum floats per level and its device record.
 void alloc_pair(LevelPair& p, size_t cnum) {
-    p.host = new float* [2] { nullptr, nullptr };
     device_alloc(p.host[0], cnum);
     device_alloc(p.host[1], cnum);
     device_alloc(p.dev, 2);
@@ -129,7 +128,6 @@ void alloc_pair(LevelPair& p, size_t cnum) {
 void publish_pair(LevelPair& p) { upload(p.dev, p.host, 2); }
 
 void free_pair_levels(LevelPair& p) {
-    if (p.host == nullptr) return;
     device_free(p.host[0]);
     device_free(p.host[1]);
 }
@@ -610,10 +608,6 @@ void deRariruvDestroy(int r, int nl, int dispersive, int nep, int c1, int c2, in
         device_free(*p);
     // The control edge buffer of the region goes with it.
     device_free(L().m_d_edge_abszmax[r - 1]);
-    for (LevelPair* p : {&s.m_d_z, &s.m_d_m, &s.m_d_n, &s.m_d_dz, &s.m_d_dm, &s.m_d_dn}) {
-        delete[] p->host;
-        p->host = nullptr;
-    }
     s = RegionSlot{};
 }
 
@@ -659,9 +653,7 @@ const void* deRariruvArray(int r, DeviceArray a, int level, size_t& bytes) {
     const size_t np = static_cast<size_t>(s.nep), nd = static_cast<size_t>(s.nland);
     const void* p = nullptr;
     bytes = n * f;
-    const auto level_of = [level](const LevelPair& pair) -> const void* {
-        return pair.host == nullptr ? nullptr : pair.host[level];
-    };
+    const auto level_of = [level](const LevelPair& pair) -> const void* { return pair.host[level]; };
     switch (a) {
         case DeviceArray::z: p = level_of(s.m_d_z); break;
         case DeviceArray::m: p = level_of(s.m_d_m); break;

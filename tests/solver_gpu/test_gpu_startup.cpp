@@ -329,6 +329,47 @@ INSTANTIATE_TEST_SUITE_P(
                   ""}),
     [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
 
+// Cases larger than the device tables are refused before any device call.
+TEST_F(GpuCase, CasesBeyondTheDeviceTablesAreRefusedBeforeTheDevice) {
+    const std::string text = testsupport::read_file(*dir_ / kParam);
+    const size_t total = text.find("# Total Region Number\n");
+    const size_t first = text.find("# Region No.\n"), second = text.find("# Region No.\n", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string block = text.substr(first, second - first);  // region 1, top-level
+    std::string eleven = text.substr(0, total) + "# Total Region Number\n11\n";
+    for (int r = 1; r <= 11; ++r) {
+        std::string b = block;
+        b.replace(b.find("\n1\n"), 3, "\n" + std::to_string(r) + "\n");
+        eleven += b;
+    }
+    std::string thresholds;
+    for (int t = 1; t <= 21; ++t) thresholds += std::to_string(10 * t) + "\n";
+    testsupport::write_file(*dir_ / "thr21.txt", thresholds);
+    std::string many = text;
+    const std::string coastal = "# Coastal Height Arrival Time Output Setting\n0 \n";
+    ASSERT_NE(many.find(coastal), std::string::npos);
+    many.replace(many.find(coastal), coastal.size(), "# Coastal Height Arrival Time Output Setting\n1thr21.txt\n");
+
+    struct Case {
+        std::string file, text, message;
+    };
+    for (const Case& c :
+         {Case{"CalcParameter_eleven.txt", eleven, " GPU Region Number is Over! (11 / 10)"},
+          Case{"CalcParameter_thr.txt", many, " GPU CoastalHeight Threshold Number is Over! (21 / 20)"}}) {
+        ht::reset();
+        testsupport::write_file(*dir_ / c.file, c.text);
+        const Run run = run_gpu({c.file});
+        const auto lines = run.lines();
+        EXPECT_EQ(run.status, 1) << c.file;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.message);
+        EXPECT_EQ(lines.back(), " Error Code: 100");
+        EXPECT_EQ(ht::calls(), 0) << c.file;
+        fs::remove(*dir_ / c.file);
+    }
+    fs::remove(*dir_ / "thr21.txt");
+}
+
 TEST_F(GpuCase, WarpSizeMismatchExplainsItselfOnStandardError) {
     ht::set_device_table(table_with([](ht::DeviceTable& d) { d.warp_size = 16; }));
     const Run run = run_gpu({kParam});
