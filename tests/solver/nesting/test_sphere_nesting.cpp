@@ -6,6 +6,7 @@
 // agree with cs2cs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -17,6 +18,8 @@
 #include "nesting/sphere_nesting.h"
 #include "region_fixture.h"
 #include "state/solver.h"
+#include "stepping/spherical.h"
+#include "stepping/stepping.h"
 #include "test_support.h"
 
 using namespace surge;
@@ -387,4 +390,55 @@ TEST(SphereNestingSetup, ASecondSpherePlanePairIsRefused) {
     EXPECT_EQ(lines[lines.size() - 2],
               " Only one Cartesian region can be nested in a latitude-longitude region: regions 2 3");
     EXPECT_EQ(lines.back(), " Error Code: 100");
+}
+
+TEST(SphereNestingDrivers, AWavePassesThroughTheChildAsThroughItsParent) {
+    // A hump of 1 m, 3 km wide, west of a 1.2 km child, in 100 m of water
+    // (31 m/s): the drivers step both regions and exchange both ways. While
+    // the wave crosses, the child's centre follows the parent cell above it.
+    // The crest (0.55 m there) would miss the child without the exchange.
+    RegionState p = run_region(24, 24, 0.01f, 139.70, 35.90, 1, 4612, 0);
+    const size_t rows = 25;
+    for (auto* f : {&p.coss, &p.cosn, &p.invcos, &p.corim, &p.corin}) f->assign(rows, 0.0f);
+    for (auto* f : {&p.coss8, &p.cosn8, &p.invcos8, &p.corim8, &p.corin8}) f->assign(rows, 0.0);
+    calc_sph_const(p);
+    RegionState c = run_region(12, 12, 100.0f, -2200.0, 1100.0, 0, 2451, 1);
+    for (RegionState* rg : {&p, &c}) {
+        rg->dt = 2.0f;
+        rg->rt = 1;
+        rg->calc = 1;
+    }
+    for (int j = 1; j <= 24; ++j)
+        for (int i = 1; i <= 24; ++i) {
+            const double dx = (i - 8) * 0.01 * 111195.0 * 0.809, dy = (j - 12) * 0.01 * 111195.0;
+            p.z[0][static_cast<size_t>((j - 1) * 24 + i)] =
+                static_cast<float>(std::exp(-(dx * dx + dy * dy) / (2.0 * 3000.0 * 3000.0)));
+        }
+    SolverRun run({p, c});
+    setup_sphere_nesting(run.s);
+    const RegionState& parent = run.s.ts.region(1);
+    const RegionState& child = run.s.ts.region(2);
+    const auto centre = static_cast<size_t>(6 * 12 + 6);
+    const auto above = static_cast<size_t>(run.s.ts.s2c.cell_s2c[centre]);
+    float peak = 0.0f, parent_peak = 0.0f, inflow = 0.0f;
+    double square_sum = 0.0;
+    for (int step = 1; step <= 150; ++step) {
+        tsunami_mass(run.s, step);
+        tsunami_momentum(run.s, step);
+        for (RegionState& rg : run.s.ts.regions) {
+            rg.z[0] = rg.z[1];
+            rg.m[0] = rg.m[1];
+            rg.n[0] = rg.n[1];
+        }
+        peak = std::max(peak, child.z[0][centre]);
+        parent_peak = std::max(parent_peak, parent.z[0][above]);
+        const double d = child.z[0][centre] - parent.z[0][above];
+        square_sum += d * d;
+        for (int j = 1; j <= 12; ++j) inflow = std::max(inflow, std::fabs(child.m_wst[static_cast<size_t>(j)]));
+    }
+    // The child resolves the wave nine times finer than the parent cell of
+    // 900 m above it, so the two differ by some tenths of the crest.
+    EXPECT_GT(inflow, 1.0f);
+    EXPECT_NEAR(peak, parent_peak, 0.15f * parent_peak);
+    EXPECT_LT(std::sqrt(square_sum / 150.0), 0.15 * parent_peak);
 }
