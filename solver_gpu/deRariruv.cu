@@ -635,6 +635,57 @@ void deRariruvCalH(int r, int cnum, int nl, bool upload_vrt) {
     }
 }
 
+namespace {
+
+template <class T>
+void download(T* dst, const T* src, size_t count) {
+    CHECK_CUDA(cudaMemcpy(dst, src, count * sizeof(T), cudaMemcpyDeviceToHost));
+}
+
+// The common part of both continuity host calls, around the kernel launch.
+template <class Launch>
+void mass_step(int r, int cnum, bool upload_upz, bool copy_back, bool synchronise, bool nonlinear, Launch launch) {
+    Layer& l = L();
+    RegionSlot& s = slot(r);
+    const size_t n = static_cast<size_t>(cnum);
+    ++l.m_step;
+    CHECK_CUDA(cudaDeviceSynchronize());
+    if (upload_upz)
+        upload(s.m_d_upz, s.m_h_upz, n);
+    else
+        CHECK_CUDA(cudaMemset(s.m_d_upz, 0, n * sizeof(float)));
+    CHECK_CUDA(cudaDeviceSynchronize());
+    launch(l, s);
+    CHECK_LAUNCH();
+    if (copy_back) {
+        CHECK_CUDA(cudaDeviceSynchronize());
+        download(s.m_h_z0, s.m_d_z.host[0], n);
+        download(s.m_h_z1, s.m_d_z.host[1], n);
+        if (nonlinear) {
+            download(s.m_h_dz0, s.m_d_dz.host[0], n);
+            download(s.m_h_dz1, s.m_d_dz.host[1], n);
+        }
+    }
+    if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
+}
+
+}  // namespace
+
+void deRariruvMassL(int r, int cnum, bool upload_upz, bool copy_back, bool synchronise) {
+    mass_step(r, cnum, upload_upz, copy_back, synchronise, false, [r](const Layer& l, RegionSlot& s) {
+        KERNEL_LAUNCH(MassL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
+        (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth, s.m_d_upz, s.m_d_hz);
+    });
+}
+
+void deRariruvMassNL(int r, int cnum, bool upload_upz, bool copy_back, bool synchronise) {
+    mass_step(r, cnum, upload_upz, copy_back, synchronise, true, [r](const Layer& l, RegionSlot& s) {
+        KERNEL_LAUNCH(MassNL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
+        (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth, s.m_d_upz, s.m_d_dz.dev, s.m_d_hz,
+         s.m_d_lm);
+    });
+}
+
 const DeviceInfo& deRariruvDeviceInfo() { return L().m_deviceInfo; }
 int deRariruvStepCount() { return L().m_step; }
 

@@ -63,6 +63,13 @@ void deRariruvDestroy(int r, int nl, int dispersive, int nep, int c1, int c2, in
 // is first subtracted from the device still-water depths.
 void deRariruvCalH(int r, int cnum, int nl, bool upload);
 
+// Continuity step of region r on the device (linear / non-linear): `upload`
+// sends the host upz (else the device increment is zero), `copy_back`
+// brings both levels of z (and dz) to the host, `synchronise` waits for the
+// device at the end. Each call counts one step of the error reports.
+void deRariruvMassL(int r, int cnum, bool upload, bool copy_back, bool synchronise);
+void deRariruvMassNL(int r, int cnum, bool upload, bool copy_back, bool synchronise);
+
 // ---- Inspection (tests and later copy-backs) --------------------------------
 const DeviceInfo& deRariruvDeviceInfo();
 int deRariruvStepCount();

@@ -6,8 +6,11 @@
 // arrays hold the north face of cell k at 2k and the east face at 2k + 1.
 #pragma once
 
+#include <cmath>
+
 #include "cuCommon.h"
 #include "state/face_depth.h"
+#include "stepping/continuity_rule.h"
 
 constexpr int kMaxRegions = 10;
 constexpr int kMaxThresholds = 20;
@@ -93,11 +96,60 @@ __global__ void CalHNL_Kernel(int r, const float* hz, float* hm, float* hn, cons
     if (i == inum - 1)
         hm[k] = hz[k];
     else
-        hm[k] = ir[2 * k + 1] > 0 ? surge::wall_face_depth(bt[2 * k + 1], hz[k], hz[k + 1])
+        hm[k] = ir[2 * k + 1] > 0 ? surge::crest_face_depth(bt[2 * k + 1], hz[k], hz[k + 1])
                                   : surge::mean_face_depth(hz[k], hz[k + 1]);
     if (j == c_jnum[r] - 1)
         hn[k] = hz[k];
     else
-        hn[k] = ir[2 * k] > 0 ? surge::wall_face_depth(bt[2 * k], hz[k], hz[k + inum])
+        hn[k] = ir[2 * k] > 0 ? surge::crest_face_depth(bt[2 * k], hz[k], hz[k + inum])
                               : surge::mean_face_depth(hz[k], hz[k + inum]);
+}
+
+// ---- Continuity ---------------------------------------------------------------
+
+// Flux into cell (i, j) across its west and south faces: the neighbour's
+// old flux, or the edge inflow on the first column and row.
+__device__ __forceinline__ void inflow(int r, int i, int j, int k, float* const* m, const float* m_wst, float* const* n,
+                                       const float* n_sth, float& mw, float& ns) {
+    mw = i > 0 ? m[0][k - 1] : m_wst[j];
+    ns = j > 0 ? n[0][k - c_inum[r]] : n_sth[i];
+}
+
+// New level of a linear region; a cell 2.5 m deep or less stays at 0.
+__global__ void MassL_Kernel(int r, float* const* z, float* const* m, const float* m_wst, float* const* n,
+                             const float* n_sth, const float* upz, const float* hz) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    float mw, ns;
+    inflow(r, i, j, k, m, m_wst, n, n_sth, mw, ns);
+    float v =
+        hz[k] > c_wall ? surge::continuity_level(z[0][k], upz[k], m[0][k], mw, n[0][k], ns, c_rx[r], c_ry[r]) : 0.0f;
+    if (fabsf(v) < c_gx) v = 0.0f;
+    z[1][k] = v;
+}
+
+// New level and total depth of a non-linear region: ground more than 100 m
+// above the tide never wets; a total depth below gx dries the cell.
+__global__ void MassNL_Kernel(int r, float* const* z, float* const* m, const float* m_wst, float* const* n,
+                              const float* n_sth, const float* upz, float* const* dz, const float* hz,
+                              const float* /*lm*/) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    if (hz[k] < c_hmax) {
+        z[1][k] = -hz[k];
+        dz[1][k] = 0.0f;
+        return;
+    }
+    float mw, ns;
+    inflow(r, i, j, k, m, m_wst, n, n_sth, mw, ns);
+    float v = surge::continuity_level(z[0][k], upz[k], m[0][k], mw, n[0][k], ns, c_rx[r], c_ry[r]);
+    if (fabsf(v) < c_gy) v = 0.0f;
+    const float d = hz[k] + v;
+    if (d < c_gx) {
+        z[1][k] = -hz[k];
+        dz[1][k] = 0.0f;
+    } else {
+        z[1][k] = v;
+        dz[1][k] = d;
+    }
 }

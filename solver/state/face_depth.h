@@ -11,7 +11,7 @@ SURGE_HD inline float mean_face_depth(float h1, float h2) { return (h1 + h2) * 0
 
 // A face with a wall is never deeper than the crest nor than either cell:
 // start from the crest depth and take a smaller cell depth in its place.
-SURGE_HD inline float wall_face_depth(float crest, float h1, float h2) {
+SURGE_HD inline float crest_face_depth(float crest, float h1, float h2) {
     float h = crest;
     if (h > h1) h = h1;
     if (h > h2) h = h2;

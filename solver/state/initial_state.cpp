@@ -135,9 +135,9 @@ void calhmn(int ista, int iend, int inum, int jsta, int jend, int jnum, const fl
             const int k = (j - 1) * inum + i;
             if (i < inum)
                 hm[k] =
-                    ir[2 * k] >= 1 ? wall_face_depth(bt[2 * k], hz[k], hz[k + 1]) : mean_face_depth(hz[k], hz[k + 1]);
+                    ir[2 * k] >= 1 ? crest_face_depth(bt[2 * k], hz[k], hz[k + 1]) : mean_face_depth(hz[k], hz[k + 1]);
             if (j < jnum)
-                hn[k] = ir[2 * k - 1] >= 1 ? wall_face_depth(bt[2 * k - 1], hz[k], hz[k + inum])
+                hn[k] = ir[2 * k - 1] >= 1 ? crest_face_depth(bt[2 * k - 1], hz[k], hz[k + inum])
                                            : mean_face_depth(hz[k], hz[k + inum]);
         }
 }

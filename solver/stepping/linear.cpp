@@ -4,6 +4,7 @@
 
 #include "state/constant.h"
 #include "state/util.h"
+#include "stepping/continuity_rule.h"
 
 namespace surge {
 
@@ -11,7 +12,7 @@ namespace {
 
 inline void mass_cell(int k, float mw, float ns, const float* z1, float* z2, const float* m1, const float* n1,
                       const float* upz, const float* hz, float cx, float cy) {
-    float v = (upz[k] + z1[k]) - (m1[k] - mw) * cx - (n1[k] - ns) * cy;
+    float v = continuity_level(z1[k], upz[k], m1[k], mw, n1[k], ns, cx, cy);
     check_hz(wall, hz[k], v);
     round_zero(gx, v);
     z2[k] = v;

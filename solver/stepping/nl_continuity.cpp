@@ -2,6 +2,7 @@
 
 #include "state/constant.h"
 #include "state/util.h"
+#include "stepping/continuity_rule.h"
 
 namespace surge {
 
@@ -19,7 +20,7 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
                 continue;
             }
             const float west = (i == w.ista) ? m_wst[j] : m1[k - 1];
-            float v = (z1[k] + upz[k]) - (m1[k] - west) * cx - (n1[k] - south[i]) * cy;
+            float v = continuity_level(z1[k], upz[k], m1[k], west, n1[k], south[i], cx, cy);
             round_zero(gy, v);
             float d;
             set_dz(gx, hz[k], v, d);

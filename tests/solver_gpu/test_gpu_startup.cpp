@@ -20,6 +20,8 @@
 #include "main_program.h"
 #include "state/initial_state.h"
 #include "state/solver.h"
+#include "stepping/linear.h"
+#include "stepping/nl_continuity.h"
 #include "stepping/stepping.h"
 #include "test_support.h"
 #include "tsunami_gpu.h"
@@ -413,7 +415,8 @@ struct Layer {
     std::vector<int> inum, jnum;
     std::vector<std::vector<float>> z, hz, zero;
     std::vector<std::vector<int32_t>> ir, izero;
-    std::vector<std::vector<float>> bt, vrt;
+    std::vector<std::vector<float>> bt, vrt, dz1;
+    // Kept host arrays: z levels 1 and 2, m, n, upz, then the six extremes, then dz level 1.
     std::vector<std::vector<float>> host[12];
 
     Layer(std::vector<int> columns, std::vector<int> rows, int nl, std::vector<float> thr1 = {},
@@ -441,7 +444,7 @@ struct Layer {
             const size_t n = static_cast<size_t>(inum[static_cast<size_t>(r)] * jnum[static_cast<size_t>(r)]);
             z.emplace_back(n, 0.0f), hz.emplace_back(n, 10.0f), zero.emplace_back(n, 0.0f);
             ir.emplace_back(2 * n, 0), izero.emplace_back(n, 0), bt.emplace_back(2 * n, 0.0f),
-                vrt.emplace_back(n, 0.0f);
+                vrt.emplace_back(n, 0.0f), dz1.emplace_back(n, 0.0f);
             for (auto& h : host) h.emplace_back(n, 0.0f);
         }
     }
@@ -462,6 +465,7 @@ struct Layer {
                                      h[4][q].data(), vrt[q].data(), h[5][q].data(), h[6][q].data(), h[7][q].data(),
                                      h[8][q].data(), h[9][q].data(), h[10][q].data(), 0, nullptr, nullptr, 0, nullptr,
                                      0, nullptr);
+        if (nl == 1) surge::deRariruvJointArraysNL(r, cnum, h[11][q].data(), dz1[q].data(), 0, nullptr, 0, nullptr);
     }
     void destroy(int r, int nl) {
         int ierr = 0;
@@ -582,6 +586,79 @@ TEST_F(GpuCase, RunConstantsAndLaunchGeometry) {
     EXPECT_EQ(c_rx[0], 0.5f / 30.0f);
     EXPECT_EQ(c_rx[3], 0.0f);
     EXPECT_EQ(c_spocoef[49], 1.0f);
+}
+
+template <class T>
+void write_device(int r, surge::DeviceArray a, int level, const std::vector<T>& v) {
+    size_t bytes = 0;
+    void* p = const_cast<void*>(surge::deRariruvArray(r, a, level, bytes));
+    ASSERT_EQ(bytes, v.size() * sizeof(T));
+    ASSERT_EQ(cudaMemcpy(p, v.data(), bytes, cudaMemcpyHostToDevice), cudaSuccess);
+}
+
+// One continuity step on identical inputs: the device's new levels (copied
+// back to the host arrays) equal the CPU kernels' bit for bit, in every
+// block order, with and without an increment and with edge inflows.
+TEST_F(GpuCase, ContinuityMatchesTheCpuKernelsBitForBit) {
+    const int inum = 70, jnum = 19, cnum = inum * jnum;
+    const float dt = 0.5f, dx = 30.0f, cx = dt / dx;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> level(-1.0f, 1.0f), flux(-5.0f, 5.0f), inc(-0.1f, 0.1f);
+    std::uniform_real_distribution<float> depth(-150.0f, 60.0f);
+    std::vector<float> z1(cnum), m1(cnum), n1(cnum), upz(cnum), hz(cnum), mwst(jnum), nsth(inum);
+    for (int k = 0; k < cnum; ++k) {
+        z1[k] = level(rng), m1[k] = flux(rng), n1[k] = flux(rng), upz[k] = inc(rng);
+        // Depths around the dry limits: 2.5 m, the wet threshold and -100 m.
+        const int kind = static_cast<int>(rng() % 5);
+        hz[k] = kind == 0 ? 2.5f : kind == 1 ? -z1[k] + 5e-6f : kind == 2 ? -100.5f : depth(rng);
+    }
+    for (float& v : mwst) v = flux(rng);
+    for (float& v : nsth) v = flux(rng);
+    // 1-based copies for the CPU kernels.
+    const auto one = [](const std::vector<float>& v) {
+        std::vector<float> o(1, 0.0f);
+        o.insert(o.end(), v.begin(), v.end());
+        return o;
+    };
+    const surge::CellWindow w{1, inum, inum, 1, jnum, jnum};
+    for (const int nl : {0, 1})
+        for (const bool with_upz : {true, false})
+            for (const ht::BlockOrder order :
+                 {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random}) {
+                SCOPED_TRACE(std::to_string(nl) + (with_upz ? " upz " : " no upz ") + std::to_string(int(order)));
+                ht::reset();
+                ht::set_block_order(order, 23);
+                Layer l({inum}, {jnum}, nl);
+                l.hz[0] = hz;
+                l.init(1, nl);
+                write_device(1, surge::DeviceArray::z, 0, z1);
+                write_device(1, surge::DeviceArray::m, 0, m1);
+                write_device(1, surge::DeviceArray::n, 0, n1);
+                write_device(1, surge::DeviceArray::mwst, 0, mwst);
+                write_device(1, surge::DeviceArray::nsth, 0, nsth);
+                l.host[4][0] = upz;
+                const int step0 = surge::deRariruvStepCount();
+                if (nl == 0)
+                    surge::deRariruvMassL(1, cnum, with_upz, true, true);
+                else
+                    surge::deRariruvMassNL(1, cnum, with_upz, true, true);
+                EXPECT_EQ(surge::deRariruvStepCount(), step0 + 1);
+
+                std::vector<float> z2(cnum + 1, 7.0f), dz2(cnum + 1, 7.0f);
+                const std::vector<float> u = with_upz ? one(upz) : std::vector<float>(cnum + 1, 0.0f);
+                if (nl == 0)
+                    surge::mass(w, one(z1).data(), z2.data(), one(m1).data(), one(mwst).data(), one(n1).data(),
+                                one(nsth).data(), u.data(), one(hz).data(), cx, cx);
+                else
+                    surge::nlmass(w, one(z1).data(), z2.data(), one(m1).data(), one(mwst).data(), one(n1).data(),
+                                  one(nsth).data(), u.data(), dz2.data(), one(hz).data(), cx, cx);
+                EXPECT_TRUE(same_bits(l.host[1][0], cells(z2, cnum)));
+                EXPECT_TRUE(same_bits(l.host[0][0], z1));  // level 1 comes back unchanged
+                if (nl == 1) {
+                    EXPECT_TRUE(same_bits(l.dz1[0], cells(dz2, cnum)));
+                }
+                l.destroy(1, nl);
+            }
 }
 
 }  // namespace
