@@ -52,6 +52,13 @@ struct Common {
     float ctrlzth = 0.0f;
     int monolithic = 1;
 
+    // Dispersive solve: tolerance (absolute and relative), iteration limit
+    // and least still-water depth of a cell in the system. No input sets
+    // them, so a run solves with all three at 0; tests set them here.
+    double conv_val = 0.0;
+    int max_iter = 0;
+    float min_depth = 0.0f;
+
     // Stations of the 1D station file (region cells, names, region numbers).
     int nuog = 0;
     std::vector<int> uogi, uogj, uogrn;

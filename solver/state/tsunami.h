@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "input/parameter.h"
+#include "stepping/dispersive/sub_solve_bcg.h"
 
 namespace surge {
 
@@ -34,6 +35,20 @@ struct CellWindow {
 // fluxes (mm = m(k)+m(k+inum), nn = n(k)+n(k+1), m2 = m(k)^2, n2 = n(k)^2).
 struct NlMomentumWork {
     std::vector<float> mm, m2, nn, n2;
+};
+
+// Work arrays of the dispersive momentum of a region, sized at its first
+// dispersive step and kept, so that a step allocates nothing. Grid arrays
+// (imap, psi, the bands, br, and f1g/f2g of a latitude-longitude region)
+// hold (j-1)*inum + i like the cell fields; f1, f2, ddm, ddn are per cell.
+struct DispersiveWork {
+    std::vector<int32_t> imap;     // 1 where the cell is in the system
+    std::vector<float> f1, f2;     // provisional forcing of the east and north faces, per second
+    std::vector<double> f1g, f2g;  // the same in double precision (latitude-longitude regions)
+    std::vector<float> ddm, ddn;   // flux depths of the east and north faces (non-linear regions)
+    std::vector<double> psi;       // correction potential
+    std::vector<double> ajk, ajmk, ajkm, ajpk, ajkp, br;  // bands and right side of the system
+    BcgWork bcg;
 };
 
 struct RegionState {
@@ -88,6 +103,7 @@ struct RegionState {
     Field sdarrt;            // nthr3 per cell: entry (k-1)*nthr3 + t
 
     NlMomentumWork nlwork;  // non-linear regions only
+    DispersiveWork disp;    // regions whose dispersive switch is set
 };
 
 // Sphere-to-Cartesian nesting work arrays (at most one such nesting).

@@ -1,5 +1,7 @@
 // Dispersive momentum corrections: each writes the new fluxes (level 2) of
-// one region in place of the ordinary momentum kernel.
+// region r in place of the ordinary momentum kernel. The kernels are in
+// stepping/dispersive/; the solve takes its tolerance, iteration limit and
+// least depth from the run settings (Common::conv_val, max_iter, min_depth).
 #pragma once
 
 namespace surge {

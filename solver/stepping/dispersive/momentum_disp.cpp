@@ -1,0 +1,205 @@
+// Work arrays of the dispersive steps, the Cartesian system builder and the
+// linear Cartesian dispersive momentum.
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "state/constant.h"
+#include "state/util.h"
+#include "stepping/dispersive/dispersive_kernels.h"
+#include "stepping/dispersive/rows.h"
+
+namespace surge {
+
+void alloc_dispersive_work(std::ostream& out, RegionState& rg, DispersiveKind kind) {
+    DispersiveWork& w = rg.disp;
+    const long long c = static_cast<long long>(rg.inum) * rg.jnum + 1;
+    if (static_cast<long long>(w.br.size()) == c) return;
+    const std::string mod =
+        kind == DispersiveKind::NonLinear ? "tsunami::nlmomentum_disp::" : "tsunami::momentum_disp::";
+    if (kind == DispersiveKind::NonLinear) {
+        alloc_checked(out, w.ddm, c, "tsunami::nlmomentum::ddm(cmax)", 0.0f);
+        alloc_checked(out, w.ddn, c, "tsunami::nlmomentum::ddn(cmax)", 0.0f);
+    }
+    alloc_checked(out, w.imap, c, mod + "imap", 0);
+    if (kind == DispersiveKind::Spherical) {
+        alloc_checked(out, w.f1g, c, mod + "f1", 0.0);
+        alloc_checked(out, w.f2g, c, mod + "f2", 0.0);
+    } else {
+        alloc_checked(out, w.f1, c, mod + "f1", 0.0f);
+        alloc_checked(out, w.f2, c, mod + "f2", 0.0f);
+    }
+    alloc_checked(out, w.psi, c, mod + "psi", 0.0);
+    const std::string sys =
+        kind == DispersiveKind::Spherical ? "tsunami::poissoneq_disp_spher::" : "tsunami::poissoneq_disp::";
+    alloc_checked(out, w.ajk, c, sys + "ajk", 0.0);
+    alloc_checked(out, w.ajmk, c, sys + "ajmk", 0.0);
+    alloc_checked(out, w.ajkm, c, sys + "ajkm", 0.0);
+    alloc_checked(out, w.ajpk, c, sys + "ajpk", 0.0);
+    alloc_checked(out, w.ajkp, c, sys + "ajkp", 0.0);
+    alloc_checked(out, w.br, c, sys + "br", 0.0);
+    size_bcg_work(w.bcg, rg.inum, rg.jnum);
+}
+
+int poissoneq_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    const int inum = rg.inum, jnum = rg.jnum;
+    const int ista = rg.ista, iend = rg.iend, jsta = rg.jsta, jend = rg.jend;
+    DispersiveWork& w = rg.disp;
+    const float* hz = rg.hz.data();
+    const float* hm = rg.hm.data();
+    const float* hn = rg.hn.data();
+    const float* f1 = w.f1.data();
+    const float* f2 = w.f2.data();
+    const int32_t* imap = w.imap.data();
+    const float dx = rg.dxy[0], dy = rg.dxy[1];
+    const float dx2 = dx * dx, dy2 = dy * dy;
+
+    // Bands and right side at every cell: the system rows of the window's
+    // cells beyond column 1 and row 1, a unit diagonal on the other window
+    // rows, 0 everywhere else.
+    for_each_row(1, jnum, inum, [&](int j) {
+        for (int i = 1; i <= inum; ++i) {
+            const int k = (j - 1) * inum + i;
+            double am = 0.0, ap = 0.0, as = 0.0, an = 0.0, a0 = 0.0, b = 0.0;
+            if (i > 1 && j > 1 && i >= ista && i <= iend && j >= jsta && j <= jend) {
+                a0 = 1.0;
+                if (imap[k] == 1) {
+                    const double h3 = static_cast<double>(hz[k]) * (1.0 / 3.0);
+                    am = -h3 * hm[k - 1] / dx2;
+                    ap = -h3 * hm[k] / dx2;
+                    as = -h3 * hn[k - inum] / dy2;
+                    an = -h3 * hn[k] / dy2;
+                    a0 = 1.0 - (am + ap + as + an);
+                    const float qx = (f1[k] - f1[k - 1]) / dx;
+                    const float qy = (f2[k] - f2[k - inum]) / dy;
+                    b = -h3 * (static_cast<double>(qx) + static_cast<double>(qy));
+                }
+            }
+            w.ajmk[k] = am;
+            w.ajpk[k] = ap;
+            w.ajkm[k] = as;
+            w.ajkp[k] = an;
+            w.ajk[k] = a0;
+            w.br[k] = b;
+        }
+    });
+
+    // Initial guess on the cells next to the system's edge: the potential
+    // that the flux change of this step implies there.
+    const float* m1 = rg.m[0].data();
+    const float* m2 = rg.m[1].data();
+    const float* n1 = rg.n[0].data();
+    const float* n2 = rg.n[1].data();
+    double* psi = w.psi.data();
+    const float dxdt = dx * rg.dt;
+    auto guess = [&](int i, int j) {
+        const int k = (j - 1) * inum + i;
+        if (imap[k] != 1) return;
+        const float dM = m2[k] - m1[k] - m2[k - 1] + m1[k - 1];
+        const float dN = n2[k] - n1[k] - n2[k - inum] + n1[k - inum];
+        psi[k] = static_cast<double>(hz[k]) * (1.0 / 3.0) / dxdt * (static_cast<double>(dM) + dN);
+    };
+    for (int j : {2, jnum}) {
+        if (j < jsta || j > jend || j < 2) continue;
+        for (int i = std::max(ista, 2); i <= iend; ++i) guess(i, j);
+    }
+    for (int i : {2, inum}) {
+        if (i < ista || i > iend || i < 2) continue;
+        for (int j = std::max(jsta, 2); j <= jend; ++j) guess(i, j);
+    }
+    for_each_row(3, jnum - 1, inum, [&](int j) {
+        for (int i = 3; i <= inum - 1; ++i) {
+            const int k = (j - 1) * inum + i;
+            if (imap[k - 1] == 0 || imap[k + 1] == 0 || imap[k - inum] == 0 || imap[k + inum] == 0) guess(i, j);
+        }
+    });
+
+    double r0norm = 0.0, resnorm = 0.0;
+    int iter = 0;
+    const FiveBands bands{w.ajk.data(), w.ajmk.data(), w.ajkm.data(), w.ajpk.data(), w.ajkp.data()};
+    m1bcgs(out, bands, w.br.data(), psi, 0.95, set.conv_val, set.conv_val, 1.0e30, r0norm, resnorm, imap, inum, jnum,
+           inum, jnum, 1, set.max_iter, iter, w.bcg);
+    out << FreeLine().text("m1bcgs iter:").i(iter).d(resnorm).str() << '\n';
+    return iter;
+}
+
+void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    alloc_dispersive_work(out, rg, DispersiveKind::Linear);
+    const int inum = rg.inum, jnum = rg.jnum;
+    const int ista = rg.ista, iend = rg.iend, jsta = rg.jsta, jend = rg.jend;
+    DispersiveWork& w = rg.disp;
+    const float* hz = rg.hz.data();
+    const float* hm = rg.hm.data();
+    const float* hn = rg.hn.data();
+    const float* z2 = rg.z[1].data();
+    const float* m1 = rg.m[0].data();
+    const float* n1 = rg.n[0].data();
+    float* m2 = rg.m[1].data();
+    float* n2 = rg.n[1].data();
+    float* f1 = w.f1.data();
+    float* f2 = w.f2.data();
+    int32_t* imap = w.imap.data();
+    double* psi = w.psi.data();
+    const float dt = rg.dt, dx = rg.dxy[0], dy = rg.dxy[1];
+    const float g = gg * (1.0f - set.loading_coef);
+    const float gdx = g / dx, gdy = g / dy;
+
+    // Provisional fluxes from the pressure gradient alone; the mask of the
+    // system and a zero potential.
+    std::fill(w.imap.begin(), w.imap.end(), 0);
+    std::fill(w.psi.begin(), w.psi.end(), 0.0);
+    for_each_row(jsta, jend, inum, [&](int j) {
+        for (int i = ista; i <= iend; ++i) {
+            const int k = (j - 1) * inum + i;
+            if (hm[k] > wall && i < inum) {
+                f1[k] = hm[k] * gdx * (z2[k + 1] - z2[k]);
+                m2[k] = m1[k] - f1[k] * dt;
+            } else {
+                f1[k] = 0.0f;
+                m2[k] = 0.0f;
+            }
+            if (hn[k] > wall && j < jnum) {
+                f2[k] = hn[k] * gdy * (z2[k + inum] - z2[k]);
+                n2[k] = n1[k] - f2[k] * dt;
+            } else {
+                f2[k] = 0.0f;
+                n2[k] = 0.0f;
+            }
+            imap[k] = hz[k] > set.min_depth ? 1 : 0;
+        }
+    });
+
+    // A breakdown of the solve leaves the provisional fluxes uncorrected.
+    const bool correct = poissoneq_disp(out, rg, set) != kBcgBreakdown;
+
+    for_each_row(jsta, jend, inum, [&](int j) {
+        for (int i = ista; i <= iend; ++i) {
+            const int k = (j - 1) * inum + i;
+            const bool solved = correct && imap[k] == 1;
+            if (i < inum) {
+                float v = 0.0f;
+                if (hm[k] > wall) {
+                    v = m1[k] - f1[k] * dt;
+                    if (solved) {
+                        const float cw = hm[k] * dt / dx;
+                        v = static_cast<float>(v + static_cast<double>(cw) * (psi[k + 1] - psi[k]));
+                    }
+                }
+                m2[k] = v;
+            }
+            if (j < jnum) {
+                float v = 0.0f;
+                if (hn[k] > wall) {
+                    v = n1[k] - f2[k] * dt;
+                    if (solved) {
+                        const float cw = hn[k] * dt / dy;
+                        v = static_cast<float>(v + static_cast<double>(cw) * (psi[k + inum] - psi[k]));
+                    }
+                }
+                n2[k] = v;
+            }
+        }
+    });
+}
+
+}  // namespace surge

@@ -1,0 +1,306 @@
+// BiCGSTAB with modified incomplete-LU preconditioning on masked five-point
+// systems: known solutions against a dense elimination, the exact
+// factorisation of a tridiagonal row, the outcome table and the independence
+// from the number of threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stepping/dispersive/sub_solve_bcg.h"
+
+using namespace surge;
+
+namespace {
+
+// A masked system of nx x ny cells stored 1-based like the solver's grids.
+struct System {
+    int nx, ny;
+    std::vector<double> a0, a1, a2, a3, a4, b, x;
+    std::vector<int32_t> mask;
+
+    System(int nx_, int ny_) : nx(nx_), ny(ny_) {
+        const size_t c = static_cast<size_t>(nx) * ny + 1;
+        for (auto* v : {&a0, &a1, &a2, &a3, &a4, &b, &x}) v->assign(c, 0.0);
+        mask.assign(c, 1);
+    }
+    int at(int i, int j) const { return (j - 1) * nx + i; }
+    bool solved(int i, int j) const { return i >= 2 && j >= 2 && mask[at(i, j)] != 0; }
+    FiveBands bands() const { return {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()}; }
+
+    // I - c div(grad) with a variable coefficient c per cell and face, psi = 0
+    // outside the system: a1..a4 = -c of the face, a0 = 1 + sum of c.
+    void helmholtz(std::mt19937& rng) {
+        std::uniform_real_distribution<double> coef(0.2, 3.0);
+        for (int j = 2; j <= ny; ++j)
+            for (int i = 2; i <= nx; ++i) {
+                const int k = at(i, j);
+                if (!solved(i, j)) continue;
+                a1[k] = -coef(rng);
+                a2[k] = -coef(rng);
+                a3[k] = -coef(rng);
+                a4[k] = -coef(rng);
+                a0[k] = 1.0 - (a1[k] + a2[k] + a3[k] + a4[k]);
+            }
+    }
+
+    // y = A x over the system cells, straight from the row definition.
+    std::vector<double> apply(const std::vector<double>& v) const {
+        std::vector<double> y(v.size(), 0.0);
+        auto val = [&](int i, int j) { return (i <= nx && j <= ny && solved(i, j)) ? v[at(i, j)] : 0.0; };
+        for (int j = 2; j <= ny; ++j)
+            for (int i = 2; i <= nx; ++i) {
+                if (!solved(i, j)) continue;
+                const int k = at(i, j);
+                y[k] = a0[k] * val(i, j) + a1[k] * val(i - 1, j) + a2[k] * val(i, j - 1) + a3[k] * val(i + 1, j) +
+                       a4[k] * val(i, j + 1);
+            }
+        return y;
+    }
+
+    struct Result {
+        int iter;
+        double r0norm, resnorm;
+        std::string console;
+    };
+    Result solve(double tol, int max_iter, int modify = 1, double div_lim = 1.0e30, double alpha = 0.95) {
+        std::ostringstream out;
+        BcgWork w;
+        Result r{};
+        m1bcgs(out, bands(), b.data(), x.data(), alpha, tol, tol, div_lim, r.r0norm, r.resnorm, mask.data(), nx, ny, nx,
+               ny, modify, max_iter, r.iter, w);
+        r.console = out.str();
+        return r;
+    }
+};
+
+int lines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+// Dense Gaussian elimination with partial pivoting over the system cells.
+std::vector<double> dense_solve(const System& s) {
+    std::vector<int> cells;
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 2; i <= s.nx; ++i)
+            if (s.solved(i, j)) cells.push_back(s.at(i, j));
+    const size_t n = cells.size();
+    std::vector<std::vector<double>> a(n, std::vector<double>(n + 1, 0.0));
+    for (size_t c = 0; c < n; ++c) {
+        std::vector<double> e(s.b.size(), 0.0);
+        e[static_cast<size_t>(cells[c])] = 1.0;
+        const std::vector<double> col = s.apply(e);
+        for (size_t r = 0; r < n; ++r) a[r][c] = col[static_cast<size_t>(cells[r])];
+    }
+    for (size_t r = 0; r < n; ++r) a[r][n] = s.b[static_cast<size_t>(cells[r])];
+    for (size_t p = 0; p < n; ++p) {
+        size_t best = p;
+        for (size_t r = p + 1; r < n; ++r)
+            if (std::fabs(a[r][p]) > std::fabs(a[best][p])) best = r;
+        std::swap(a[p], a[best]);
+        for (size_t r = p + 1; r < n; ++r) {
+            const double f = a[r][p] / a[p][p];
+            for (size_t c = p; c <= n; ++c) a[r][c] -= f * a[p][c];
+        }
+    }
+    std::vector<double> x(s.b.size(), 0.0);
+    for (size_t p = n; p-- > 0;) {
+        double v = a[p][n];
+        for (size_t c = p + 1; c < n; ++c) v -= a[p][c] * x[static_cast<size_t>(cells[c])];
+        x[static_cast<size_t>(cells[p])] = v / a[p][p];
+    }
+    return x;
+}
+
+// 9 x 7 grid with a 2 x 2 hole and one more masked cell on the edge.
+System holed_system(std::mt19937& rng) {
+    System s(9, 7);
+    for (int j = 4; j <= 5; ++j)
+        for (int i = 5; i <= 6; ++i) s.mask[s.at(i, j)] = 0;
+    s.mask[s.at(9, 2)] = 0;
+    s.helmholtz(rng);
+    return s;
+}
+
+}  // namespace
+
+TEST(Bicgstab, MaskedSystemWithHoleReturnsKnownSolution) {
+    std::mt19937 rng(7);
+    System s = holed_system(rng);
+    std::uniform_real_distribution<double> val(-1.0, 1.0);
+    std::vector<double> xs(s.x.size(), 0.0);
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 2; i <= s.nx; ++i)
+            if (s.solved(i, j)) xs[s.at(i, j)] = val(rng);
+    s.b = s.apply(xs);
+    // Cells outside the system hold values the solve must neither use nor touch.
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i)
+            if (!s.solved(i, j)) s.x[s.at(i, j)] = 7.5;
+    const std::vector<double> dense = dense_solve(s);
+    const System::Result r = s.solve(1e-14, 100);
+    ASSERT_GE(r.iter, 1);
+    ASSERT_LE(r.iter, 100);
+    EXPECT_EQ(lines(r.console), r.iter);
+    EXPECT_NE(r.console.find(" m1bcgs iter: 1 res. norm:"), std::string::npos) << r.console;
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) {
+            const int k = s.at(i, j);
+            if (s.solved(i, j)) {
+                EXPECT_NEAR(s.x[k], xs[k], 1e-10) << i << "," << j;
+                EXPECT_NEAR(dense[k], xs[k], 1e-12) << i << "," << j;
+            } else {
+                EXPECT_EQ(s.x[k], 7.5) << i << "," << j;
+            }
+        }
+    EXPECT_LE(r.resnorm, 1e-14 * std::sqrt(r.r0norm * r.r0norm + 1.0));
+}
+
+TEST(Bicgstab, ExactFactorisationOfATridiagonalRow) {
+    // One solved row (row 2) couples only east and west: without the
+    // modification the incomplete factorisation is the exact LU, so one
+    // iteration solves the system, the half step leaving nothing to do.
+    for (int modify : {0}) {
+        System s(9, 2);
+        std::mt19937 rng(3);
+        s.helmholtz(rng);
+        for (int i = 2; i <= 9; ++i) s.b[s.at(i, 2)] = std::sin(0.7 * i);
+        const System::Result r = s.solve(1e-12, 20, modify);
+        EXPECT_EQ(r.iter, 1);
+        EXPECT_EQ(lines(r.console), 1) << r.console;
+        const std::vector<double> ax = s.apply(s.x);
+        for (int i = 2; i <= 9; ++i) EXPECT_NEAR(ax[s.at(i, 2)], s.b[s.at(i, 2)], 1e-13) << i;
+    }
+}
+
+TEST(Bicgstab, Outcomes) {
+    struct Case {
+        const char* name;
+        int expect_iter;   // outcome
+        bool x_untouched;  // x keeps its initial guess at every cell
+        int progress;      // progress lines written (-1: not checked)
+        double tol;
+        int max_iter;
+        double div_lim;
+        void (*edit)(System&);
+    } cases[] = {
+        {"negative diagonal", kBcgPivot, true, 0, 1e-12, 50, 1e30, [](System& s) { s.a0[s.at(4, 3)] = -1.0; }},
+        {"tiny divergence limit", kBcgDiverged, true, 1, 1e-12, 50, 1e-30, [](System&) {}},
+        {"zero iterations", 1, true, 0, 1e-12, 0, 1e30, [](System&) {}},
+        {"zero tolerances", 6, false, 5, 0.0, 5, 1e30, [](System&) {}},
+        {"zero right side and guess", 1, true, 0, 0.0, 50, 1e30,
+         [](System& s) {
+             std::fill(s.b.begin(), s.b.end(), 0.0);
+             std::fill(s.x.begin(), s.x.end(), 0.0);
+         }},
+        {"empty mask", 1, true, 0, 0.0, 50, 1e30, [](System& s) { std::fill(s.mask.begin(), s.mask.end(), 0); }},
+        {"not-a-number pivot", kBcgBreakdown, true, 0, 1e-12, 50, 1e30,
+         [](System& s) { s.a0[s.at(3, 3)] = std::numeric_limits<double>::quiet_NaN(); }},
+        {"not-a-number right side", kBcgBreakdown, true, 0, 1e-12, 50, 1e30,
+         [](System& s) { s.b[s.at(5, 3)] = std::numeric_limits<double>::quiet_NaN(); }},
+        {"infinite pivot", kBcgBreakdown, true, 0, 1e-12, 50, 1e30,
+         [](System& s) {
+             // A zero denominator: the first pivot is 1/0.
+             s.a0[s.at(2, 2)] = 0.0;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(11);
+        System s(6, 5);
+        s.helmholtz(rng);
+        for (int j = 2; j <= 5; ++j)
+            for (int i = 2; i <= 6; ++i) {
+                s.b[s.at(i, j)] = 1.0 + 0.1 * i - 0.2 * j;
+                s.x[s.at(i, j)] = 0.25 * i;
+            }
+        c.edit(s);
+        const std::vector<double> x0 = s.x;
+        const System::Result r = s.solve(c.tol, c.max_iter, 1, c.div_lim);
+        EXPECT_EQ(r.iter, c.expect_iter) << c.name;
+        if (c.progress >= 0) {
+            EXPECT_EQ(lines(r.console), c.progress) << c.name << "\n" << r.console;
+        }
+        for (size_t k = 1; k < x0.size(); ++k) {
+            if (c.x_untouched)
+                EXPECT_EQ(s.x[k], x0[k]) << c.name << " " << k;
+            else
+                EXPECT_TRUE(std::isfinite(s.x[k])) << c.name << " " << k;
+        }
+        if (c.expect_iter == kBcgPivot) {
+            EXPECT_EQ(r.r0norm, 0.0);
+            EXPECT_EQ(r.resnorm, 0.0);
+        }
+    }
+}
+
+TEST(Bicgstab, ZeroTolerancesReturnTheLastIterate) {
+    // Five iterations on the holed system: the last iterate is close to the
+    // solution, and its residual is the one reported.
+    std::mt19937 rng(5);
+    System s = holed_system(rng);
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 2; i <= s.nx; ++i)
+            if (s.solved(i, j)) s.b[s.at(i, j)] = 1.0;
+    const std::vector<double> dense = dense_solve(s);
+    const System::Result r = s.solve(0.0, 5);
+    EXPECT_EQ(r.iter, 6);
+    double err = 0.0;
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 2; i <= s.nx; ++i)
+            if (s.solved(i, j)) err = std::max(err, std::fabs(s.x[s.at(i, j)] - dense[s.at(i, j)]));
+    EXPECT_LT(err, 1e-3);
+    EXPECT_GT(r.resnorm, 0.0);
+}
+
+TEST(Bicgstab, ThreadCountDoesNotChangeTheSolution) {
+    // A grid large enough for the vector operations to run on several threads.
+    auto run = [](int threads) {
+        std::mt19937 rng(9);
+        System s(72, 64);
+        for (int j = 30; j <= 40; ++j)
+            for (int i = 30; i <= 45; ++i) s.mask[s.at(i, j)] = 0;
+        s.helmholtz(rng);
+        for (int j = 2; j <= s.ny; ++j)
+            for (int i = 2; i <= s.nx; ++i) s.b[s.at(i, j)] = std::cos(0.1 * i) * std::sin(0.13 * j);
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        const System::Result r = s.solve(0.0, 12);
+        omp_set_num_threads(before);
+        EXPECT_EQ(r.iter, 13);
+        return s.x;
+    };
+    const std::vector<double> one = run(1);
+    for (int threads : {3}) {
+        const std::vector<double> many = run(threads);
+        for (size_t k = 1; k < one.size(); ++k) ASSERT_EQ(one[k], many[k]) << threads << " threads, cell " << k;
+    }
+}
+
+TEST(Bicgstab, ProductAndDotIgnoreValuesBeyondTheGrid) {
+    // The east neighbour of the last column and the north neighbour of the
+    // last row count as 0 whatever the bands hold there.
+    System s(4, 3);
+    std::fill(s.a0.begin(), s.a0.end(), 2.0);
+    std::fill(s.a3.begin(), s.a3.end(), 5.0);
+    std::fill(s.a4.begin(), s.a4.end(), 7.0);
+    std::vector<double> x(s.x.size(), 0.0), y(s.x.size(), -1.0);
+    for (int j = 2; j <= 3; ++j)
+        for (int i = 2; i <= 4; ++i) x[s.at(i, j)] = 1.0;
+    mzax(s.bands(), x.data(), y.data(), s.mask.data(), 4, 3, 4, 3);
+    // (4, 3): only the diagonal; (3, 3): diagonal and east; (4, 2): diagonal and north.
+    EXPECT_EQ(y[s.at(4, 3)], 2.0);
+    EXPECT_EQ(y[s.at(3, 3)], 7.0);
+    EXPECT_EQ(y[s.at(4, 2)], 9.0);
+    EXPECT_EQ(y[s.at(2, 2)], 14.0);
+    EXPECT_EQ(y[s.at(1, 1)], -1.0);  // not a system cell: untouched
+    double dot = 0.0;
+    mzip(x.data(), y.data(), dot, s.mask.data(), 4, 3, 4, 3);
+    EXPECT_EQ(dot, 2.0 + 7.0 + 9.0 + 14.0 + 14.0 + 7.0);
+}
