@@ -166,18 +166,29 @@ TEST(Bicgstab, MaskedSystemWithHoleReturnsKnownSolution) {
 TEST(Bicgstab, ExactFactorisationOfATridiagonalRow) {
     // One solved row (row 2) couples only east and west: without the
     // modification the incomplete factorisation is the exact LU, so one
-    // iteration solves the system, the half step leaving nothing to do.
-    for (int modify : {0}) {
-        System s(9, 2);
-        std::mt19937 rng(3);
-        s.helmholtz(rng);
-        for (int i = 2; i <= 9; ++i) s.b[s.at(i, 2)] = std::sin(0.7 * i);
-        const System::Result r = s.solve(1e-12, 20, modify);
-        EXPECT_EQ(r.iter, 1);
-        EXPECT_EQ(lines(r.console), 1) << r.console;
-        const std::vector<double> ax = s.apply(s.x);
-        for (int i = 2; i <= 9; ++i) EXPECT_NEAR(ax[s.at(i, 2)], s.b[s.at(i, 2)], 1e-13) << i;
-    }
+    // iteration solves the system.
+    System s(9, 2);
+    std::mt19937 rng(3);
+    s.helmholtz(rng);
+    for (int i = 2; i <= 9; ++i) s.b[s.at(i, 2)] = std::sin(0.7 * i);
+    const System::Result r = s.solve(1e-12, 20, 0);
+    EXPECT_EQ(r.iter, 1);
+    EXPECT_EQ(lines(r.console), 1) << r.console;
+    const std::vector<double> ax = s.apply(s.x);
+    for (int i = 2; i <= 9; ++i) EXPECT_NEAR(ax[s.at(i, 2)], s.b[s.at(i, 2)], 1e-13) << i;
+}
+
+TEST(Bicgstab, HalfStepThatSolvesExactlyIsNoBreakdown) {
+    // One cell, 2 x = 1, all in binary fractions: the first half step leaves
+    // the residual exactly 0, so t = 0 and t.t = 0. That is the solution,
+    // not a breakdown.
+    System s(2, 2);
+    s.a0[s.at(2, 2)] = 2.0;
+    s.b[s.at(2, 2)] = 1.0;
+    const System::Result r = s.solve(0.0, 10);
+    EXPECT_EQ(r.iter, 1);
+    EXPECT_EQ(s.x[s.at(2, 2)], 0.5);
+    EXPECT_EQ(r.resnorm, 0.0);
 }
 
 TEST(Bicgstab, Outcomes) {
