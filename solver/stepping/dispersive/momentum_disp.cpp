@@ -8,6 +8,7 @@
 #include "state/util.h"
 #include "stepping/dispersive/dispersive_kernels.h"
 #include "stepping/dispersive/rows.h"
+#include "stepping/dispersive/system.h"
 
 namespace surge {
 
@@ -39,6 +40,17 @@ void alloc_dispersive_work(std::ostream& out, RegionState& rg, DispersiveKind ki
     alloc_checked(out, w.ajkp, c, sys + "ajkp", 0.0);
     alloc_checked(out, w.br, c, sys + "br", 0.0);
     size_bcg_work(w.bcg, rg.inum, rg.jnum);
+}
+
+int solve_potential(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    DispersiveWork& w = rg.disp;
+    double r0norm = 0.0, resnorm = 0.0;
+    int iter = 0;
+    const FiveBands bands{w.ajk.data(), w.ajmk.data(), w.ajkm.data(), w.ajpk.data(), w.ajkp.data()};
+    m1bcgs(out, bands, w.br.data(), w.psi.data(), 0.95, set.conv_val, set.conv_val, 1.0e30, r0norm, resnorm,
+           w.imap.data(), rg.inum, rg.jnum, rg.inum, rg.jnum, 1, set.max_iter, iter, w.bcg);
+    out << FreeLine().text("m1bcgs iter:").i(iter).d(resnorm).str() << '\n';
+    return iter;
 }
 
 int poissoneq_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
@@ -99,28 +111,9 @@ int poissoneq_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
         const float dN = n2[k] - n1[k] - n2[k - inum] + n1[k - inum];
         psi[k] = static_cast<double>(hz[k]) * (1.0 / 3.0) / dxdt * (static_cast<double>(dM) + dN);
     };
-    for (int j : {2, jnum}) {
-        if (j < jsta || j > jend || j < 2) continue;
-        for (int i = std::max(ista, 2); i <= iend; ++i) guess(i, j);
-    }
-    for (int i : {2, inum}) {
-        if (i < ista || i > iend || i < 2) continue;
-        for (int j = std::max(jsta, 2); j <= jend; ++j) guess(i, j);
-    }
-    for_each_row(3, jnum - 1, inum, [&](int j) {
-        for (int i = 3; i <= inum - 1; ++i) {
-            const int k = (j - 1) * inum + i;
-            if (imap[k - 1] == 0 || imap[k + 1] == 0 || imap[k - inum] == 0 || imap[k + inum] == 0) guess(i, j);
-        }
-    });
+    for_edge_cells(rg, imap, guess);
 
-    double r0norm = 0.0, resnorm = 0.0;
-    int iter = 0;
-    const FiveBands bands{w.ajk.data(), w.ajmk.data(), w.ajkm.data(), w.ajpk.data(), w.ajkp.data()};
-    m1bcgs(out, bands, w.br.data(), psi, 0.95, set.conv_val, set.conv_val, 1.0e30, r0norm, resnorm, imap, inum, jnum,
-           inum, jnum, 1, set.max_iter, iter, w.bcg);
-    out << FreeLine().text("m1bcgs iter:").i(iter).d(resnorm).str() << '\n';
-    return iter;
+    return solve_potential(out, rg, set);
 }
 
 void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {

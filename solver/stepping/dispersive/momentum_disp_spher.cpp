@@ -8,6 +8,7 @@
 #include "state/constant.h"
 #include "stepping/dispersive/dispersive_kernels.h"
 #include "stepping/dispersive/rows.h"
+#include "stepping/dispersive/system.h"
 
 namespace surge {
 
@@ -71,28 +72,9 @@ int poissoneq_disp_spher(std::ostream& out, RegionState& rg, const DispersiveSet
         const float dNs = n2[k - inum] - n1[k - inum];
         psi[k] = hz[k] * (1.0 / 3.0) / (L * dt) * invcos[j] * (dM + dNk * cosn[j] - dNs * cosn[j - 1]);
     };
-    for (int j : {2, jnum}) {
-        if (j < jsta || j > jend || j < 2) continue;
-        for (int i = std::max(ista, 2); i <= iend; ++i) guess(i, j);
-    }
-    for (int i : {2, inum}) {
-        if (i < ista || i > iend || i < 2) continue;
-        for (int j = std::max(jsta, 2); j <= jend; ++j) guess(i, j);
-    }
-    for_each_row(3, jnum - 1, inum, [&](int j) {
-        for (int i = 3; i <= inum - 1; ++i) {
-            const int k = (j - 1) * inum + i;
-            if (imap[k - 1] == 0 || imap[k + 1] == 0 || imap[k - inum] == 0 || imap[k + inum] == 0) guess(i, j);
-        }
-    });
+    for_edge_cells(rg, imap, guess);
 
-    double r0norm = 0.0, resnorm = 0.0;
-    int iter = 0;
-    const FiveBands bands{w.ajk.data(), w.ajmk.data(), w.ajkm.data(), w.ajpk.data(), w.ajkp.data()};
-    m1bcgs(out, bands, w.br.data(), psi, 0.95, set.conv_val, set.conv_val, 1.0e30, r0norm, resnorm, imap, inum, jnum,
-           inum, jnum, 1, set.max_iter, iter, w.bcg);
-    out << FreeLine().text("m1bcgs iter:").i(iter).d(resnorm).str() << '\n';
-    return iter;
+    return solve_potential(out, rg, set);
 }
 
 void momentum_disp_spher(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {

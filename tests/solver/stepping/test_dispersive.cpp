@@ -264,7 +264,9 @@ RegionState nonlinear_state() {
     for (int j = 1; j <= J; ++j)
         for (int i = 1; i <= I; ++i) {
             const int k = cell(rg, i, j);
-            const float h = quiet(i, j) ? 20.0f : 24.0f - 1.3f * (i - 6) - 0.9f * (j - 6) + 2.0f * std::sin(0.9f * (i - 6) * (j - 6));
+            const float h = quiet(i, j)
+                                ? 20.0f
+                                : 24.0f - 1.3f * (i - 6) - 0.9f * (j - 6) + 2.0f * std::sin(0.9f * (i - 6) * (j - 6));
             rg.hz[k] = h;
             const float z = quiet(i, j) ? 0.0f : 0.6f * std::exp(-0.08f * ((i - 13) * (i - 13) + (j - 12) * (j - 12)));
             for (int l = 0; l < 2; ++l) {
