@@ -81,7 +81,7 @@ CellValues made(const CellValues& topo, const FaceInts& cld, const FaceInts& wbm
     const Printed p = capture([&] { ok = lsm.MakeLandMap(topo, cld, wbm, tideCm); });
     EXPECT_TRUE(ok);
     EXPECT_EQ(p.out + p.err, "");
-    return lsm.values;
+    return lsm.grid.values;
 }
 
 // The land-map rule, literally: border seeds, then sweeps over the interior columns

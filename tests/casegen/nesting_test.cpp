@@ -12,14 +12,14 @@ using casegen::Region;
 Region grid(int epsg, double x0, double y0, double d, int nx, int ny) {
     Region r;
     r.type = casegen::TPG;
-    r.RegionName = "child";
-    r.EPSG = epsg;
-    r.isLatLon = (epsg == 4326 || epsg == 4612) ? 1 : 0;
-    r.GridSize = d;
-    r.org_x = x0;
-    r.org_y = y0;
-    r.nx = nx;
-    r.ny = ny;
+    r.id.RegionName = "child";
+    r.id.EPSG = epsg;
+    r.id.isLatLon = (epsg == 4326 || epsg == 4612) ? 1 : 0;
+    r.grid.GridSize = d;
+    r.grid.org_x = x0;
+    r.grid.org_y = y0;
+    r.grid.nx = nx;
+    r.grid.ny = ny;
     return r;
 }
 
@@ -60,14 +60,20 @@ TEST(Comprisable, SameSystemEdges) {
     for (const Case& c : cases) {
         Region child = grid(2451, c.x0, c.y0, 10.0, c.nx, c.ny);
         bool ok = false;
-        const Printed p = capture([&] { ok = child.CheckComprisable(2451, 1000.0, 2000.0, 30.0, 10, 10); });
+        const Printed p = capture([&] {
+            tools::MapProjection projection(std::cout);
+            ok = child.CheckComprisable(projection, 2451, 1000.0, 2000.0, 30.0, 10, 10);
+        });
         EXPECT_EQ(ok, c.err.empty()) << c.x0 << " " << c.y0;
         EXPECT_EQ(p.err, c.err);
         EXPECT_EQ(p.out, c.err.empty() ? "Comprisable:OK\n" : "");
     }
     // A base that was never read shrinks to a point.
     Region child = grid(2451, 10.0, 10.0, 10.0, 2, 2);
-    capture([&] { EXPECT_FALSE(child.CheckComprisable(2451, 0.0, 0.0, 0.0, 0, 0)); });
+    capture([&] {
+        tools::MapProjection projection(std::cout);
+        EXPECT_FALSE(child.CheckComprisable(projection, 2451, 0.0, 0.0, 0.0, 0, 0));
+    });
 }
 
 // A latitude-longitude base over the origin of plane zone IX (139.8333 E,
@@ -84,7 +90,10 @@ TEST(Comprisable, BaseInLatitudeLongitude) {
          {Case{-500.0, -500.0, 30, true}, Case{20000.0, 0.0, 30, false}, Case{-500.0, -500.0, 5, false}}) {
         Region child = grid(2451, c.x0, c.y0, 50.0, 20, 20);
         bool ok = !c.inside;
-        const Printed p = capture([&] { ok = child.CheckComprisable(4612, lon0, lat0, 0.01, c.baseNx, 30); });
+        const Printed p = capture([&] {
+            tools::MapProjection projection(std::cout);
+            ok = child.CheckComprisable(projection, 4612, lon0, lat0, 0.01, c.baseNx, 30);
+        });
         EXPECT_EQ(ok, c.inside) << c.x0 << " " << c.baseNx;
         EXPECT_EQ(
             p.err,
@@ -94,9 +103,9 @@ TEST(Comprisable, BaseInLatitudeLongitude) {
 
 TEST(Comprisable, BaseMustComeFirst) {
     Region r = grid(2451, 0, 0, 10, 2, 2);
-    r.RegionNo = 2;
+    r.id.RegionNo = 2;
     for (int base : {2, 3}) {
-        r.BaseRegionNo = base;
+        r.id.BaseRegionNo = base;
         bool ok = true;
         const Printed p = capture([&] { ok = r.CheckBaseOrder(); });
         EXPECT_FALSE(ok);
@@ -104,7 +113,7 @@ TEST(Comprisable, BaseMustComeFirst) {
                                       "  ERROR-DETAIL:A base region must have a smaller number than the regions "
                                       "inside it."}));
     }
-    r.BaseRegionNo = 1;
+    r.id.BaseRegionNo = 1;
     EXPECT_TRUE(r.CheckBaseOrder());
 }
 
@@ -125,21 +134,21 @@ TEST(CalcDT, StepFactorTable) {
     };
     for (const Case& c : cases) {
         Region r = grid(2451, 0, 0, 14.0, 5, 5);
-        r.valMin = -10.0;
+        r.grid.valMin = -10.0;
         ASSERT_TRUE(r.CalcDT(c.dt, c.limit));
-        EXPECT_EQ(r.minDX, 14.0f);
-        EXPECT_EQ(r.stepFactor, c.factor) << c.dt << " " << c.limit;
-        EXPECT_EQ(r.dt, c.factor * c.dt);
-        EXPECT_DOUBLE_EQ(r.cfl, c.cfl);
+        EXPECT_EQ(r.step.minDX, 14.0f);
+        EXPECT_EQ(r.step.stepFactor, c.factor) << c.dt << " " << c.limit;
+        EXPECT_EQ(r.step.dt, c.factor * c.dt);
+        EXPECT_DOUBLE_EQ(r.step.cfl, c.cfl);
     }
 }
 
 TEST(CalcDT, LatitudeLongitudeSpacingAtTheRowFarthestFromTheEquator) {
     for (double y0 : {30.0, -40.0}) {
         Region r = grid(4612, 140.0, y0, 0.01, 11, 1001);
-        r.valMin = -100.0;
+        r.grid.valMin = -100.0;
         ASSERT_TRUE(r.CalcDT(1.0, 0.0));
-        EXPECT_NEAR(r.minDX, 851.80f, 0.005f) << y0;  // 0.01 deg of arc at 40 degrees
+        EXPECT_NEAR(r.step.minDX, 851.80f, 0.005f) << y0;  // 0.01 deg of arc at 40 degrees
     }
 }
 
@@ -161,7 +170,7 @@ TEST(CalcDT, RefusedArguments) {
     };
     for (const Case& c : cases) {
         Region r = grid(2451, 0, 0, c.gridSize, 5, 5);
-        r.valMin = -10.0;
+        r.grid.valMin = -10.0;
         bool ok = true;
         const Printed p = capture([&] { ok = r.CalcDT(c.dt, c.limit); });
         EXPECT_FALSE(ok);
@@ -188,7 +197,7 @@ casegen::RegionMaps maps_of(const std::vector<Nest>& nests, casegen::OndraXmlPar
         xml.regionMap[n.no] = e;
     }
     casegen::RegionMaps maps(xml);
-    for (const Nest& n : nests) maps.tpg().at(n.no).valMin = -n.depth;
+    for (const Nest& n : nests) maps.tpg().at(n.no).grid.valMin = -n.depth;
     return maps;
 }
 
@@ -209,9 +218,9 @@ TEST(TimeSteps, ChainRatiosAndSolverSteps) {
         {1, 27.0, 3, 1}, {2, 9.0, 3, 3}, {3, 3.0, 3, 3}, {4, 1.0, 1, 3}};
     for (auto [no, dt, factor, ratio] : want) {
         const Region& r = maps.tpg().at(no);
-        EXPECT_DOUBLE_EQ(r.dt, dt) << no;
-        EXPECT_EQ(r.stepFactor, factor) << no;
-        EXPECT_EQ(r.timeStepRatio, ratio) << no;
+        EXPECT_DOUBLE_EQ(r.step.dt, dt) << no;
+        EXPECT_EQ(r.step.stepFactor, factor) << no;
+        EXPECT_EQ(r.step.timeStepRatio, ratio) << no;
     }
     // The solver's ratio products are 1, 3, 3, 9: region 4 steps 1 s as chosen,
     // region 2 steps 3 s instead of 9 (shorter is safe).
@@ -230,7 +239,7 @@ TEST(TimeSteps, BranchedNestingThatLengthensAStepIsRefused) {
         casegen::ChainTimeSteps(maps, xml);
         casegen::SetStepRatios(maps);
     });
-    ASSERT_EQ(maps.tpg().at(4).dt, 1.0);
+    ASSERT_EQ(maps.tpg().at(4).step.dt, 1.0);
     int code = 0;
     const Printed p = capture([&] {
         try {
@@ -258,8 +267,8 @@ TEST(TimeSteps, SingleChainAboveTheLimitIsWrittenAsBefore) {
         casegen::CheckSolverSteps(maps, xml);
     });
     EXPECT_EQ(p.err, "");
-    EXPECT_DOUBLE_EQ(maps.tpg().at(2).cfl, 1.0);
-    EXPECT_EQ(maps.tpg().at(1).stepFactor, 1);
+    EXPECT_DOUBLE_EQ(maps.tpg().at(2).step.cfl, 1.0);
+    EXPECT_EQ(maps.tpg().at(1).step.stepFactor, 1);
 }
 
 }  // namespace

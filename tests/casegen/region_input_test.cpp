@@ -40,16 +40,16 @@ TEST(RegionRead, TextGridFillsColumnsFromTheSouth) {
     Region r = grid_of(casegen::TPG, (dir / "t.txt").string());
     const Read got = read(r);
     ASSERT_TRUE(got.ok) << got.printed.err;
-    EXPECT_TRUE(r.convertFlag);
-    EXPECT_EQ(r.GridSize, 10.0);  // the element's, not the file's
-    EXPECT_EQ(r.org_x, 100.0);
-    EXPECT_EQ(r.org_y, 200.0);
-    EXPECT_EQ(r.values[0][0], 1.0);
-    EXPECT_EQ(r.values[2][0], 3.0);
-    EXPECT_EQ(r.values[0][1], 4.0);
-    EXPECT_EQ(r.values[2][1], 6.0);
-    EXPECT_EQ(r.valMax, 6.0);
-    EXPECT_EQ(r.valMin, 1.0);
+    EXPECT_TRUE(r.files.convertFlag);
+    EXPECT_EQ(r.grid.GridSize, 10.0);  // the element's, not the file's
+    EXPECT_EQ(r.grid.org_x, 100.0);
+    EXPECT_EQ(r.grid.org_y, 200.0);
+    EXPECT_EQ(r.grid.values[0][0], 1.0);
+    EXPECT_EQ(r.grid.values[2][0], 3.0);
+    EXPECT_EQ(r.grid.values[0][1], 4.0);
+    EXPECT_EQ(r.grid.values[2][1], 6.0);
+    EXPECT_EQ(r.grid.valMax, 6.0);
+    EXPECT_EQ(r.grid.valMin, 1.0);
     EXPECT_NE(got.printed.out.find("nx     :3\nny     :2\norg_x  :100.000000\norg_y  :200.000000\ndataNum:6\n"
                                    "valMax :6.000000\nvalMin :1.000000\n<<<<<<<<<<<<<<<<<< Completed.\n"),
               std::string::npos);
@@ -60,10 +60,10 @@ TEST(RegionRead, MinusStartsANumber) {
     testsupport::write_file(dir / "t.asc", "2 2\n0 0\n1.0-2.0 1.0e-2\n");
     Region r = grid_of(casegen::TPG, (dir / "t.asc").string());
     ASSERT_TRUE(read(r).ok);
-    EXPECT_EQ(r.values[0][0], 1.0);
-    EXPECT_EQ(r.values[1][0], -2.0);
-    EXPECT_EQ(r.values[0][1], 1.0);  // "1.0e" reads 1.0
-    EXPECT_EQ(r.values[1][1], -2.0);
+    EXPECT_EQ(r.grid.values[0][0], 1.0);
+    EXPECT_EQ(r.grid.values[1][0], -2.0);
+    EXPECT_EQ(r.grid.values[0][1], 1.0);  // "1.0e" reads 1.0
+    EXPECT_EQ(r.grid.values[1][1], -2.0);
 }
 
 TEST(RegionRead, BinaryGridTakesTheHeaderCellSize) {
@@ -71,13 +71,13 @@ TEST(RegionRead, BinaryGridTakesTheHeaderCellSize) {
     testsupport::write_grid(dir / "topo.bin", 5.0, 6.0, 2, 3, 12.5f, {1, 2, 3, 4, 5, -7.5f});
     Region r = grid_of(casegen::TPG, (dir / "topo.bin").string());
     ASSERT_TRUE(read(r).ok);
-    EXPECT_FALSE(r.convertFlag);
-    EXPECT_EQ(r.GridSize, 12.5);
-    EXPECT_EQ(r.nx, 2);
-    EXPECT_EQ(r.ny, 3);
-    EXPECT_EQ(r.values[1][0], 2.0);
-    EXPECT_EQ(r.values[1][2], -7.5);
-    EXPECT_EQ(r.valMin, -7.5);
+    EXPECT_FALSE(r.files.convertFlag);
+    EXPECT_EQ(r.grid.GridSize, 12.5);
+    EXPECT_EQ(r.grid.nx, 2);
+    EXPECT_EQ(r.grid.ny, 3);
+    EXPECT_EQ(r.grid.values[1][0], 2.0);
+    EXPECT_EQ(r.grid.values[1][2], -7.5);
+    EXPECT_EQ(r.grid.valMin, -7.5);
 }
 
 // Which form a name selects: ".bin" anywhere after the first character.
@@ -186,11 +186,11 @@ TEST(RegionRead, ConstructionLineText) {
         const Read got = read(r);
         ASSERT_EQ(got.ok, c.ok) << c.values << got.printed.err;
         if (!c.ok) continue;
-        EXPECT_EQ(r.faceValues[0][0][0], 2.5);
-        EXPECT_EQ(r.faceInts[0][0][0], 1);
-        EXPECT_EQ(r.faceValues[0][0][1], 0.0);
-        EXPECT_EQ(r.faceInts[0][0][1], 0);
-        EXPECT_EQ(r.valMax, 2.5);
+        EXPECT_EQ(r.grid.faceValues[0][0][0], 2.5);
+        EXPECT_EQ(r.grid.faceInts[0][0][0], 1);
+        EXPECT_EQ(r.grid.faceValues[0][0][1], 0.0);
+        EXPECT_EQ(r.grid.faceInts[0][0][1], 0);
+        EXPECT_EQ(r.grid.valMax, 2.5);
     }
 }
 
@@ -211,12 +211,12 @@ TEST(RegionRead, ConstructionLineBinary) {
     const Read got = read(r);
     ASSERT_TRUE(got.ok) << got.printed.err;
     EXPECT_NE(got.printed.out.find(" ID  :7\n Name:Wall\n"), std::string::npos);
-    EXPECT_EQ(r.GridSize, 5.0);
-    EXPECT_EQ(r.faceValues[0][0][0], 1.5);
-    EXPECT_EQ(r.faceInts[0][0][0], 7);
-    EXPECT_EQ(r.faceValues[1][0][1], 3.25);
-    EXPECT_EQ(r.faceInts[1][0][1], 2);
-    EXPECT_EQ(r.valMax, 3.25);
+    EXPECT_EQ(r.grid.GridSize, 5.0);
+    EXPECT_EQ(r.grid.faceValues[0][0][0], 1.5);
+    EXPECT_EQ(r.grid.faceInts[0][0][0], 7);
+    EXPECT_EQ(r.grid.faceValues[1][0][1], 3.25);
+    EXPECT_EQ(r.grid.faceInts[1][0][1], 2);
+    EXPECT_EQ(r.grid.valMax, 3.25);
 
     std::ofstream(dir / "short.bin", std::ios::binary) << bytes.substr(0, bytes.size() - 4);
     Region s = grid_of(casegen::CLD, (dir / "short.bin").string());

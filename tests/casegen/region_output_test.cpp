@@ -30,14 +30,14 @@ TEST(RegionWrite, OneValueGridAfterTheHeader) {
     testsupport::TempDir dir;
     Region r = region(casegen::RCF);
     r.Set2dStruct(3, 2, 100.0, 200.0, 10.0);
-    r.UniformValue = 0.025;
+    r.files.UniformValue = 0.025;
     r.Make2dStruct();
-    r.values[2][1] = 0.5;
+    r.grid.values[2][1] = 0.5;
     bool ok = false;
     const Printed p = capture([&] { ok = r.WriteBIN(dir.str()); });
     ASSERT_TRUE(ok) << p.err;
     const std::string path = dir.str() + "/RCF_r1.bin";
-    EXPECT_EQ(r.outFile, path);
+    EXPECT_EQ(r.files.outFile, path);
     EXPECT_EQ(p.out, ">>>>>>>>>>>>>>>>>> Write File:" + path +
                          "\n     FILE_NUM:1/1\n    BIN_X_NUM:3\n    BIN_Y_NUM:2\n<<<<<<<<<<<<<<<<<< Completed.\n");
     const std::string bytes = testsupport::read_file(path);
@@ -56,11 +56,11 @@ TEST(RegionWrite, FaceGridsNorthBeforeEast) {
     Region m = region(casegen::WBM);
     m.Set2dStruct(3, 2, 0.0, 0.0, 5.0);
     m.Make2dStructInt2();
-    m.faceInts[1][0] = {7, 8};
+    m.grid.faceInts[1][0] = {7, 8};
     Region h = region(casegen::WBH);
     h.Set2dStruct(3, 2, 0.0, 0.0, 5.0);
     h.Make2dStruct2();
-    h.faceValues[0][1] = {1.5, 2.5};
+    h.grid.faceValues[0][1] = {1.5, 2.5};
     capture([&] {
         ASSERT_TRUE(m.WriteBIN(dir.str()));
         ASSERT_TRUE(h.WriteBIN(dir.str()));
@@ -111,7 +111,7 @@ TEST(RegionWrite, TimeWindowList) {
     const Printed p = capture([&] { ok = r.SetDynamic(dir.str(), windows({{12.5, 30.0}, {59.9, 0.0}}), 2451); });
     ASSERT_TRUE(ok) << p.err;
     const std::string d = dir.str();
-    EXPECT_EQ(r.outFile, d + "/IWH_r1.txt");
+    EXPECT_EQ(r.files.outFile, d + "/IWH_r1.txt");
     EXPECT_EQ(p.out, "\n>>>>>>>>>>>>>>>>>> Set File Name:" + d + "/IWH_r1_0012s.bin\n" +
                          ">>>>>>>>>>>>>>>>>> Set File Name:" + d + "/IWH_r1_0059s.bin\n" + d +
                          "/IWH_r1.txt\n<<<<<<<<<<<<<<<<<< Completed.\n");
@@ -123,9 +123,9 @@ TEST(RegionWrite, TimeWindowList) {
 TEST(RegionWrite, RegionOfAnotherSystemGetsNoList) {
     testsupport::TempDir dir;
     Region r = region(casegen::VRT, "r1", 2452);
-    r.outFile = "stale";
+    r.files.outFile = "stale";
     EXPECT_TRUE(r.SetDynamic(dir.str(), windows({{0.0, 0.0}}), 2451));
-    EXPECT_EQ(r.outFile, "");
+    EXPECT_EQ(r.files.outFile, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "VRT_r1.txt"));
 }
 

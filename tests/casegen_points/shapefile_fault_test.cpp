@@ -207,7 +207,10 @@ TEST(FaultFile, MissingFileAndCommentsOnly) {
 
     testsupport::write_file(dir / "c.txt", "# only\n# comments\n");
     Fault comments(casegen::XML_FAULT{0, 2451, (dir / "c.txt").string()});
-    p = capture([&] { ok = comments.ReadFile() && comments.MakeShapefile(dir / "empty.shp"); });
+    p = capture([&] {
+        tools::MapProjection projection(std::cout);
+        ok = comments.ReadFile() && comments.MakeShapefile(dir / "empty.shp", projection);
+    });
     EXPECT_TRUE(ok);
     EXPECT_TRUE(comments.params.empty());
     EXPECT_TRUE(contains(ogrinfo(dir / "empty.shp", "-so"), "Feature Count: 0\n"));
@@ -240,7 +243,8 @@ std::string faultShapefile(const testsupport::TempDir& dir, int epsg, const std:
     Fault f(casegen::XML_FAULT{epsg == 4326 || epsg == 4612 ? 1 : 0, epsg, (dir / "f.txt").string()});
     const Printed p = capture([&] {
         EXPECT_TRUE(f.ReadFile());
-        EXPECT_TRUE(f.MakeShapefile(dir / "FaultModel001.shp"));
+        tools::MapProjection projection(std::cout);
+        EXPECT_TRUE(f.MakeShapefile(dir / "FaultModel001.shp", projection));
     });
     if (printed) *printed = p;
     return ogrinfo(dir / "FaultModel001.shp");

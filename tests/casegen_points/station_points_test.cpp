@@ -169,13 +169,13 @@ TEST(FitPointToRegion, EdgesGoWestAndSouth) {
         const bool placed = r.FitPointToRegion(c.x, c.y, "P", casegen::STATION);
         EXPECT_EQ(placed, c.i >= 0) << c.x << " " << c.y;
         if (!placed) {
-            EXPECT_TRUE(r.stations.empty());
+            EXPECT_TRUE(r.points.stations.empty());
             continue;
         }
-        ASSERT_EQ(r.stations.size(), 1u);
-        EXPECT_EQ(r.stations[0].i, c.i) << c.x << " " << c.y;
-        EXPECT_EQ(r.stations[0].j, c.j) << c.x << " " << c.y;
-        EXPECT_TRUE(r.extracts.empty());
+        ASSERT_EQ(r.points.stations.size(), 1u);
+        EXPECT_EQ(r.points.stations[0].i, c.i) << c.x << " " << c.y;
+        EXPECT_EQ(r.points.stations[0].j, c.j) << c.x << " " << c.y;
+        EXPECT_TRUE(r.points.extracts.empty());
     }
 }
 
@@ -192,10 +192,10 @@ TEST(FitPointToRegion, ListsAndPointFiles) {
         EXPECT_TRUE(r.WriteExtFile(run));
     });
     EXPECT_EQ(p.out, run + "/Dump1d_R007.txt\n" + run + "/CoastExtractPoint_bay.txt\n");
-    EXPECT_EQ(r.staFile, run + "/Dump1d_R007.txt");
-    EXPECT_EQ(r.coastExtractFile, run + "/CoastExtractPoint_bay.txt");
-    EXPECT_EQ(testsupport::read_file(r.staFile), "1, 1, S1\n1, 1, S1\n");
-    EXPECT_EQ(testsupport::read_file(r.coastExtractFile), "6, 3, E1\n");
+    EXPECT_EQ(r.points.staFile, run + "/Dump1d_R007.txt");
+    EXPECT_EQ(r.points.coastExtractFile, run + "/CoastExtractPoint_bay.txt");
+    EXPECT_EQ(testsupport::read_file(r.points.staFile), "1, 1, S1\n1, 1, S1\n");
+    EXPECT_EQ(testsupport::read_file(r.points.coastExtractFile), "6, 3, E1\n");
 
     Region empty = exampleRegion(1234, "open");
     capture([&] {
@@ -217,7 +217,7 @@ TEST(FitPointToRegion, WritersReportFilesThatCannotBeWritten) {
     EXPECT_EQ(p.err,
               block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write Station File Method.",
                      "  ERROR-DETAIL:Can not open file."}));
-    EXPECT_EQ(r.staFile, (dir / "missing/Dump1d_R002.txt").string());
+    EXPECT_EQ(r.points.staFile, (dir / "missing/Dump1d_R002.txt").string());
 
     fs::create_symlink("/dev/full", dir / "CoastExtractPoint_full.txt");
     p = capture([&] { ok = r.WriteExtFile(dir.str()); });
@@ -230,11 +230,11 @@ TEST(FitPointToRegion, WritersReportFilesThatCannotBeWritten) {
 TEST(FitPointToLayerRegion, NameCarriesTheCellSize) {
     Region r = exampleRegion();
     EXPECT_TRUE(r.FitPointToLayerRegion(1000.0, 2000.0, "P1-M50", casegen::COAST_EXTRACT));
-    EXPECT_EQ(r.extracts.size(), 1u);
+    EXPECT_EQ(r.points.extracts.size(), 1u);
     EXPECT_FALSE(r.FitPointToLayerRegion(5000.0, 2000.0, "P1-M50", casegen::COAST_EXTRACT));  // outside
-    r.GridSize = 50.5;
+    r.grid.GridSize = 50.5;
     EXPECT_FALSE(r.FitPointToLayerRegion(1000.0, 2000.0, "P1-M50", casegen::COAST_EXTRACT));
-    EXPECT_EQ(r.extracts.size(), 1u);
+    EXPECT_EQ(r.points.extracts.size(), 1u);
     bool ok = true;
     const Printed p = capture([&] { ok = r.FitPointToLayerRegion(1000.0, 2000.0, "P1", casegen::COAST_EXTRACT); });
     EXPECT_FALSE(ok);
@@ -312,12 +312,12 @@ TEST(PlacePoints, EachStationTakesItsFinestRegion) {
               "0, 0, E, -1\n");
     EXPECT_TRUE(contains(p.out, "\n>>>>>>>>>>>>>>>>>> Station Output:\n<<<<<<<<<<<<<<<<<< Completed.\n")) << p.out;
     // Every region holding a station records it.
-    const auto& r1 = c.maps->tpg().at(1).stations;
+    const auto& r1 = c.maps->tpg().at(1).points.stations;
     ASSERT_EQ(r1.size(), 4u);
     EXPECT_EQ(r1[0].name, "A");
     EXPECT_EQ(r1[0].i, 8);
-    EXPECT_EQ(c.maps->tpg().at(2).stations.size(), 2u);
-    EXPECT_EQ(c.maps->tpg().at(3).stations.size(), 2u);
+    EXPECT_EQ(c.maps->tpg().at(2).points.stations.size(), 2u);
+    EXPECT_EQ(c.maps->tpg().at(3).points.stations.size(), 2u);
     const auto& list = c.steps.stationLists()[0].points;
     EXPECT_EQ(list[4].regionNo, 1);
     EXPECT_EQ(list[3].regionNo, 3);
@@ -335,7 +335,7 @@ TEST(PlacePoints, CoastalPointsGoToTheHighestRegionThatHoldsThem) {
                                     "/CoastExtractPoint_r2.txt\n" + d +
                                     "/CoastExtractPoint_r1.txt\n<<<<<<<<<<<<<<<<<< Completed.\n"))
         << p.out;
-    EXPECT_EQ(c.maps->tpg().at(1).coastExtractFile, d + "/CoastExtractPoint_r1.txt");
+    EXPECT_EQ(c.maps->tpg().at(1).points.coastExtractFile, d + "/CoastExtractPoint_r1.txt");
 }
 
 TEST(PlacePoints, EveryRegionGetsItsFilesWithoutPoints) {

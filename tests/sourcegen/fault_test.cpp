@@ -216,9 +216,10 @@ Deformed deform(const Fault& f, const Grid& g, double tolerance, std::vector<flo
     f.SetDynamicParam(d.params);
     std::vector<InstantVal2d> vrt(d.params.size(), InstantVal2d(g.cells(), 0.0f));
     std::vector<InstantVal2d> hrz(horizontal == 1 ? d.params.size() : 0, InstantVal2d(g.cells(), 0.0f));
+    tools::MapProjection projection(std::cout);
     const Outcome o = captured([&] {
         return f.Deform2D(1.0f, 1.0f, 50.0f, tolerance, horizontal, regionType, g.nx, g.ny, g.x0, g.y0, g.cell, topo,
-                          vrt, hrz, d);
+                          vrt, hrz, d, projection);
     });
     return {o.ok, vrt, o.out, o.err, hrz};
 }

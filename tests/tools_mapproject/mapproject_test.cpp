@@ -251,27 +251,59 @@ TEST(MapProjection, UnconvertiblePointIsReported) {
     EXPECT_NE(status, 0);
 }
 
-// The program-wide functions drive one pair.
-TEST(MapProjection, ProgramWideFunctions) {
+// The tools' functions act on the pair they are given.
+TEST(MapProjection, FunctionsOnTheGivenPair) {
     const auto points = points_near(139.9, 35.9);
     const auto reference = cs2cs(4612, 2451, points);
-    ASSERT_TRUE(tools::mapproject_initialize_using_epsg_(4612, 2451));
+    std::ostringstream messages;
+    tools::MapProjection projection(messages);
+    ASSERT_TRUE(tools::mapproject_initialize_using_epsg_(projection, 4612, 2451));
     const int32_t n = static_cast<int32_t>(points.size());
     std::vector<double> lon(n), lat(n), x(n), y(n);
     for (int32_t k = 0; k < n; ++k) {
         lon[k] = points[k].lon;
         lat[k] = points[k].lat;
     }
-    ASSERT_EQ(tools::ll2xy_(n, lon.data(), lat.data(), x.data(), y.data()), 0);
+    ASSERT_EQ(tools::ll2xy_(projection, n, lon.data(), lat.data(), x.data(), y.data()), 0);
     for (int32_t k = 0; k < n; ++k) {
         EXPECT_NEAR(x[k], reference[k].x, 1e-3);
         EXPECT_NEAR(y[k], reference[k].y, 1e-3);
     }
     std::vector<double> lon2(n), lat2(n);
-    ASSERT_EQ(tools::xy2ll_(n, lon2.data(), lat2.data(), x.data(), y.data()), 0);
+    ASSERT_EQ(tools::xy2ll_(projection, n, lon2.data(), lat2.data(), x.data(), y.data()), 0);
     for (int32_t k = 0; k < n; ++k) EXPECT_NEAR(lon2[k], lon[k], 1e-9);
-    tools::mapproject_finalize_();
-    EXPECT_NE(tools::ll2xy_(n, lon.data(), lat.data(), x.data(), y.data()), 0);
+    tools::mapproject_finalize_(projection);
+    EXPECT_NE(tools::ll2xy_(projection, n, lon.data(), lat.data(), x.data(), y.data()), 0);
+}
+
+// Two pairs live side by side: setting up or releasing one leaves the other's
+// conversions as they were.
+TEST(MapProjection, PairsAreIndependent) {
+    const auto points = points_near(139.9, 35.9);
+    const auto plane = cs2cs(4612, 2451, points);
+    const auto utm = cs2cs(4612, 3100, points);
+    std::ostringstream messages;
+    tools::MapProjection a(messages), b(messages);
+    ASSERT_TRUE(tools::mapproject_initialize_using_epsg_(a, 4612, 2451));
+    ASSERT_TRUE(tools::mapproject_initialize_using_epsg_(b, 4612, 3100));
+    const int32_t n = static_cast<int32_t>(points.size());
+    std::vector<double> lon(n), lat(n), x(n), y(n);
+    for (int32_t k = 0; k < n; ++k) {
+        lon[k] = points[k].lon;
+        lat[k] = points[k].lat;
+    }
+    tools::mapproject_finalize_(b);
+    ASSERT_EQ(tools::ll2xy_(a, n, lon.data(), lat.data(), x.data(), y.data()), 0);
+    for (int32_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(x[k], plane[k].x, 1e-3);
+        EXPECT_NEAR(y[k], plane[k].y, 1e-3);
+    }
+    ASSERT_TRUE(tools::mapproject_initialize_using_epsg_(b, 4612, 3100));
+    ASSERT_EQ(tools::ll2xy_(b, n, lon.data(), lat.data(), x.data(), y.data()), 0);
+    for (int32_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(x[k], utm[k].x, 1e-3);
+        EXPECT_NEAR(y[k], utm[k].y, 1e-3);
+    }
 }
 
 }  // namespace

@@ -32,31 +32,33 @@ void readCase(OndraXmlParameter& xml) {
 
 // Step 10 for one region: topography, roughness, shore grids and window lists.
 void buildRegion(RegionSet r, RegionMaps& maps, const OndraXmlParameter& xml, const DynamicParam& windows,
-                 const FaultSteps& faults, ShoreSteps& shore) {
+                 const FaultSteps& faults, ShoreSteps& shore, tools::MapProjection& projection) {
     const std::string& dir = xml.DestDir;
     Region& tpg = r.tpg;
     require(tpg.ReadFile(), kReadTopography);
-    if (tpg.BaseRegionNo > 0) {
+    if (tpg.id.BaseRegionNo > 0) {
         require(tpg.CheckBaseOrder(), kComprisable);
-        const Region& base = maps.tpgOrEmpty(tpg.BaseRegionNo);
-        require(tpg.CheckComprisable(base.EPSG, base.org_x, base.org_y, base.GridSize, base.nx, base.ny), kComprisable);
+        const Region& base = maps.tpgOrEmpty(tpg.id.BaseRegionNo);
+        require(tpg.CheckComprisable(projection, base.id.EPSG, base.grid.org_x, base.grid.org_y, base.grid.GridSize,
+                                     base.grid.nx, base.grid.ny),
+                kComprisable);
     }
-    if (tpg.convertFlag) require(tpg.WriteBIN(dir), kReadTopography);
+    if (tpg.files.convertFlag) require(tpg.WriteBIN(dir), kReadTopography);
     Preview(tpg, dir, xml.geotiffSetting.Topography.FileName, "");
 
-    if (!r.rcf.convertFlag) {
+    if (!r.rcf.files.convertFlag) {
         require(r.rcf.ReadFile() && isSameRegion(&tpg, &r.rcf), kReadRoughness);
     } else {
-        r.rcf.Set2dStruct(tpg.nx, tpg.ny, tpg.org_x, tpg.org_y, tpg.GridSize);
+        r.rcf.Set2dStruct(tpg.grid.nx, tpg.grid.ny, tpg.grid.org_x, tpg.grid.org_y, tpg.grid.GridSize);
         r.rcf.Make2dStruct();
     }
-    if (r.rcf.convertFlag) require(r.rcf.WriteBIN(dir), kReadTopography);
+    if (r.rcf.files.convertFlag) require(r.rcf.WriteBIN(dir), kReadTopography);
     Preview(r.rcf, dir, xml.geotiffSetting.RoughnessCoefficient.FileName, "");
 
     shore.constructionLines(r, xml);
     shore.landMap(r, xml);
 
-    for (Region* k : {&r.vrt, &r.hrz, &r.iwh}) k->windows.resize(windows.params.size());
+    for (Region* k : {&r.vrt, &r.hrz, &r.iwh}) k->grid.windows.resize(windows.params.size());
     require(r.iwh.SetDynamic(dir, windows, faults.sourceEpsg()), kWriteWaveBreakerMap);
     require(r.vrt.SetDynamic(dir, windows, faults.sourceEpsg()), kWriteWaveBreakerMap);
 
@@ -67,18 +69,19 @@ void run(const char* xmlPath) {
     OndraXmlParameter xml(xmlPath);
     readCase(xml);
     RegionMaps maps(xml);
+    tools::MapProjection projection(std::cout);
 
     StationSteps stations;
     stations.readStationLists(xml);
     stations.readExtractPointLists(xml);
     FaultSteps faults;
-    faults.read(xml);
+    faults.read(xml, projection);
     DynamicParam windows(xml.dynamicParam);
     require(windows.hasFile ? windows.ReadFile(faults.maxTime()) : windows.SetZero(), kReadDynamic);
     ShoreSteps shore;
     shore.readConstLineParam(xml);
 
-    for (auto& [no, tpg] : maps.tpg()) buildRegion(maps.set(no), maps, xml, windows, faults, shore);
+    for (auto& [no, tpg] : maps.tpg()) buildRegion(maps.set(no), maps, xml, windows, faults, shore, projection);
 
     ChainTimeSteps(maps, xml);
     SetStepRatios(maps);
@@ -164,20 +167,20 @@ void ChainTimeSteps(RegionMaps& maps, const OndraXmlParameter& xml) {
     if (tpg.empty()) return;
     auto it = tpg.rbegin();
     require(it->second.CalcDT(xml.TimeIncrement, 0.0), kCalcCfl);
-    double step = it->second.dt;
-    int epsg = it->second.EPSG;
+    double step = it->second.step.dt;
+    int epsg = it->second.id.EPSG;
     for (++it; it != tpg.rend(); ++it) {
         Region& r = it->second;
-        require(r.CalcDT(step, r.EPSG == epsg ? xml.TimeNestingCFLLimit : 0.0), kCalcCfl);
-        step = r.dt;
-        epsg = r.EPSG;
+        require(r.CalcDT(step, r.id.EPSG == epsg ? xml.TimeNestingCFLLimit : 0.0), kCalcCfl);
+        step = r.step.dt;
+        epsg = r.id.EPSG;
     }
 }
 
 void SetStepRatios(RegionMaps& maps) {
     for (auto it = maps.tpg().rbegin(); it != maps.tpg().rend(); ++it) {
         Region& r = it->second;
-        r.SetStepRatio(r.BaseRegionNo == 0 ? 1 : maps.tpgOrEmpty(r.BaseRegionNo).stepFactor);
+        r.SetStepRatio(r.id.BaseRegionNo == 0 ? 1 : maps.tpgOrEmpty(r.id.BaseRegionNo).step.stepFactor);
     }
 }
 
@@ -186,9 +189,9 @@ void CheckSolverSteps(const RegionMaps& maps, const OndraXmlParameter& xml) {
     std::map<int, double> product;
     double largest = 1.0;
     for (const auto& [no, r] : maps.tpg()) {
-        double p = r.timeStepRatio;
-        for (int b = r.BaseRegionNo; b > 0 && b < no && maps.tpg().count(b); b = maps.tpg().at(b).BaseRegionNo)
-            p *= maps.tpg().at(b).timeStepRatio;
+        double p = r.step.timeStepRatio;
+        for (int b = r.id.BaseRegionNo; b > 0 && b < no && maps.tpg().count(b); b = maps.tpg().at(b).id.BaseRegionNo)
+            p *= maps.tpg().at(b).step.timeStepRatio;
         product[no] = p;
         largest = std::max(largest, p);
     }
@@ -200,10 +203,10 @@ void ReportTimeSteps(const RegionMaps& maps) {
     // Fixed notation with two decimals stays set for the rest of the run.
     std::cout << std::fixed << std::setprecision(2);
     for (const auto& [no, r] : maps.tpg()) {
-        std::cout << "\n>>>>>>>>>>>>>>>>>>>>>>> Calc Time Step Ratio:" << r.RegionName << "\n";
-        std::cout << "    min. DX : " << std::setw(7) << r.minDX << " [m]\n";
-        std::cout << "         DT : " << std::setw(7) << r.dt << " [sec]\n";
-        std::cout << " CFL number : " << std::setw(7) << r.cfl << "\n";
+        std::cout << "\n>>>>>>>>>>>>>>>>>>>>>>> Calc Time Step Ratio:" << r.id.RegionName << "\n";
+        std::cout << "    min. DX : " << std::setw(7) << r.step.minDX << " [m]\n";
+        std::cout << "         DT : " << std::setw(7) << r.step.dt << " [sec]\n";
+        std::cout << " CFL number : " << std::setw(7) << r.step.cfl << "\n";
         std::cout << "<<<<<<<<<<<<<<<<<<<<<<< Completed.\n";
     }
 }
@@ -220,9 +223,9 @@ void CheckParameterPaths(const RegionMaps& maps, const OndraXmlParameter& xml) {
     check("Coastal Relative Height Threshold File", o.CoastalPoint.RelativeWaterHeightArrivalTime.ThresholdFileName);
     check("Land Inundation Threshold File", o.Land.InundationArrivalTime.ThresholdFileName);
     for (const auto& [no, r] : maps.tpg()) {
-        check("Coastal Extract Points File Name", r.coastExtractFile);
+        check("Coastal Extract Points File Name", r.points.coastExtractFile);
         for (RType kind : {TPG, VRT, IWH, LSM, RCF, WBM, WBH})
-            check(r.RegionName + " File", maps.of(kind).at(no).outFile);
+            check(r.id.RegionName + " File", maps.of(kind).at(no).files.outFile);
     }
     if (lines.empty()) return;
     lines.insert(lines.begin(),

@@ -40,8 +40,8 @@ void outline(const FAULT_PARAM& p, double x0, double y0, std::array<double, 5>& 
     ys[4] = ys[0];
 }
 
-bool projectionFailed(const char* call) {
-    tools::mapproject_finalize_();
+bool projectionFailed(tools::MapProjection& projection, const char* call) {
+    tools::mapproject_finalize_(projection);
     std::printf("Error : Fault::MakeShapefile() -> %s\n", call);
     std::fflush(stdout);
     return false;
@@ -49,22 +49,25 @@ bool projectionFailed(const char* call) {
 
 // Reference point of a latitude-longitude sub-fault in metres of the UTM
 // zone of its longitude.
-bool toMetres(const FAULT_PARAM& p, double& x0, double& y0) {
-    if (!tools::mapproject_initialize_using_longi_(p.org_x))
-        return projectionFailed("mapproject_initialize_using_longi_()");
-    if (tools::ll2xy_(1, &p.org_x, &p.org_y, &x0, &y0) != 0) return projectionFailed("ll2xy_()");
-    tools::mapproject_finalize_();
+bool toMetres(tools::MapProjection& projection, const FAULT_PARAM& p, double& x0, double& y0) {
+    if (!tools::mapproject_initialize_using_longi_(projection, p.org_x))
+        return projectionFailed(projection, "mapproject_initialize_using_longi_()");
+    if (tools::ll2xy_(projection, 1, &p.org_x, &p.org_y, &x0, &y0) != 0)
+        return projectionFailed(projection, "ll2xy_()");
+    tools::mapproject_finalize_(projection);
     std::cout << "lon0:" << p.org_x << " lat0:" << p.org_y << "\n";
     return true;
 }
 
 // The outline back in degrees, longitudes from 0 to 360.
-bool toDegrees(const FAULT_PARAM& p, std::array<double, 5>& xs, std::array<double, 5>& ys) {
-    if (!tools::mapproject_initialize_using_longi_(p.org_x))
-        return projectionFailed("mapproject_initialize_using_longi_()");
+bool toDegrees(tools::MapProjection& projection, const FAULT_PARAM& p, std::array<double, 5>& xs,
+               std::array<double, 5>& ys) {
+    if (!tools::mapproject_initialize_using_longi_(projection, p.org_x))
+        return projectionFailed(projection, "mapproject_initialize_using_longi_()");
     std::array<double, 5> lon{}, lat{};
-    if (tools::xy2ll_(5, lon.data(), lat.data(), xs.data(), ys.data()) != 0) return projectionFailed("xy2ll_()");
-    tools::mapproject_finalize_();
+    if (tools::xy2ll_(projection, 5, lon.data(), lat.data(), xs.data(), ys.data()) != 0)
+        return projectionFailed(projection, "xy2ll_()");
+    tools::mapproject_finalize_(projection);
     for (size_t k = 0; k < lon.size(); ++k) xs[k] = lon[k] < 0.0 ? lon[k] + 360.0 : lon[k];
     ys = lat;
     return true;
@@ -108,15 +111,15 @@ bool Fault::ReadFile() {
     return true;
 }
 
-bool Fault::MakeShapefile(const std::string& path) {
+bool Fault::MakeShapefile(const std::string& path, tools::MapProjection& projection) {
     Shapefile shp;
     (void)shp.create(path, Shapefile::POLYGON, static_cast<uint32_t>(EPSG));
     std::array<double, 5> xs{}, ys{};
     for (const FAULT_PARAM& p : params) {
         double x0 = p.org_x, y0 = p.org_y;
-        if (isLatLon == 1 && !toMetres(p, x0, y0)) continue;
+        if (isLatLon == 1 && !toMetres(projection, p, x0, y0)) continue;
         outline(p, x0, y0, xs, ys);
-        if (isLatLon == 1 && !toDegrees(p, xs, ys)) continue;
+        if (isLatLon == 1 && !toDegrees(projection, p, xs, ys)) continue;
         (void)shp.writePolygon(p.name, "Slip", p.slip, xs, ys);
     }
     shp.close();

@@ -8,6 +8,7 @@
 
 #include "OndraXmlParameter.h"
 #include "fault_line.h"
+#include "mapproject.h"
 
 namespace casegen {
 
@@ -29,7 +30,7 @@ public:
     // One polygon per sub-fault in the fault's reference system; a failing
     // writer prints its own line and the remaining sub-faults are still
     // offered. Always true.
-    bool MakeShapefile(const std::string& path);
+    bool MakeShapefile(const std::string& path, tools::MapProjection& projection);
     void FreeVecMem();
     // Replaces every occurrence of `from` in `text` by `to`; inserted text is
     // not searched again.

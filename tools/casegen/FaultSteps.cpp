@@ -7,7 +7,7 @@
 
 namespace casegen {
 
-void FaultSteps::read(const OndraXmlParameter& xml) {
+void FaultSteps::read(const OndraXmlParameter& xml, tools::MapProjection& projection) {
     for (const XML_FAULT& element : xml.faultModels) {
         Fault& fault = faults_.emplace_back(element);
         require(fault.ReadFile(), kReadFault);
@@ -17,7 +17,7 @@ void FaultSteps::read(const OndraXmlParameter& xml) {
     for (size_t k = 0; k < faults_.size(); ++k) {
         char name[64];
         std::snprintf(name, sizeof name, "/FaultModel%03zu.shp", k + 1);
-        require(faults_[k].MakeShapefile(xml.DestDir + name), kMakeShapefile);
+        require(faults_[k].MakeShapefile(xml.DestDir + name, projection), kMakeShapefile);
     }
 }
 

@@ -13,7 +13,7 @@ class FaultSteps {
 public:
     // Reads every fault parameter file, then writes each fault's shapefile
     // "FaultModel%03d.shp" (codes 2 and 5).
-    void read(const OndraXmlParameter& xml);
+    void read(const OndraXmlParameter& xml, tools::MapProjection& projection);
     // Latest end of the faults' slip, s.
     double maxTime() const { return maxTime_; }
     // EPSG code of the first fault model: the regions of this code get

@@ -96,11 +96,11 @@ bool OndraXmlParameter::writeCalParam(std::FILE* out) const {
 bool Region::WriteIWHConf(std::FILE* out) const {
     if (type != TPG) return true;
     ItemWriter w(out);
-    w.item("# Region No.", "%d", RegionNo);
-    w.text("# Region Name", RegionName);
-    w.item("# Base Region No.", "%d", BaseRegionNo);
-    w.item("# Region Coordinate Type (0:Cartesian, 1:Latitude-Longitude)", "%d", isLatLon);
-    w.text("# Region Topography File Name", outFile);
+    w.item("# Region No.", "%d", id.RegionNo);
+    w.text("# Region Name", id.RegionName);
+    w.item("# Base Region No.", "%d", id.BaseRegionNo);
+    w.item("# Region Coordinate Type (0:Cartesian, 1:Latitude-Longitude)", "%d", id.isLatLon);
+    w.text("# Region Topography File Name", files.outFile);
     return w.ok();
 }
 
@@ -108,21 +108,21 @@ bool Region::WriteCalParam(std::FILE* out) const {
     ItemWriter w(out);
     switch (type) {
         case TPG:
-            w.item("# Region No.", "%d", RegionNo);
-            w.text("# Region Name", RegionName);
-            w.item("# Base Region No.", "%d", BaseRegionNo);
-            w.item("# Time Step Ratio", "%d", timeStepRatio);
-            w.item("# EPSG", "%d", EPSG);
-            w.item("# Non-Linear Term (1:Calculate Non-linear long wave term.)", "%d", NonLinearTerm);
-            w.text("# Coastal Extract Points File Name", coastExtractFile);
-            w.text("# Topography File Name", outFile);
+            w.item("# Region No.", "%d", id.RegionNo);
+            w.text("# Region Name", id.RegionName);
+            w.item("# Base Region No.", "%d", id.BaseRegionNo);
+            w.item("# Time Step Ratio", "%d", step.timeStepRatio);
+            w.item("# EPSG", "%d", id.EPSG);
+            w.item("# Non-Linear Term (1:Calculate Non-linear long wave term.)", "%d", id.NonLinearTerm);
+            w.text("# Coastal Extract Points File Name", points.coastExtractFile);
+            w.text("# Topography File Name", files.outFile);
             break;
-        case VRT: w.text("# Vertical Deformation File List", outFile); break;
-        case IWH: w.text("# Initial Wave Height File List", outFile); break;
-        case LSM: w.text("# Land Map File Name", outFile); break;
-        case RCF: w.text("# Roughness Coefficient File Name", outFile); break;
-        case WBM: w.text("# Wave Breaker Map File Name", outFile); break;
-        case WBH: w.text("# Wave Breaker Height File Name", outFile); break;
+        case VRT: w.text("# Vertical Deformation File List", files.outFile); break;
+        case IWH: w.text("# Initial Wave Height File List", files.outFile); break;
+        case LSM: w.text("# Land Map File Name", files.outFile); break;
+        case RCF: w.text("# Roughness Coefficient File Name", files.outFile); break;
+        case WBM: w.text("# Wave Breaker Map File Name", files.outFile); break;
+        case WBH: w.text("# Wave Breaker Height File Name", files.outFile); break;
         default: break;
     }
     return w.ok();

@@ -31,51 +31,55 @@ void shape(std::vector<std::vector<Cell>>& store, int nx, int ny, const Cell& fi
 Region::Region(RType kind, const XML_REGION& element)
     : type(kind),
       tag(tag_of(kind)),
-      RegionName(element.RegionName),
-      RegionNo(element.RegionNo),
-      BaseRegionNo(element.BaseRegionNo),
-      EPSG(element.EPSG),
-      isLatLon(element.EPSG == 4326 || element.EPSG == 4612 ? 1 : 0),
-      GridSize(element.GridSize),
-      NonLinearTerm(element.NonLinearTerm) {
+      id{element.RegionName,
+         element.RegionNo,
+         element.BaseRegionNo,
+         element.EPSG,
+         element.EPSG == 4326 || element.EPSG == 4612 ? 1 : 0,
+         element.NonLinearTerm} {
+    grid.GridSize = element.GridSize;
     const XML_GRID* source = nullptr;
     switch (kind) {
         case TPG: source = &element.Topography; break;
         case RCF: source = &element.RoughnessCoefficient; break;
         case IWH: source = &element.WaveHeight; break;
-        case CLD: fileName = element.ConstructionLineData.FileName; break;
-        case LSM: fileName = element.LandMap.FileName; break;
+        case CLD: files.fileName = element.ConstructionLineData.FileName; break;
+        case LSM: files.fileName = element.LandMap.FileName; break;
         default: break;  // always produced, never read
     }
     if (source) {
-        fileName = source->FileName;
-        UniformValue = source->UniformValue;
+        files.fileName = source->FileName;
+        files.UniformValue = source->UniformValue;
     }
-    convertFlag = fileName.empty();
-    outFile = fileName;
+    files.convertFlag = files.fileName.empty();
+    files.outFile = files.fileName;
 }
 
-void Region::Set2dStruct(int nx_, int ny_, double org_x_, double org_y_, double gridSize) {
-    nx = nx_;
-    ny = ny_;
-    org_x = org_x_;
-    org_y = org_y_;
-    GridSize = gridSize;
+void Region::Set2dStruct(int nx, int ny, double org_x, double org_y, double gridSize) {
+    grid.nx = nx;
+    grid.ny = ny;
+    grid.org_x = org_x;
+    grid.org_y = org_y;
+    grid.GridSize = gridSize;
 }
 
-void Region::Make2dStruct() { shape(values, nx, ny, UniformValue); }
+void Region::Make2dStruct() { shape(grid.values, grid.nx, grid.ny, files.UniformValue); }
 
-void Region::Make2dStruct2() { shape(faceValues, nx, ny, std::array<double, 2>{UniformValue, UniformValue}); }
+void Region::Make2dStruct2() {
+    shape(grid.faceValues, grid.nx, grid.ny, std::array<double, 2>{files.UniformValue, files.UniformValue});
+}
 
-void Region::Make2dStructInt2() { shape(faceInts, nx, ny, std::array<int, 2>{0, 0}); }
+void Region::Make2dStructInt2() { shape(grid.faceInts, grid.nx, grid.ny, std::array<int, 2>{0, 0}); }
 
 void Region::FreeVecMem() {
-    for (auto& column : values) std::vector<double>().swap(column);
-    for (auto& w : windows) std::vector<float>().swap(w.values);
+    for (auto& column : grid.values) std::vector<double>().swap(column);
+    for (auto& w : grid.windows) std::vector<float>().swap(w.values);
 }
 
 bool isSameRegion(const Region* a, const Region* b) {
-    return a->nx == b->nx && a->ny == b->ny && a->org_x == b->org_x && a->org_y == b->org_y;
+    const GridData& p = a->grid;
+    const GridData& q = b->grid;
+    return p.nx == q.nx && p.ny == q.ny && p.org_x == q.org_x && p.org_y == q.org_y;
 }
 
 }  // namespace casegen

@@ -11,6 +11,7 @@
 
 #include "DynamicParam.h"
 #include "OndraXmlParameter.h"
+#include "mapproject.h"
 
 namespace casegen {
 
@@ -44,6 +45,59 @@ struct PosIJ {
 // Which list of a Region receives a placed point.
 enum PointType : int { STATION = 0, COAST_EXTRACT = 1 };
 
+// The region's identity, copied from its element.
+struct RegionId {
+    std::string RegionName;
+    int RegionNo = 0;
+    int BaseRegionNo = 0;  // below 1: no base region
+    int EPSG = 0;
+    int isLatLon = 0;  // 1 for EPSG 4326 or 4612
+    int NonLinearTerm = 0;
+};
+
+// The grid files of the kind: the input the element names, the path the
+// parameter files name, and whether the grid must be written as 2D Binary.
+struct GridFiles {
+    std::string fileName;
+    std::string outFile;
+    bool convertFlag = false;
+    double UniformValue = 0.0;  // every cell's value when no file is given
+};
+
+// The grid: its frame, the storage its kind uses and the extremes read.
+struct GridData {
+    int nx = 0;
+    int ny = 0;
+    double org_x = 0.0;  // centre of the south-west cell
+    double org_y = 0.0;
+    double GridSize = 0.0;
+    std::vector<InstantVal2d> windows;
+    CellValues values;
+    FaceValues faceValues;
+    FaceInts faceInts;
+    double valMax = 0.0;
+    double valMin = 0.0;
+};
+
+// Nesting and time step.
+struct TimeStep {
+    double dt = 0.0;
+    int stepFactor = 1;
+    int timeStepRatio = 1;
+    float minDX = 0.0f;  // cell size in metres of the CFL test
+    int connectI = 0;
+    int connectJ = 0;
+    double cfl = 0.0;
+};
+
+// The points placed in the region and the files that list them.
+struct RegionPoints {
+    std::vector<PosIJ> stations;
+    std::string staFile;
+    std::vector<PosIJ> extracts;
+    std::string coastExtractFile;
+};
+
 class Region {
 public:
     static constexpr int FILE_MAX_PATH = 8191;
@@ -53,8 +107,8 @@ public:
     Region() = default;
     Region(RType kind, const XML_REGION& element);
 
-    // Reads fileName: a 2D Binary file when ".bin" occurs after its first
-    // character, otherwise a 2D ASCII file (marked for conversion). A
+    // Reads files.fileName: a 2D Binary file when ".bin" occurs after its
+    // first character, otherwise a 2D ASCII file (marked for conversion). A
     // construction-line grid reads the Construction Line Data File forms.
     bool ReadFile();
 
@@ -63,7 +117,7 @@ public:
     // Names one grid per window and writes the time-window list file
     // "<dir>/<tag3>_<RegionName>.txt"; a region of another EPSG than the
     // deformation source gets none (outFile empty).
-    bool SetDynamic(const std::string& dir, DynamicParam windowsOfCase, int sourceEpsg);
+    bool SetDynamic(const std::string& dir, const DynamicParam& windowsOfCase, int sourceEpsg);
 
     // Colour-classed preview "<dir>/<tag3><suffix>_<RegionName>.tiff".
     bool WriteGeoTIFF(const std::string& dir, const std::string& colourTableFile, std::string suffix);
@@ -72,7 +126,7 @@ public:
     // faces and the tide level (cm): 0 sea joined to the border below 0 m,
     // 2 land below the tide joined to the sea, 1 other land. The grid must
     // already have nx columns of ny cells.
-    bool MakeLandMap(const CellValues& topo, FaceInts cldFaces, FaceInts wbmFaces, int tideCm);
+    bool MakeLandMap(const CellValues& topo, const FaceInts& cldFaces, const FaceInts& wbmFaces, int tideCm);
     // The tide level coded in the land map file's base name ("_P150" +1.50 m,
     // "_M050" -0.50 m) must be the case's (cm).
     bool CheckFileNameTide(int tideCm);
@@ -86,13 +140,15 @@ public:
     void FreeVecMem();
 
     // True when the grid lies inside the base grid described by the
-    // arguments (prints "Comprisable:OK").
-    bool CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, double baseGridSize, int baseNx, int baseNy);
+    // arguments (prints "Comprisable:OK"); a base grid of another EPSG is
+    // compared through the projection.
+    bool CheckComprisable(tools::MapProjection& projection, int baseEpsg, double baseOrgX, double baseOrgY,
+                          double baseGridSize, int baseNx, int baseNy);
     // A base region must come before the region in number order.
     bool CheckBaseOrder() const;
     // Chooses dt (the finer step or three times it) below the CFL limit.
     bool CalcDT(double finerDt, double limit);
-    void SetStepRatio(int ratio) { timeStepRatio = ratio; }
+    void SetStepRatio(int ratio) { step.timeStepRatio = ratio; }
     // CFL number of the grid's deepest water at time step dt.
     double CourantNumber(double dt) const;
     // Refuses a time step of the solver that is longer than the one CalcDT
@@ -123,44 +179,27 @@ public:
 
     RType type = RType(0);
     std::string tag;
-    std::string RegionName;
-    int RegionNo = 0;
-    int BaseRegionNo = 0;
-    int EPSG = 0;
-    int isLatLon = 0;
-    double GridSize = 0.0;
-    double dt = 0.0;
-    int stepFactor = 1;
-    int timeStepRatio = 1;
-    int nx = 0;
-    int ny = 0;
-    double org_x = 0.0;
-    double org_y = 0.0;
-    float minDX = 0.0f;
-    int connectI = 0;
-    int connectJ = 0;
-    std::vector<InstantVal2d> windows;
-    CellValues values;
-    FaceValues faceValues;
-    FaceInts faceInts;
-    double valMax = 0.0;
-    double valMin = 0.0;
-    double cfl = 0.0;
-    std::string outFile;
-    int NonLinearTerm = 0;
-    std::string fileName;
-    bool convertFlag = false;
-    double UniformValue = 0.0;
-    std::vector<PosIJ> stations;
-    std::string staFile;
-    std::vector<PosIJ> extracts;
-    std::string coastExtractFile;
+    RegionId id;
+    GridFiles files;
+    GridData grid;
+    TimeStep step;
+    RegionPoints points;
 
 private:
     bool readBinary();
     bool readBinaryConstLines();
     bool readText();
-    bool complete(const std::vector<double>& heights, const std::vector<int>& ids, long long dataNum);
+    // One face read from construction line data: crest height and id.
+    struct FaceRead {
+        double height = 0.0;
+        int id = 0;
+    };
+    // Extremes, the count check and the distribution over the grid, then
+    // the echo: cell values row by row, or face pairs row by row.
+    bool complete(const std::vector<double>& cells, long long dataNum);
+    bool complete(const std::vector<FaceRead>& faces, long long dataNum);
+    bool checkCount(long long dataNum, long long perCell) const;
+    void echo(long long dataNum) const;
 };
 
 // Equal counts and origins (cell sizes are not compared).

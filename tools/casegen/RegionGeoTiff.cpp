@@ -9,20 +9,20 @@ bool Region::WriteGeoTIFF(const std::string& dir, const std::string& colourTable
     // The picture: the cell values, one face of the wave-breaker heights, or
     // nothing (an empty grid, which the writer refuses) for the other kinds.
     CellValues faces;
-    const CellValues* picture = type == TPG || type == RCF || type == LSM ? &values : &faces;
+    const CellValues* picture = type == TPG || type == RCF || type == LSM ? &grid.values : &faces;
     if (type == WBH) {
         const int face = suffix == "N" ? 0 : suffix == "E" ? 1 : -1;
-        faces.assign(static_cast<size_t>(nx), std::vector<double>(static_cast<size_t>(ny), 0.0));
+        faces.assign(static_cast<size_t>(grid.nx), std::vector<double>(static_cast<size_t>(grid.ny), 0.0));
         if (face >= 0)
-            for (int i = 0; i < nx; ++i)
-                for (int j = 0; j < ny; ++j) faces[i][j] = faceValues[i][j][face];
+            for (int i = 0; i < grid.nx; ++i)
+                for (int j = 0; j < grid.ny; ++j) faces[i][j] = grid.faceValues[i][j][face];
     }
 
     tools::GeoTiff tiff;
-    const std::string path = dir + "/" + tag3() + suffix + "_" + RegionName + ".tiff";
+    const std::string path = dir + "/" + tag3() + suffix + "_" + id.RegionName + ".tiff";
     const bool ok = tiff.initialize(colourTableFile) && tiff.convertRaster(*picture) &&
-                    tiff.save(path, static_cast<uint32_t>(EPSG), org_x - 0.5 * GridSize, org_y + (ny - 0.5) * GridSize,
-                              GridSize, -GridSize);
+                    tiff.save(path, static_cast<uint32_t>(id.EPSG), grid.org_x - 0.5 * grid.GridSize,
+                              grid.org_y + (grid.ny - 0.5) * grid.GridSize, grid.GridSize, -grid.GridSize);
     if (ok) return true;
     tools::print_error_block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write GeoTIFF Method.",
                               "  ERROR-DETAIL:Particular attention should be given to \"GeotiffSetting\"."});

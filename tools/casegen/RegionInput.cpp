@@ -52,94 +52,99 @@ long long cells(int nx, int ny) { return static_cast<long long>(nx) * ny; }
 }  // namespace
 
 bool Region::ReadFile() {
-    std::printf("\n>>>>>>>>>>>>>>>>>> Region Input:%s\n", fileName.c_str());
-    if (fileName.find(".bin", 1) == std::string::npos) return readText();
+    std::printf("\n>>>>>>>>>>>>>>>>>> Region Input:%s\n", files.fileName.c_str());
+    if (files.fileName.find(".bin", 1) == std::string::npos) return readText();
     return type == CLD ? readBinaryConstLines() : readBinary();
 }
 
 bool Region::readBinary() {
+    const std::string& path = files.fileName;
     std::printf(">>>> Read Binary File\n");
     tools::BinaryGridReader in;
-    const auto status = in.open(fileName, 1);
-    if (status == tools::BinaryGridReader::Status::OpenFailed) return open_error(fileName);
+    const auto status = in.open(path, 1);
+    if (status == tools::BinaryGridReader::Status::OpenFailed) return open_error(path);
     const tools::GridHeader& h = in.header();
-    org_x = h.x0;
-    org_y = h.y0;
-    nx = h.nx;
-    ny = h.ny;
-    GridSize = h.cell;
-    if (status == tools::BinaryGridReader::Status::BadHeader) return format_error(fileName, true, nx, ny);
+    grid.org_x = h.x0;
+    grid.org_y = h.y0;
+    grid.nx = h.nx;
+    grid.ny = h.ny;
+    grid.GridSize = h.cell;
+    const int nx = grid.nx, ny = grid.ny;
+    if (status == tools::BinaryGridReader::Status::BadHeader) return format_error(path, true, nx, ny);
     // The file holds exactly the values its header announces.
-    const long long bytes = file_bytes(fileName);
+    const long long bytes = file_bytes(path);
     const __int128 need = static_cast<__int128>(tools::kGridHeaderBytes) + static_cast<__int128>(4) * cells(nx, ny);
     if (status == tools::BinaryGridReader::Status::Truncated || bytes != need)
-        return count_error(fileName, std::max(0LL, (bytes - 28) / 4), nx, ny);
+        return count_error(path, std::max(0LL, (bytes - 28) / 4), nx, ny);
 
     std::vector<double> flat(static_cast<size_t>(cells(nx, ny)));
     std::vector<float> row(static_cast<size_t>(nx));
     for (int j = 0; j < ny; ++j) {
-        if (!in.read_row(row.data())) return count_error(fileName, static_cast<long long>(j) * nx, nx, ny);
+        if (!in.read_row(row.data())) return count_error(path, static_cast<long long>(j) * nx, nx, ny);
         std::copy(row.begin(), row.end(), flat.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(j) * nx));
     }
-    return complete(flat, {}, cells(nx, ny));
+    return complete(flat, cells(nx, ny));
 }
 
 bool Region::readBinaryConstLines() {
+    const std::string& path = files.fileName;
     std::printf(">>>> Read Binary File\n");
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) return open_error(fileName);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return open_error(path);
     struct Closer {
         std::FILE* f;
         ~Closer() { std::fclose(f); }
     } closer{f};
 
     tools::GridHeader h;
-    if (!tools::read_grid_header(f, h)) return format_error(fileName);
-    org_x = h.x0;
-    org_y = h.y0;
-    nx = h.nx;
-    ny = h.ny;
-    GridSize = h.cell;
-    if (nx <= 0 || ny <= 0) return format_error(fileName, true, nx, ny);
+    if (!tools::read_grid_header(f, h)) return format_error(path);
+    grid.org_x = h.x0;
+    grid.org_y = h.y0;
+    grid.nx = h.nx;
+    grid.ny = h.ny;
+    grid.GridSize = h.cell;
+    const int nx = grid.nx, ny = grid.ny;
+    if (nx <= 0 || ny <= 0) return format_error(path, true, nx, ny);
     int32_t count = 0;
-    if (std::fread(&count, 4, 1, f) != 1) return format_error(fileName);
+    if (std::fread(&count, 4, 1, f) != 1) return format_error(path);
     const long long names = std::max<int32_t>(count, 0);
     constexpr long long kNameRecord = 4 + 64;
     constexpr long long kFacePair = 4 + 4;
-    const long long bytes = file_bytes(fileName);
+    const long long bytes = file_bytes(path);
     const long long before_faces = 32 + names * kNameRecord;
     const __int128 need = static_cast<__int128>(before_faces) + static_cast<__int128>(2 * kFacePair) * cells(nx, ny);
-    if (bytes != need) return count_error(fileName, std::max(0LL, (bytes - before_faces) / kFacePair), nx, ny);
+    if (bytes != need) return count_error(path, std::max(0LL, (bytes - before_faces) / kFacePair), nx, ny);
 
     for (long long k = 0; k < names; ++k) {
-        int32_t id = 0;
+        int32_t construction = 0;
         char name[64];
-        if (std::fread(&id, 4, 1, f) != 1 || std::fread(name, 1, sizeof name, f) != sizeof name)
-            return format_error(fileName);
-        std::printf(" ID  :%d\n", id);
+        if (std::fread(&construction, 4, 1, f) != 1 || std::fread(name, 1, sizeof name, f) != sizeof name)
+            return format_error(path);
+        std::printf(" ID  :%d\n", construction);
         std::printf(" Name:%.*s\n", static_cast<int>(std::find(name, name + 64, '\0') - name), name);
     }
-    const size_t faces = static_cast<size_t>(2 * cells(nx, ny));
-    std::vector<double> heights(faces);
-    std::vector<int> ids(faces);
-    for (size_t k = 0; k < faces; ++k) {
+    std::vector<FaceRead> faces(static_cast<size_t>(2 * cells(nx, ny)));
+    for (size_t k = 0; k < faces.size(); ++k) {
         float height = 0.0f;
-        int32_t id = 0;
-        if (std::fread(&height, 4, 1, f) != 1 || std::fread(&id, 4, 1, f) != 1)
-            return count_error(fileName, static_cast<long long>(k), nx, ny);
-        heights[k] = height;
-        ids[k] = id;
+        int32_t construction = 0;
+        if (std::fread(&height, 4, 1, f) != 1 || std::fread(&construction, 4, 1, f) != 1)
+            return count_error(path, static_cast<long long>(k), nx, ny);
+        faces[k] = {height, construction};
     }
-    return complete(heights, ids, static_cast<long long>(faces));
+    return complete(faces, static_cast<long long>(faces.size()));
 }
 
 bool Region::readText() {
-    convertFlag = true;
+    const std::string& path = files.fileName;
+    files.convertFlag = true;
     tools::LineReader in(FILE_MAX_PATH);
-    if (!in.open(fileName)) return open_error(fileName);
+    if (!in.open(path)) return open_error(path);
     const size_t headerLines = type == CLD ? 3 : 2;
-    std::vector<double> vals;
-    std::vector<int> ids;
+    std::vector<double> cellValues;
+    // Construction line data alternate height and id on each line; the n-th
+    // id belongs to the n-th height.
+    std::vector<FaceRead> faces;
+    size_t idCount = 0;
     std::string line;
     std::vector<const char*> tok;
     size_t lineNo = 0;
@@ -149,70 +154,88 @@ bool Region::readText() {
         tools::blank_before_minus(line);
         tools::split_tokens(line, tok);
         if (lineNo == 1) {
-            if (tok.size() != 2) return format_error(fileName);
-            nx = tools::to_int32(tok[0]);
-            ny = tools::to_int32(tok[1]);
-            if (nx <= 0 || ny <= 0) return format_error(fileName, true, nx, ny);
+            if (tok.size() != 2) return format_error(path);
+            grid.nx = tools::to_int32(tok[0]);
+            grid.ny = tools::to_int32(tok[1]);
+            if (grid.nx <= 0 || grid.ny <= 0) return format_error(path, true, grid.nx, grid.ny);
         } else if (lineNo == 2) {
-            if (tok.size() < (type == CLD ? 4u : 2u)) return format_error(fileName);
-            org_x = tools::to_double(tok[0]);
-            org_y = tools::to_double(tok[1]);
+            if (tok.size() < (type == CLD ? 4u : 2u)) return format_error(path);
+            grid.org_x = tools::to_double(tok[0]);
+            grid.org_y = tools::to_double(tok[1]);
         } else if (type == CLD && lineNo == 3) {
-            if (tok.empty()) return format_error(fileName);
+            if (tok.empty()) return format_error(path);
             nameLines = tools::to_long(tok[0]);
         } else if (type == CLD && nameLines > 0) {
             --nameLines;  // a construction name line
         } else {
             for (size_t k = 0; k < tok.size(); ++k) {
-                if (type == CLD && k % 2 == 1)
-                    ids.push_back(tools::to_int32(tok[k]));
+                if (type != CLD)
+                    cellValues.push_back(tools::to_double(tok[k]));
+                else if (k % 2 == 1)
+                    faces[idCount++].id = tools::to_int32(tok[k]);
                 else
-                    vals.push_back(tools::to_double(tok[k]));
+                    faces.push_back({tools::to_double(tok[k]), 0});
             }
         }
     }
     in.close();
-    if (lineNo < headerLines) return format_error(fileName);
-    if (type == CLD && ids.size() != vals.size())
-        return count_error(fileName, static_cast<long long>(ids.size()), nx, ny);
-    return complete(vals, ids, static_cast<long long>(vals.size()));
+    if (lineNo < headerLines) return format_error(path);
+    if (type != CLD) return complete(cellValues, static_cast<long long>(cellValues.size()));
+    if (idCount != faces.size()) return count_error(path, static_cast<long long>(idCount), grid.nx, grid.ny);
+    return complete(faces, static_cast<long long>(faces.size()));
 }
 
-// Extremes, the count check and the distribution over the grid; then the echo.
-bool Region::complete(const std::vector<double>& flat, const std::vector<int>& ids, long long dataNum) {
+bool Region::checkCount(long long dataNum, long long perCell) const {
+    if (dataNum == perCell * cells(grid.nx, grid.ny)) return true;
+    return count_error(files.fileName, dataNum, grid.nx, grid.ny);
+}
+
+bool Region::complete(const std::vector<double>& flat, long long dataNum) {
     if (!flat.empty()) {
         const auto [lo, hi] = std::minmax_element(flat.begin(), flat.end());
-        valMin = *lo;
-        valMax = *hi;
+        grid.valMin = *lo;
+        grid.valMax = *hi;
     }
-    const long long expected = (type == CLD ? 2 : 1) * cells(nx, ny);
-    if (dataNum != expected) return count_error(fileName, dataNum, nx, ny);
-
-    const size_t cols = static_cast<size_t>(nx), rows = static_cast<size_t>(ny);
-    if (type == CLD) {
-        faceValues.assign(cols, std::vector<std::array<double, 2>>(rows));
-        faceInts.assign(cols, std::vector<std::array<int, 2>>(rows));
-        for (size_t j = 0; j < rows; ++j)
-            for (size_t i = 0; i < cols; ++i)
-                for (size_t k = 0; k < 2; ++k) {
-                    const size_t at = j * 2 * cols + 2 * i + k;
-                    faceValues[i][j][k] = flat[at];
-                    faceInts[i][j][k] = ids[at];
-                }
-    } else {
-        values.assign(cols, std::vector<double>(rows));
-        for (size_t j = 0; j < rows; ++j)
-            for (size_t i = 0; i < cols; ++i) values[i][j] = flat[j * cols + i];
-    }
-    std::printf("nx     :%d\n", nx);
-    std::printf("ny     :%d\n", ny);
-    std::printf("org_x  :%lf\n", org_x);
-    std::printf("org_y  :%lf\n", org_y);
-    std::printf("dataNum:%lld\n", dataNum);
-    std::printf("valMax :%lf\n", valMax);
-    std::printf("valMin :%lf\n", valMin);
-    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    if (!checkCount(dataNum, 1)) return false;
+    const size_t cols = static_cast<size_t>(grid.nx), rows = static_cast<size_t>(grid.ny);
+    grid.values.assign(cols, std::vector<double>(rows));
+    for (size_t j = 0; j < rows; ++j)
+        for (size_t i = 0; i < cols; ++i) grid.values[i][j] = flat[j * cols + i];
+    echo(dataNum);
     return true;
+}
+
+bool Region::complete(const std::vector<FaceRead>& faces, long long dataNum) {
+    if (!faces.empty()) {
+        const auto [lo, hi] = std::minmax_element(
+            faces.begin(), faces.end(), [](const FaceRead& a, const FaceRead& b) { return a.height < b.height; });
+        grid.valMin = lo->height;
+        grid.valMax = hi->height;
+    }
+    if (!checkCount(dataNum, 2)) return false;
+    const size_t cols = static_cast<size_t>(grid.nx), rows = static_cast<size_t>(grid.ny);
+    grid.faceValues.assign(cols, std::vector<std::array<double, 2>>(rows));
+    grid.faceInts.assign(cols, std::vector<std::array<int, 2>>(rows));
+    for (size_t j = 0; j < rows; ++j)
+        for (size_t i = 0; i < cols; ++i)
+            for (size_t k = 0; k < 2; ++k) {
+                const FaceRead& f = faces[j * 2 * cols + 2 * i + k];
+                grid.faceValues[i][j][k] = f.height;
+                grid.faceInts[i][j][k] = f.id;
+            }
+    echo(dataNum);
+    return true;
+}
+
+void Region::echo(long long dataNum) const {
+    std::printf("nx     :%d\n", grid.nx);
+    std::printf("ny     :%d\n", grid.ny);
+    std::printf("org_x  :%lf\n", grid.org_x);
+    std::printf("org_y  :%lf\n", grid.org_y);
+    std::printf("dataNum:%lld\n", dataNum);
+    std::printf("valMax :%lf\n", grid.valMax);
+    std::printf("valMin :%lf\n", grid.valMin);
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
 }
 
 }  // namespace casegen

@@ -100,19 +100,19 @@ private:
 
 }  // namespace
 
-bool Region::MakeLandMap(const CellValues& topo, FaceInts cldFaces, FaceInts wbmFaces, int tideCm) {
+bool Region::MakeLandMap(const CellValues& topo, const FaceInts& cldFaces, const FaceInts& wbmFaces, int tideCm) {
     const float tide = static_cast<float>(static_cast<double>(tideCm) * 0.01);
     std::unique_ptr<LandMapWork> work;
     try {
-        work = std::make_unique<LandMapWork>(nx, ny);
+        work = std::make_unique<LandMapWork>(grid.nx, grid.ny);
     } catch (const std::bad_alloc&) {
         tools::print_error_block(
             {"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Making Land Map Method."});
         return false;
     }
     LandMapWork& w = *work;
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < grid.nx; ++i)
+        for (int j = 0; j < grid.ny; ++j) {
             const size_t k = w.at(i, j);
             w.e[k] = static_cast<float>(topo[i][j]);
             w.value[k] = w.e[k] < 0.0f ? kUndecided : kLand;
@@ -120,9 +120,9 @@ bool Region::MakeLandMap(const CellValues& topo, FaceInts cldFaces, FaceInts wbm
 
     // Sea pass: from the border cells below 0 m, not across construction lines.
     w.takeFaces(cldFaces);
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j) {
-            const bool border = i == 0 || j == 0 || i == nx - 1 || j == ny - 1;
+    for (int i = 0; i < grid.nx; ++i)
+        for (int j = 0; j < grid.ny; ++j) {
+            const bool border = i == 0 || j == 0 || i == grid.nx - 1 || j == grid.ny - 1;
             if (border && w.e[w.at(i, j)] < 0.0f) {
                 w.value[w.at(i, j)] = kSea;
                 w.seed(i, j);
@@ -135,13 +135,13 @@ bool Region::MakeLandMap(const CellValues& topo, FaceInts cldFaces, FaceInts wbm
     // Tide pass: from the sea over land below the tide, not across wave breakers.
     for (float& x : w.e) x = x - tide;
     w.takeFaces(wbmFaces);
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < grid.nx; ++i)
+        for (int j = 0; j < grid.ny; ++j)
             if (w.value[w.at(i, j)] == kSea) w.seed(i, j);
     w.spread(kTideLand, [&](size_t k) { return w.value[k] == kLand && w.e[k] < 0.0f; });
 
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j) values[i][j] = w.value[w.at(i, j)];
+    for (int i = 0; i < grid.nx; ++i)
+        for (int j = 0; j < grid.ny; ++j) grid.values[i][j] = w.value[w.at(i, j)];
     return true;
 }
 
@@ -155,8 +155,8 @@ bool Region::CheckFileNameTide(int tideCm) {
     };
     if (type != LSM) return fail({});
     // Only the file's own name codes the tide, never a directory above it.
-    const size_t slash = fileName.rfind('/');
-    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const size_t slash = files.fileName.rfind('/');
+    const std::string name = slash == std::string::npos ? files.fileName : files.fileName.substr(slash + 1);
     auto coded = [&](size_t at) { return std::strtol(name.substr(at + 2, 3).c_str(), nullptr, 10); };
     long level = 0;
     if (const size_t p = name.rfind("_P"); p != std::string::npos) {

@@ -51,15 +51,16 @@ bool cfl_error(std::initializer_list<std::string> details) {
 }  // namespace
 
 bool Region::CheckBaseOrder() const {
-    if (BaseRegionNo < RegionNo) return true;
-    return comprisable_error({"  ERROR-DETAIL:Base Region No.:" + num(BaseRegionNo) + " of Region No.:" + num(RegionNo),
-                              "  ERROR-DETAIL:A base region must have a smaller number than the regions inside it."});
+    if (id.BaseRegionNo < id.RegionNo) return true;
+    return comprisable_error(
+        {"  ERROR-DETAIL:Base Region No.:" + num(id.BaseRegionNo) + " of Region No.:" + num(id.RegionNo),
+         "  ERROR-DETAIL:A base region must have a smaller number than the regions inside it."});
 }
 
-bool Region::CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, double baseGridSize, int baseNx,
-                              int baseNy) {
-    const Extent own = extent(org_x, org_y, GridSize, nx, ny);
-    if (EPSG == baseEpsg) {
+bool Region::CheckComprisable(tools::MapProjection& projection, int baseEpsg, double baseOrgX, double baseOrgY,
+                              double baseGridSize, int baseNx, int baseNy) {
+    const Extent own = extent(grid.org_x, grid.org_y, grid.GridSize, grid.nx, grid.ny);
+    if (id.EPSG == baseEpsg) {
         const Extent base = extent(baseOrgX, baseOrgY, baseGridSize, baseNx, baseNy);
         if (base.west > own.west)
             return comprisable_error({"  ERROR-DETAIL:Comprisable dimX:NG",
@@ -83,12 +84,12 @@ bool Region::CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, do
 
     // The base region in latitude-longitude degrees, this one in metres: each
     // corner must fall strictly inside the projected base cell centres.
-    const std::string epsgLine = "  ERROR-DETAIL:Setting Region EPSG:" + num(EPSG);
-    if (!tools::mapproject_initialize_using_epsg_(baseEpsg, EPSG)) {
-        tools::mapproject_finalize_();
+    const std::string epsgLine = "  ERROR-DETAIL:Setting Region EPSG:" + num(id.EPSG);
+    if (!tools::mapproject_initialize_using_epsg_(projection, baseEpsg, id.EPSG)) {
+        tools::mapproject_finalize_(projection);
         return comprisable_error(
             {"  ERROR-DETAIL:Comprisable :NG", epsgLine,
-             "  ERROR-DETAIL:No map projection between EPSG:" + num(baseEpsg) + " and EPSG:" + num(EPSG) + "."});
+             "  ERROR-DETAIL:No map projection between EPSG:" + num(baseEpsg) + " and EPSG:" + num(id.EPSG) + "."});
     }
     const long long count = static_cast<long long>(std::max(baseNx, 0)) * std::max(baseNy, 0);
     bool found = count <= INT32_MAX;
@@ -104,9 +105,9 @@ bool Region::CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, do
         X.resize(lon.size());
         Y.resize(lat.size());
         const int32_t n = static_cast<int32_t>(count);
-        found = tools::ll2xy_(n, lon.data(), lat.data(), X.data(), Y.data()) == 0;
+        found = tools::ll2xy_(projection, n, lon.data(), lat.data(), X.data(), Y.data()) == 0;
     }
-    tools::mapproject_finalize_();
+    tools::mapproject_finalize_(projection);
     if (!found)
         return comprisable_error({"  ERROR-DETAIL:Comprisable :NG", epsgLine,
                                   "  ERROR-DETAIL:The base region's cell centres cannot be projected."});
@@ -127,33 +128,35 @@ bool Region::CheckComprisable(int baseEpsg, double baseOrgX, double baseOrgY, do
     return true;
 }
 
-double Region::CourantNumber(double step) const { return (step / minDX) * std::sqrt(-valMin * kTwoG); }
+double Region::CourantNumber(double stepLength) const {
+    return (stepLength / step.minDX) * std::sqrt(-grid.valMin * kTwoG);
+}
 
 bool Region::CalcDT(double finerDt, double limit) {
     if (limit < 0.0 || limit > 1.0) return cfl_error({"  ERROR-DETAIL:Can not calculate CFL."});
     if (finerDt <= 0.0) return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"TimeIncrement\"."});
-    double dx = GridSize;
-    if (isLatLon != 0) {
-        const double phi = std::max(std::fabs((ny - 1) * GridSize + org_y), std::fabs(org_y));
-        dx = GridSize / 180.0 * kPi * GR * std::cos(phi / 180.0 * kPi);
+    double dx = grid.GridSize;
+    if (id.isLatLon != 0) {
+        const double phi = std::max(std::fabs((grid.ny - 1) * grid.GridSize + grid.org_y), std::fabs(grid.org_y));
+        dx = grid.GridSize / 180.0 * kPi * GR * std::cos(phi / 180.0 * kPi);
     }
-    minDX = static_cast<float>(dx);
-    if (!(minDX > 0.0f)) {
-        std::cout << "************** here:" << RegionName << " DX:" << GridSize << std::endl;
+    step.minDX = static_cast<float>(dx);
+    if (!(step.minDX > 0.0f)) {
+        std::cout << "************** here:" << id.RegionName << " DX:" << grid.GridSize << std::endl;
         return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"GridSize\"."});
     }
     const double q = CourantNumber(finerDt);
-    stepFactor = (limit > kStepFactor * q) ? kStepFactor : 1;
-    dt = stepFactor * finerDt;
-    cfl = stepFactor * q;
+    step.stepFactor = (limit > kStepFactor * q) ? kStepFactor : 1;
+    step.dt = step.stepFactor * finerDt;
+    step.cfl = step.stepFactor * q;
     return true;
 }
 
 bool Region::CheckStepCFL(double solverDt, double limit) const {
     const double solverCfl = CourantNumber(solverDt);
-    if (!(solverDt > dt * (1.0 + 1e-9)) || !(solverCfl > limit)) return true;
-    return cfl_error({"  ERROR-DETAIL:Region " + RegionName + " steps " + num(solverDt) +
-                          " s in the nested run, longer than the " + num(dt) + " s chosen for it.",
+    if (!(solverDt > step.dt * (1.0 + 1e-9)) || !(solverCfl > limit)) return true;
+    return cfl_error({"  ERROR-DETAIL:Region " + id.RegionName + " steps " + num(solverDt) +
+                          " s in the nested run, longer than the " + num(step.dt) + " s chosen for it.",
                       "  ERROR-DETAIL:CFL number:" + num(solverCfl) + " > TimeNestingCFLLimit:" + num(limit),
                       "  ERROR-DETAIL:Particular attention should be given to \"TimeNestingCFLLimit\"."});
 }

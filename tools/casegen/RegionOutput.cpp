@@ -31,40 +31,40 @@ bool window_error(const std::string& detail) {
 }  // namespace
 
 bool Region::WriteBIN(const std::string& dir) {
-    const std::string path = dir + "/" + tag3() + "_" + RegionName + ".bin";
+    const std::string path = dir + "/" + tag3() + "_" + id.RegionName + ".bin";
     std::printf(">>>>>>>>>>>>>>>>>> Write File:%s\n", path.c_str());
-    outFile = path;
+    files.outFile = path;
     tools::BinaryGridWriter out;
-    const tools::GridHeader header{org_x, org_y, nx, ny, static_cast<float>(GridSize)};
+    const tools::GridHeader header{grid.org_x, grid.org_y, grid.nx, grid.ny, static_cast<float>(grid.GridSize)};
     if (!out.open(path, header)) {
         out.close();
         return write_error(path, "Can not open file.");
     }
     std::printf("     FILE_NUM:1/1\n");
-    std::printf("    BIN_X_NUM:%d\n", nx);
-    std::printf("    BIN_Y_NUM:%d\n", ny);
+    std::printf("    BIN_X_NUM:%d\n", grid.nx);
+    std::printf("    BIN_Y_NUM:%d\n", grid.ny);
 
-    const size_t cols = static_cast<size_t>(nx);
+    const size_t cols = static_cast<size_t>(grid.nx);
     bool ok = true;
     if (type == TPG || type == RCF || type == LSM) {
         std::vector<float> row(cols);
-        for (int j = 0; j < ny && ok; ++j) {
-            for (size_t i = 0; i < cols; ++i) row[i] = static_cast<float>(values[i][static_cast<size_t>(j)]);
+        for (int j = 0; j < grid.ny && ok; ++j) {
+            for (size_t i = 0; i < cols; ++i) row[i] = static_cast<float>(grid.values[i][static_cast<size_t>(j)]);
             ok = out.write(row.data(), row.size());
         }
     } else if (type == WBM) {
         std::vector<int32_t> row(2 * cols);
-        for (int j = 0; j < ny && ok; ++j) {
+        for (int j = 0; j < grid.ny && ok; ++j) {
             for (size_t i = 0; i < cols; ++i)
-                for (size_t k = 0; k < 2; ++k) row[2 * i + k] = faceInts[i][static_cast<size_t>(j)][k];
+                for (size_t k = 0; k < 2; ++k) row[2 * i + k] = grid.faceInts[i][static_cast<size_t>(j)][k];
             ok = out.write(row.data(), row.size());
         }
     } else if (type == WBH) {
         std::vector<float> row(2 * cols);
-        for (int j = 0; j < ny && ok; ++j) {
+        for (int j = 0; j < grid.ny && ok; ++j) {
             for (size_t i = 0; i < cols; ++i)
                 for (size_t k = 0; k < 2; ++k)
-                    row[2 * i + k] = static_cast<float>(faceValues[i][static_cast<size_t>(j)][k]);
+                    row[2 * i + k] = static_cast<float>(grid.faceValues[i][static_cast<size_t>(j)][k]);
             ok = out.write(row.data(), row.size());
         }
     }
@@ -73,15 +73,20 @@ bool Region::WriteBIN(const std::string& dir) {
     return true;
 }
 
-bool Region::SetDynamic(const std::string& dir, DynamicParam windowsOfCase, int sourceEpsg) {
-    if (EPSG != sourceEpsg) {
-        outFile.clear();
+bool Region::SetDynamic(const std::string& dir, const DynamicParam& windowsOfCase, int sourceEpsg) {
+    if (id.EPSG != sourceEpsg) {
+        files.outFile.clear();
         return true;
     }
     std::printf("\n");
+    // One line of the list per window: its two time fields and its grid.
+    struct ListLine {
+        std::string times;
+        std::string gridPath;
+    };
     const std::vector<DYNAMIC_PARAM>& list = windowsOfCase.params;
     std::vector<tools::WindowKey> keys;
-    std::vector<std::string> fields;
+    std::vector<ListLine> lines;
     keys.reserve(list.size());
     for (const DYNAMIC_PARAM& w : list) {
         const std::string valid = tools::window_time_field(w.validTime), rise = tools::window_time_field(w.riseTime);
@@ -91,23 +96,24 @@ bool Region::SetDynamic(const std::string& dir, DynamicParam windowsOfCase, int 
                    << " s; each must fit the 16 columns of the time-window list.";
             return window_error(detail.str());
         }
-        fields.push_back(valid + rise);
+        lines.push_back({valid + rise, {}});
         keys.push_back({w.validTime, w.order});
     }
-    const std::vector<std::string> grids = tools::window_grid_paths(dir, tag3(), RegionName, keys);
-    for (const std::string& grid : grids) {
-        if (grid.size() > tools::kSolverPathMax)
-            return window_error("Path longer than the 256 characters the solver reads: " + grid);
-        std::printf(">>>>>>>>>>>>>>>>>> Set File Name:%s\n", grid.c_str());
+    const std::vector<std::string> grids = tools::window_grid_paths(dir, tag3(), id.RegionName, keys);
+    for (size_t k = 0; k < grids.size(); ++k) {
+        if (grids[k].size() > tools::kSolverPathMax)
+            return window_error("Path longer than the 256 characters the solver reads: " + grids[k]);
+        std::printf(">>>>>>>>>>>>>>>>>> Set File Name:%s\n", grids[k].c_str());
+        lines[k].gridPath = grids[k];
     }
-    const std::string path = dir + "/" + tag3() + "_" + RegionName + ".txt";
+    const std::string path = dir + "/" + tag3() + "_" + id.RegionName + ".txt";
     std::printf("%s\n", path.c_str());
-    outFile = path;
+    files.outFile = path;
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return write_error(path, "Can not open file.");
     bool ok = true;
-    for (size_t k = 0; k < grids.size(); ++k)
-        ok = std::fprintf(f, "%s%s\n", fields[k].c_str(), grids[k].c_str()) > 0 && ok;
+    for (const ListLine& line : lines)
+        ok = std::fprintf(f, "%s%s\n", line.times.c_str(), line.gridPath.c_str()) > 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok) return write_error(path, "Can not write file.");
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");

@@ -46,10 +46,10 @@ bool writePointFile(const std::string& path, const std::vector<PosIJ>& points, s
 }  // namespace
 
 bool Region::FitPointToRegion(double x, double y, const std::string& name, PointType pointType) {
-    const int i = cellOf(x, org_x, GridSize, nx);
-    const int j = cellOf(y, org_y, GridSize, ny);
+    const int i = cellOf(x, grid.org_x, grid.GridSize, grid.nx);
+    const int j = cellOf(y, grid.org_y, grid.GridSize, grid.ny);
     if (i < 0 || j < 0) return false;
-    (pointType == STATION ? stations : extracts).push_back(PosIJ{i, j, name});
+    (pointType == STATION ? points.stations : points.extracts).push_back(PosIJ{i, j, name});
     return true;
 }
 
@@ -60,27 +60,31 @@ bool Region::FitPointToLayerRegion(double x, double y, const std::string& name, 
             {"  ERROR-DETAIL:Abnormal action at FitPointToLayerRegion Method.",
              "  ERROR-DETAIL:Particular attention should be given to \"Coast Extract Point List File\"."});
     const std::string size = name.substr(at + 2, 4);
-    if (std::strtod(size.c_str(), nullptr) != GridSize) return false;
+    if (std::strtod(size.c_str(), nullptr) != grid.GridSize) return false;
     return FitPointToRegion(x, y, name, pointType);
 }
 
 bool Region::WriteStaFile(const std::string& dir) {
     char number[16];
-    std::snprintf(number, sizeof number, "%03d", RegionNo);
-    staFile = dir + "/Dump1d_R" + number + ".txt";
-    return writePointFile(staFile, stations, "  ERROR-DETAIL:Abnormal action at Write Station File Method.");
+    std::snprintf(number, sizeof number, "%03d", id.RegionNo);
+    points.staFile = dir + "/Dump1d_R" + number + ".txt";
+    return writePointFile(points.staFile, points.stations,
+                          "  ERROR-DETAIL:Abnormal action at Write Station File Method.");
 }
 
 bool Region::WriteExtFile(const std::string& dir) {
-    coastExtractFile = dir + "/CoastExtractPoint_" + RegionName + ".txt";
-    return writePointFile(coastExtractFile, extracts,
+    points.coastExtractFile = dir + "/CoastExtractPoint_" + id.RegionName + ".txt";
+    return writePointFile(points.coastExtractFile, points.extracts,
                           "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method.");
 }
 
-int Region::WriteOriginXY(std::FILE* out) const { return std::fprintf(out, "%lf %lf %d\n", org_x, org_y, RegionNo); }
+int Region::WriteOriginXY(std::FILE* out) const {
+    return std::fprintf(out, "%lf %lf %d\n", grid.org_x, grid.org_y, id.RegionNo);
+}
 
 int Region::WriteLeftupXY(std::FILE* out) const {
-    return std::fprintf(out, "%lf %lf %d\n", org_x - 0.5 * GridSize, (ny - 0.5) * GridSize + org_y, RegionNo);
+    return std::fprintf(out, "%lf %lf %d\n", grid.org_x - 0.5 * grid.GridSize,
+                        (grid.ny - 0.5) * grid.GridSize + grid.org_y, id.RegionNo);
 }
 
 }  // namespace casegen

@@ -15,11 +15,13 @@ namespace {
 // and the region's cell size on standard error.
 void requireConstLines(bool ok, const char* stage, const Region& tpg) {
     if (ok) return;
-    std::cerr << stage << tpg.GridSize << "\n";
+    std::cerr << stage << tpg.grid.GridSize << "\n";
     throw static_cast<int>(kReadConstLineData);
 }
 
-void frameOn(const Region& tpg, Region& grid) { grid.Set2dStruct(tpg.nx, tpg.ny, tpg.org_x, tpg.org_y, tpg.GridSize); }
+void frameOn(const Region& tpg, Region& grid) {
+    grid.Set2dStruct(tpg.grid.nx, tpg.grid.ny, tpg.grid.org_x, tpg.grid.org_y, tpg.grid.GridSize);
+}
 
 }  // namespace
 
@@ -36,7 +38,7 @@ void ShoreSteps::readConstLineParam(const OndraXmlParameter& xml) {
 }
 
 void ShoreSteps::constructionLines(RegionSet& r, const OndraXmlParameter& xml) {
-    if (r.cld.convertFlag) {
+    if (r.cld.files.convertFlag) {
         // No construction line data: every face open, no wave-breaker files.
         frameOn(r.tpg, r.cld);
         r.cld.Make2dStructInt2();
@@ -50,9 +52,10 @@ void ShoreSteps::constructionLines(RegionSet& r, const OndraXmlParameter& xml) {
     r.wbm.Make2dStructInt2();
     frameOn(r.tpg, r.wbh);
     r.wbh.Make2dStruct2();
-    requireConstLines(constLines_.MakeWBMap(r.wbm.nx, r.wbm.ny, r.cld.faceInts, r.wbm.faceInts), "Make", r.tpg);
-    requireConstLines(constLines_.SinkWB(r.wbh.nx, r.wbh.ny, xml.TideWaterLevel, r.cld.faceValues, r.cld.faceInts,
-                                         r.tpg.values, r.wbh.faceValues),
+    requireConstLines(constLines_.MakeWBMap(r.wbm.grid.nx, r.wbm.grid.ny, r.cld.grid.faceInts, r.wbm.grid.faceInts),
+                      "Make", r.tpg);
+    requireConstLines(constLines_.SinkWB(r.wbh.grid.nx, r.wbh.grid.ny, xml.TideWaterLevel, r.cld.grid.faceValues,
+                                         r.cld.grid.faceInts, r.tpg.grid.values, r.wbh.grid.faceValues),
                       "Sink", r.tpg);
     require(r.wbm.WriteBIN(xml.DestDir) && r.wbh.WriteBIN(xml.DestDir), kWriteWaveBreakerMap);
     for (const char* face : {"N", "E"}) Preview(r.wbh, xml.DestDir, xml.geotiffSetting.WaveHeight.FileName, face);
@@ -60,14 +63,15 @@ void ShoreSteps::constructionLines(RegionSet& r, const OndraXmlParameter& xml) {
 
 void ShoreSteps::landMap(RegionSet& r, const OndraXmlParameter& xml) {
     const int tide = TideCentimetres(xml.TideWaterLevel);
-    if (!r.lsm.convertFlag) {
+    if (!r.lsm.files.convertFlag) {
         require(r.lsm.CheckFileNameTide(tide) && r.lsm.ReadFile() && isSameRegion(&r.tpg, &r.lsm), kReadLandMap);
     } else {
         frameOn(r.tpg, r.lsm);
         r.lsm.Make2dStruct();
-        require(r.lsm.MakeLandMap(r.tpg.values, r.cld.faceInts, r.wbm.faceInts, tide), kWriteWaveBreakerMap);
+        require(r.lsm.MakeLandMap(r.tpg.grid.values, r.cld.grid.faceInts, r.wbm.grid.faceInts, tide),
+                kWriteWaveBreakerMap);
     }
-    if (r.lsm.convertFlag) require(r.lsm.WriteBIN(xml.DestDir), kWriteWaveBreakerMap);
+    if (r.lsm.files.convertFlag) require(r.lsm.WriteBIN(xml.DestDir), kWriteWaveBreakerMap);
     Preview(r.lsm, xml.DestDir, xml.geotiffSetting.WaveHeight.FileName, "");
 }
 

@@ -44,12 +44,12 @@ void StationSteps::placeStations(RegionMaps& maps, const OndraXmlParameter& xml)
     // such region, so points that share a name keep their own cells.
     for (auto& [no, region] : maps.tpg()) {
         for (Station& list : stations_) {
-            if (list.EPSG != region.EPSG) continue;
+            if (list.EPSG != region.id.EPSG) continue;
             for (PosXY& p : list.points) {
                 if (!region.FitPointToRegion(p.x, p.y, p.name, STATION)) continue;
-                p.regionNo = region.RegionNo;
-                p.i = region.stations.back().i;
-                p.j = region.stations.back().j;
+                p.regionNo = region.id.RegionNo;
+                p.i = region.points.stations.back().i;
+                p.j = region.points.stations.back().j;
             }
         }
     }
@@ -74,7 +74,7 @@ void StationSteps::placeExtractPoints(RegionMaps& maps, const OndraXmlParameter&
         for (const PosXY& p : list.points) {
             for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
                 Region& region = it->second;
-                if (region.EPSG == list.EPSG && region.FitPointToRegion(p.x, p.y, p.name, COAST_EXTRACT)) break;
+                if (region.id.EPSG == list.EPSG && region.FitPointToRegion(p.x, p.y, p.name, COAST_EXTRACT)) break;
             }
         }
     }

@@ -156,29 +156,24 @@ int MapProjection::xy2ll(int32_t n, double* lon, double* lat, const double* x, c
     return transform(PJ_INV, n, lon, lat);
 }
 
-namespace {
-
-MapProjection& program_projection() {
-    static MapProjection projection(std::cout);
-    return projection;
+bool mapproject_initialize_using_epsg_(MapProjection& projection, int32_t ll, int32_t xy) {
+    return projection.initialize_using_epsg(ll, xy);
 }
 
-}  // namespace
-
-bool mapproject_initialize_using_epsg_(int32_t ll, int32_t xy) {
-    return program_projection().initialize_using_epsg(ll, xy);
+bool mapproject_initialize_using_longi_(MapProjection& projection, double lon) {
+    return projection.initialize_using_longi(lon);
 }
 
-bool mapproject_initialize_using_longi_(double lon) { return program_projection().initialize_using_longi(lon); }
-
-int ll2xy_(const int32_t& n, const double* lon, const double* lat, double* x, double* y) {
-    return program_projection().ll2xy(n, lon, lat, x, y);
+int ll2xy_(const MapProjection& projection, const int32_t& n, const double* lon, const double* lat, double* x,
+           double* y) {
+    return projection.ll2xy(n, lon, lat, x, y);
 }
 
-int xy2ll_(const int32_t& n, double* lon, double* lat, const double* x, const double* y) {
-    return program_projection().xy2ll(n, lon, lat, x, y);
+int xy2ll_(const MapProjection& projection, const int32_t& n, double* lon, double* lat, const double* x,
+           const double* y) {
+    return projection.xy2ll(n, lon, lat, x, y);
 }
 
-void mapproject_finalize_() { program_projection().finalize(); }
+void mapproject_finalize_(MapProjection& projection) { projection.finalize(); }
 
 }  // namespace tools

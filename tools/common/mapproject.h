@@ -2,11 +2,11 @@
 // and the metres of one projected system (a Japan plane rectangular zone or a
 // UTM zone on GRS80), through PROJ. Longitude and easting always come first.
 //
-// MapProjection holds one pair of systems; the free functions
-// (mapproject_*, ll2xy_, xy2ll_) drive one program-wide instance that writes its messages
-// to standard output. Every set-up reports whether PROJ accepted it, and a
-// conversion without a pair, or one that PROJ refuses, returns a non-zero
-// status with HUGE_VAL in place of the results.
+// MapProjection holds one pair of systems; whoever converts owns one and
+// hands it to the code that needs it (the free functions mapproject_*,
+// ll2xy_ and xy2ll_ act on the one they are given). Every set-up reports
+// whether PROJ accepted it, and a conversion without a pair, or one that PROJ
+// refuses, returns a non-zero status with HUGE_VAL in place of the results.
 #pragma once
 
 #include <cstdint>
@@ -65,11 +65,13 @@ private:
     PJconsts* op_ = nullptr;  // latitude-longitude to projected, longitude/easting first
 };
 
-// The program-wide pair, as the suite's tools call it.
-[[nodiscard]] bool mapproject_initialize_using_epsg_(int32_t ll, int32_t xy);
-[[nodiscard]] bool mapproject_initialize_using_longi_(double lon);
-int ll2xy_(const int32_t& n, const double* lon, const double* lat, double* x, double* y);
-int xy2ll_(const int32_t& n, double* lon, double* lat, const double* x, const double* y);
-void mapproject_finalize_();
+// The tools' calls, on the pair they are given.
+[[nodiscard]] bool mapproject_initialize_using_epsg_(MapProjection& projection, int32_t ll, int32_t xy);
+[[nodiscard]] bool mapproject_initialize_using_longi_(MapProjection& projection, double lon);
+int ll2xy_(const MapProjection& projection, const int32_t& n, const double* lon, const double* lat, double* x,
+           double* y);
+int xy2ll_(const MapProjection& projection, const int32_t& n, double* lon, double* lat, const double* x,
+           const double* y);
+void mapproject_finalize_(MapProjection& projection);
 
 }  // namespace tools

@@ -184,7 +184,8 @@ struct CellFrame {
 // Projects the cells within the cut-off distance of the sub-fault's reference
 // point, and the point itself into (xf, yf), into the UTM zone of the point.
 // False after an error block.
-bool place_sub_fault(const FAULT_PARAM& p, float cutOff, CellFrame& f, double& xf, double& yf) {
+bool place_sub_fault(tools::MapProjection& projection, const FAULT_PARAM& p, float cutOff, CellFrame& f, double& xf,
+                     double& yf) {
     const double lon0 = p.org_x, lat0 = p.org_y;
     const std::size_t unx = f.lon.size(), uny = f.lat.size();
     // Great-circle distance from the reference point, sines and cosines
@@ -208,11 +209,11 @@ bool place_sub_fault(const FAULT_PARAM& p, float cutOff, CellFrame& f, double& x
             f.mask[i * uny + j] = std::atan2(std::sqrt(a * a + b * b), c) > maxAngle ? 0 : 1;
         }
 
-    if (!tools::mapproject_initialize_using_longi_(lon0)) {
+    if (!tools::mapproject_initialize_using_longi_(projection, lon0)) {
         deform_error({"  ERROR-DETAIL:No UTM zone for the sub-fault's longitude " + std::to_string(lon0) + "."});
         return false;
     }
-    bool ok = tools::ll2xy_(1, &lon0, &lat0, &xf, &yf) == 0;
+    bool ok = tools::ll2xy_(projection, 1, &lon0, &lat0, &xf, &yf) == 0;
     std::vector<std::size_t> index;
     std::vector<double> glon, glat, gx, gy;
     index.reserve(kProjectChunk);
@@ -223,7 +224,7 @@ bool place_sub_fault(const FAULT_PARAM& p, float cutOff, CellFrame& f, double& x
     auto flush = [&] {
         const int32_t n = static_cast<int32_t>(index.size());
         if (n == 0) return;
-        ok = tools::ll2xy_(n, glon.data(), glat.data(), gx.data(), gy.data()) == 0 && ok;
+        ok = tools::ll2xy_(projection, n, glon.data(), glat.data(), gx.data(), gy.data()) == 0 && ok;
         for (std::size_t c = 0; c < index.size(); ++c) {
             f.x[index[c]] = gx[c];
             f.y[index[c]] = gy[c];
@@ -238,7 +239,7 @@ bool place_sub_fault(const FAULT_PARAM& p, float cutOff, CellFrame& f, double& x
         if (index.size() == kProjectChunk) flush();
     }
     flush();
-    tools::mapproject_finalize_();
+    tools::mapproject_finalize_(projection);
     if (!ok) {
         deform_error({"  ERROR-DETAIL:The cells near the sub-fault at lon " + std::to_string(lon0) + " lat " +
                       std::to_string(lat0) + " could not be projected to UTM."});
@@ -253,7 +254,7 @@ bool place_sub_fault(const FAULT_PARAM& p, float cutOff, CellFrame& f, double& x
 bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
                      int regionCoordType, int nx, int ny, double x0, double y0, float cell,
                      const std::vector<float>& topography, std::vector<InstantVal2d>& vrt,
-                     std::vector<InstantVal2d>& hrz, DynamicParam windows) const {
+                     std::vector<InstantVal2d>& hrz, DynamicParam windows, tools::MapProjection& projection) const {
     if (regionCoordType != coordType) {
         deform_error({"  ERROR-DETAIL:Fault Coordinate Type " + coord_name(coordType) +
                           " differs from Region Coordinate Type " + coord_name(regionCoordType) + ".",
@@ -321,7 +322,7 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
             const Radii R = nearFar ? near_far_radii(ALPHA, tolerance, N, L, W, slip, p.rake, rho, sd, cd) : Radii{};
             double xf = p.org_x;  // reference point of the sub-fault
             double yf = p.org_y;
-            if (geographic && !place_sub_fault(p, R.point, frame, xf, yf)) return false;
+            if (geographic && !place_sub_fault(projection, p, R.point, frame, xf, yf)) return false;
             const float halfL = L / 2.0f;
             const float halfW = W / 2.0f;
             const float negW = -W;

@@ -8,6 +8,7 @@
 #include "ConfReader.h"
 #include "DynamicParam.h"
 #include "fault_line.h"
+#include "mapproject.h"
 
 namespace sourcegen {
 
@@ -39,7 +40,8 @@ public:
     // Grids and topography hold cell (i, j) at i*ny + j; the cell centre is
     // (x0 + i*cell, y0 + j*cell), in metres or, for a latitude-longitude
     // region, in degrees: then the cells within the cut-off distance of each
-    // sub-fault are projected to the UTM zone of its reference point. A
+    // sub-fault are projected with `projection` to the UTM zone of its
+    // reference point. A
     // tolerance above 1e-5 skips cells far from a sub-fault and takes the
     // point source for moderately far ones. False after an error block: a
     // negative tolerance, a region whose coordinate type differs from the
@@ -48,7 +50,7 @@ public:
     bool Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
                   int regionCoordType, int nx, int ny, double x0, double y0, float cell,
                   const std::vector<float>& topography, std::vector<InstantVal2d>& vrt, std::vector<InstantVal2d>& hrz,
-                  DynamicParam windows) const;
+                  DynamicParam windows, tools::MapProjection& projection) const;
 
     void FreeVecMem();
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <new>
 #include <string>
@@ -97,6 +98,7 @@ int run(const std::string& confPath) {
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
 
     const sourcegen::Linear linear(conf.linear);
+    tools::MapProjection projection(std::cout);
     const bool horizontal = conf.horizontalFlag == 1;
     const bool filter = conf.hydraulicFilterFlag == 1;
     const std::size_t windowCount = windows.params.size();
@@ -118,7 +120,7 @@ int run(const std::string& confPath) {
             for (const auto& f : faults) {
                 std::printf(">>>>> Fault Deform : %s\n", f.fileName.c_str());
                 if (!f.Deform2D(1.0f, 1.0f, 50.0f, conf.tolerance, conf.horizontalFlag, T.coordType, T.nx, T.ny,
-                                T.org_x, T.org_y, T.dx, T.data, V.windows, H.windows, windows))
+                                T.org_x, T.org_y, T.dx, T.data, V.windows, H.windows, windows, projection))
                     throw 4;
             }
             clock.report();
