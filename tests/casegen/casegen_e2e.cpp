@@ -1,6 +1,7 @@
 // casegen runs on small cases: the two-region case against its golden
 // parameter files, the solver reading what casegen wrote, GDAL reading the
 // grids back, and the error codes of broken cases.
+#include <chrono>
 #include <cstring>
 
 #include "code_report.h"
@@ -161,5 +162,103 @@ INSTANTIATE_TEST_SUITE_P(
                "ERROR:Write Calculate Prameter TEXT File",
                "  ERROR-DETAIL:Can not write file > CalcParameter_proj.txt"}),
     [](const testing::TestParamInfo<Broken>& i) { return "case" + std::to_string(i.index); });
+
+// Cases refused before anything is built: the report's last lines, and no
+// parameter file that the next program would take for a finished case.
+class CasegenRefusal : public testing::TestWithParam<Broken> {};
+
+TEST_P(CasegenRefusal, WritesNoParameterFile) {
+    const Broken& b = GetParam();
+    Case c;
+    b.make(c);
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = c.run();
+    // A hostile document is refused at once, not after minutes of expansion.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    expect_code_report(r, b.codeLine, b.detail);
+    for (const auto& e : fs::directory_iterator(c.dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.starts_with("IWHConf_") || name.starts_with("CalcParameter_")) << name;
+    }
+}
+
+// The XML file with a document type declaration `dtd` before its root.
+void with_doctype(const Case& c, const std::string& dtd) { c.edit("case.xml", "<OndraCase>", dtd + "\n<OndraCase>"); }
+
+// n levels of unknown elements inside the first region.
+std::string nested(int n) { return repeat("<x>", n) + repeat("</x>", n); }
+
+const std::string kParse = "ERROR:XML Parse";
+const std::string kBlankRule = "  ERROR-DETAIL:Write names and paths without blanks, not beginning with \"#\".";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CasegenRefusal,
+    testing::Values(
+        Broken{"two regions of one name",
+               [](const Case& c) { c.edit("case.xml", "<RegionName>inner", "<RegionName>outer"); }, kParse,
+               "  ERROR-DETAIL:Region No.:2 has the <RegionName> of Region No.:1 > outer"},
+        Broken{"blank in the project name",
+               [](const Case& c) { c.edit("case.xml", "<ProjectName>proj", "<ProjectName>my proj"); }, kParse,
+               "  ERROR-DETAIL:<ProjectName> holds a blank or tab > my proj"},
+        Broken{"project name beginning with #",
+               [](const Case& c) { c.edit("case.xml", "<ProjectName>proj", "<ProjectName>#proj"); }, kParse,
+               "  ERROR-DETAIL:<ProjectName> begins with \"#\" > #proj"},
+        Broken{"blank in the case directory",
+               [](const Case& c) { c.edit("case.xml", "<DestDir>case", "<DestDir>the case"); }, kParse,
+               "  ERROR-DETAIL:<DestDir> holds a blank or tab > proj/the case"},
+        Broken{"blank in a region name",
+               [](const Case& c) { c.edit("case.xml", "<RegionName>inner", "<RegionName>in ner"); }, kParse,
+               "  ERROR-DETAIL:<Region>/<RegionName> holds a blank or tab > in ner"},
+        Broken{"blank in the fault file's path",
+               [](const Case& c) {
+                   c.edit("case.xml", "<FileName>fault.txt", "<FileName>my fault.txt");
+                   fs::copy(c / "fault.txt", c / "my fault.txt");
+               },
+               kParse, "  ERROR-DETAIL:<FaultModel>/<FileName> holds a blank or tab > my fault.txt"},
+        Broken{"tide level that is not a number",
+               [](const Case& c) { c.edit("case.xml", "<TideWaterLevel>0", "<TideWaterLevel>nan"); }, kParse,
+               "  ERROR-DETAIL:Not a finite number: <CalcParameter>/<TsunamiCalcSetting>/<TideWaterLevel> > nan"},
+        Broken{"time step beyond the range of reals",
+               [](const Case& c) { c.edit("case.xml", "<TimeIncrement>0.5", "<TimeIncrement>1e400"); }, kParse,
+               "  ERROR-DETAIL:Not a finite number: <CalcParameter>/<TsunamiCalcSetting>/<TimeIncrement> > 1e400"},
+        Broken{"infinite grid size", [](const Case& c) { c.edit("case.xml", "<GridSize>30", "<GridSize>inf"); }, kParse,
+               "  ERROR-DETAIL:Not a finite number: <CalcParameter>/<Region>/<GridSize> > inf"},
+        Broken{"window time that is not a number", [](const Case& c) { add_windows(c, "1 0 0\n2 nan 10\n"); },
+               "ERROR:Read Dyanmic Deformation Parameter File",
+               "  ERROR-DETAIL:dyn.txt, line 2, column 2: not a finite number > nan"},
+        Broken{"external entity",
+               [](const Case& c) {
+                   testsupport::write_file(c / "secret.txt", "proj");
+                   with_doctype(c, "<!DOCTYPE OndraCase [<!ENTITY s SYSTEM \"secret.txt\">]>");
+                   c.edit("case.xml", "<ProjectName>proj", "<ProjectName>&s;");
+               },
+               kParse, "Miss Parse"},
+        Broken{"entity expanded a billion times",
+               [](const Case& c) {
+                   std::string dtd = "<!DOCTYPE OndraCase [<!ENTITY a0 \"lol\">";
+                   for (int k = 1; k <= 9; ++k)
+                       dtd += "<!ENTITY a" + std::to_string(k) + " \"" +
+                              repeat("&a" + std::to_string(k - 1) + ";", 10) + "\">";
+                   with_doctype(c, dtd + "]>");
+                   c.edit("case.xml", "<ProjectName>proj", "<ProjectName>&a9;");
+               },
+               kParse, "Miss Parse"},
+        Broken{"elements nested without end",
+               [](const Case& c) { c.edit("case.xml", "<NonLinearTerm>0", nested(10000) + "<NonLinearTerm>0"); },
+               kParse, "Miss Parse"}),
+    [](const testing::TestParamInfo<Broken>& i) { return "case" + std::to_string(i.index); });
+
+// A document type that names an external DTD is read without fetching it: a
+// DTD at an address that cannot be reached leaves the case as it was.
+TEST(CasegenRun, ExternalDtdIsNotFetched) {
+    Case c;
+    with_doctype(c, "<!DOCTYPE OndraCase SYSTEM \"http://192.0.2.1/case.dtd\">");
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = c.run();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::read_file(c / "CalcParameter_proj.txt"),
+              testsupport::read_file(kData / "CalcParameter.golden"));
+}
 
 }  // namespace

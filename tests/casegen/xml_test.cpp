@@ -286,6 +286,90 @@ TEST(XmlCheck, FirstFailingCheckIsReported) {
     }
 }
 
+// The names and paths that the IWHConf file carries hold no blank or tab
+// and do not begin with "#": sourcegen reads a value up to its first blank.
+TEST(XmlCheck, ValuesOfTheParameterFiles) {
+    struct Case {
+        std::function<void(OndraXmlParameter&)> edit;
+        std::string detail;  // empty: passes
+    };
+    auto first_region = [](auto f) { return [f](OndraXmlParameter& p) { f(p.regionMap.begin()->second); }; };
+    const std::vector<Case> cases{
+        {[](OndraXmlParameter&) {}, ""},
+        {[](OndraXmlParameter& p) { p.ProjectName = "a\tb"; }, "<ProjectName> holds a blank or tab > a\tb"},
+        {[](OndraXmlParameter& p) { p.ProjectName = "#p"; }, "<ProjectName> begins with \"#\" > #p"},
+        {[](OndraXmlParameter& p) { p.ProjectName = "p#"; }, ""},
+        {[](OndraXmlParameter& p) { p.DestDir = "p/d "; }, "<DestDir> holds a blank or tab > p/d "},
+        {[](OndraXmlParameter& p) { p.faultModels[0].FileName = " f.txt"; },
+         "<FaultModel>/<FileName> holds a blank or tab >  f.txt"},
+        {[](OndraXmlParameter& p) {
+             p.faultModels.push_back({0, 2451, "second fault.txt"});
+         },
+         ""},
+        {first_region([](auto& r) { r.RegionName = "#r1"; }), "<Region>/<RegionName> begins with \"#\" > #r1"},
+        {first_region([](auto& r) { r.Topography.FileName = "my topo.bin"; }),
+         "<Region>/<Topography>/<FileName> holds a blank or tab > my topo.bin"},
+        {first_region([](auto& r) { r.Topography.FileName = "#t.bin"; }),
+         "<Region>/<Topography>/<FileName> begins with \"#\" > #t.bin"},
+        // A 2D ASCII topography is converted into a file named from the region.
+        {first_region([](auto& r) { r.Topography.FileName = "my topo.asc"; }), ""},
+        {first_region([](auto& r) { r.RoughnessCoefficient.FileName = "my rough.bin"; }), ""},
+    };
+    for (const Case& c : cases) {
+        OndraXmlParameter p("case.xml");
+        p.ProjectName = "p";
+        p.DestDir = "p/d";
+        p.faultModels.push_back({0, 2451, "f.txt"});
+        p.TotalTime = 10.0;
+        p.TimeIncrement = 0.1;
+        casegen::XML_REGION r;
+        r.RegionNo = 1;
+        r.RegionName = "r1";
+        r.BaseRegionNo = 0;
+        r.GridSize = 10.0;
+        r.Topography.FileName = "t.bin";
+        p.regionMap[1] = r;
+        c.edit(p);
+        bool ok = false;
+        const Printed out = capture([&] { ok = p.checkXML(); });
+        EXPECT_EQ(ok, c.detail.empty()) << c.detail << out.err;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(out.err,
+                      block({"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :case.xml",
+                             "  ERROR-DETAIL:" + c.detail,
+                             "  ERROR-DETAIL:Write names and paths without blanks, not beginning with \"#\"."}));
+        }
+    }
+}
+
+// Two regions of one name would write their files over each other.
+TEST(XmlCheck, RegionNamesAreDistinct) {
+    OndraXmlParameter p("case.xml");
+    p.ProjectName = "p";
+    p.faultModels.push_back({0, 2451, "f.txt"});
+    p.TotalTime = 10.0;
+    p.TimeIncrement = 0.1;
+    for (int no : {1, 2, 3}) {
+        casegen::XML_REGION r;
+        r.RegionNo = no;
+        r.RegionName = no == 1 ? "a" : "b";
+        r.BaseRegionNo = no - 1;
+        r.GridSize = 10.0;
+        r.Topography.FileName = "t.asc";
+        p.regionMap[no] = r;
+    }
+    bool ok = true;
+    Printed out = capture([&] { ok = p.checkXML(); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.err, block({"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :case.xml",
+                              "  ERROR-DETAIL:Region No.:3 has the <RegionName> of Region No.:2 > b",
+                              "  ERROR-DETAIL:Please give every region a name of its own."}));
+    // Names differing only in case are distinct files on the suite's systems.
+    p.regionMap[3].RegionName = "B";
+    out = capture([&] { ok = p.checkXML(); });
+    EXPECT_TRUE(ok) << out.err;
+}
+
 }  // namespace
 
 namespace {

@@ -106,9 +106,12 @@ TEST_P(CasegenPointError, EndsWithTheCodeLine) {
     PointCase c;
     b.make(c);
     expect_code_report(c.run(), b.codeLine, b.detail);
+    EXPECT_FALSE(fs::exists(c.dir / "IWHConf_proj.txt"));
+    EXPECT_FALSE(fs::exists(c.dir / "CalcParameter_proj.txt"));
 }
 
 const std::string kNameRule = " (at most 32 characters; no blank, comma, slash or quote)";
+const std::string kExtractNameRule = " (at most 256 characters; no blank, comma, slash or quote)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CasegenPointError,
@@ -119,11 +122,39 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"station line of two columns",
                 [](const PointCase& c) { testsupport::write_file(c.dir / "stations.txt", "1200 2200\n"); },
                 "ERROR:Read Station List File", "  ERROR-DETAIL:You should check the Format of Station File."},
+        Refused{"station name too long",
+                [](const PointCase& c) {
+                    testsupport::write_file(c.dir / "stations.txt", "1200 2200 " + std::string(33, 'S') + "\n");
+                },
+                "ERROR:Read Station List File", "  ERROR-DETAIL:Point name > " + std::string(33, 'S') + kNameRule},
         Refused{"extract point name too long",
                 [](const PointCase& c) {
-                    testsupport::write_file(c.dir / "points.txt", "1200 2200 " + std::string(33, 'E') + "\n");
+                    testsupport::write_file(c.dir / "points.txt", "1200 2200 " + std::string(257, 'E') + "\n");
                 },
-                "ERROR:Read Extract Point File", "  ERROR-DETAIL:Point name > " + std::string(33, 'E') + kNameRule},
+                "ERROR:Read Extract Point File",
+                "  ERROR-DETAIL:Point name > " + std::string(257, 'E') + kExtractNameRule},
+        Refused{
+            "station x that is not a number",
+            [](const PointCase& c) { testsupport::write_file(c.dir / "stations.txt", "# x y name\nnan 2200 P1\n"); },
+            "ERROR:Read Station List File", "  ERROR-DETAIL:stations.txt, line 2, column 1: not a finite number > nan"},
+        Refused{
+            "extract point y beyond the range of reals",
+            [](const PointCase& c) { testsupport::write_file(c.dir / "points.txt", "1200 2200 E1\n1200 1e999 E2\n"); },
+            "ERROR:Read Extract Point File",
+            "  ERROR-DETAIL:points.txt, line 2, column 2: not a finite number > 1e999"},
+        Refused{"fault slip that is not a number",
+                [](const PointCase& c) {
+                    testsupport::write_file(c.dir / "fault.txt",
+                                            "2200.0 1300.0 1000.0 1000.0 0.0 45.0 90.0 500.0 300.0 NaN F1\n");
+                },
+                "ERROR:Read Fault Parameter", "  ERROR-DETAIL:fault.txt, line 1, column 10: not a finite number > NaN"},
+        Refused{"fault duration that is infinite",
+                [](const PointCase& c) {
+                    testsupport::write_file(c.dir / "fault.txt",
+                                            "# lines\n2200 1300 1000 1000 0 45 90 500 300 1 F1 0 -inf\n");
+                },
+                "ERROR:Read Fault Parameter",
+                "  ERROR-DETAIL:fault.txt, line 2, column 13: not a finite number > -inf"},
         Refused{"coastal file that cannot be opened",
                 [](const PointCase& c) { fs::create_directories(c.dir / "proj/case/CoastExtractPoint_outer.txt"); },
                 "ERROR:Write Station File", "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method."},
@@ -140,6 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "ERROR:Read Fault Parameter",
                 "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."}),
     [](const testing::TestParamInfo<Refused>& i) { return "case" + std::to_string(i.index); });
+
+// A coastal extract point keeps a name of up to 256 characters, which the
+// solver reads whole; a station keeps 32.
+TEST(CasegenPoints, ExtractPointNamesOfUpTo256Characters) {
+    PointCase c;
+    const std::string name(256, 'E');
+    testsupport::write_file(c.dir / "points.txt", "1200 2200 " + name + "\n");
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(c.file("proj/case/CoastExtractPoint_inner.txt"), "3, 3, " + name + "\n");
+}
 
 // Shapefiles are written only once every fault file has been read.
 TEST(CasegenPoints, NoFaultShapefileBeforeEveryFaultIsRead) {

@@ -145,6 +145,33 @@ TEST(ConfReader, ValueLineWithoutValueIsAFormatError) {
     }
 }
 
+// A real item that is not a finite number is refused by its name.
+TEST(ConfReader, NonFiniteRealsAreRefused) {
+    TempDir dir;
+    struct Case {
+        void (*edit)(sgtest::Conf&);
+        std::string item;
+        std::string text;
+    };
+    const Case cases[] = {
+        {[](sgtest::Conf& c) { c.tolerance = "nan"; }, "Deformation Tolerance", "nan"},
+        {[](sgtest::Conf& c) { c.linearHeight = "inf"; }, "Linear Wave Height[m]", "inf"},
+        {[](sgtest::Conf& c) { c.linearWidth = "-1e999"; }, "Linear Wave Width", "-1e999"},
+    };
+    for (const Case& k : cases) {
+        sgtest::Conf c;
+        k.edit(c);
+        ConfReader r("");
+        const Read got = read_text(dir, c.text(), r);
+        EXPECT_FALSE(got.ok) << k.item;
+        EXPECT_NE(got.out.find(kFormatError), std::string::npos) << k.item;
+        EXPECT_EQ(got.err, kBlock + "  ERROR-DETAIL:" + (dir / "conf.txt").string() + ", item \"" + k.item +
+                               "\": not a finite number > " + k.text + "\n" + kFrame)
+            << k.item;
+        EXPECT_TRUE(r.faults.empty()) << k.item;
+    }
+}
+
 TEST(ConfReader, BaseRegionMustBeARegionNumberedBelow) {
     TempDir dir;
     struct Case {

@@ -102,6 +102,18 @@ TEST(FaultRead, Errors) {
     EXPECT_EQ(blank.err, head + "  ERROR-DETAIL:You should check the Format of Fault File.\n" + frame);
     EXPECT_EQ(f.params.size(), 1u);  // the sub-fault above the bad line stays
     EXPECT_FALSE(read_fault(dir, "1 2 3 4 5 6 7 8 9\n", f).ok);
+    // A value that is not a finite number, named by its line and column.
+    for (const auto& [text, where] :
+         {std::pair{"1 2 3 4 5 6 7 8 9 nan\n", "line 1, column 10: not a finite number > nan"},
+          std::pair{"# c\n1 2 3 4 5 6 7 8 9 1 N 0 inf\n", "line 2, column 13: not a finite number > inf"},
+          std::pair{"1 2 3 4 5 6 7 8 9 1\n-1e999 2 3 4 5 6 7 8 9 1\n",
+                    "line 2, column 1: not a finite number > -1e999"}}) {
+        const Outcome bad = read_fault(dir, text, f);
+        EXPECT_FALSE(bad.ok) << text;
+        EXPECT_EQ(bad.err, head + "  ERROR-DETAIL:You should check the Format of Fault File.\n  ERROR-DETAIL:" +
+                               (dir / "fault.txt").string() + ", " + where + "\n" + frame)
+            << text;
+    }
 
     Fault missing(sourcegen::PARAM_FAULT{0, (dir / "none.txt").string()});
     const Outcome open = captured([&] { return missing.ReadFile(); });

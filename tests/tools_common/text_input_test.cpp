@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_line.h"
 #include "test_support.h"
 
 namespace {
@@ -45,6 +46,70 @@ TEST(Numbers, AtolAndStrtodSemantics) {
         EXPECT_DOUBLE_EQ(tools::to_double(c.text), c.d) << c.text;
     }
     EXPECT_EQ(tools::to_int32("4294967297"), 1);  // atol then narrowed to 32 bits
+}
+
+// Every spelling strtod turns into NaN or an infinity is refused; the
+// largest finite doubles and the other forms strtod reads pass.
+TEST(Numbers, OnlyFiniteRealsPass) {
+    struct Case {
+        const char* text;
+        bool finite;
+        double value;  // when finite
+    } cases[] = {
+        {"nan", false, 0},
+        {"NaN\n", false, 0},
+        {"-nan(0x1)", false, 0},
+        {"inf", false, 0},
+        {"-Infinity", false, 0},
+        {"INF\r\n", false, 0},
+        {"1e309", false, 0},
+        {"-2e308", false, 0},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {"4.9e-324", true, 4.9e-324},
+        {"1e-400", true, 0.0},
+        {"0x1p3", true, 8.0},
+        {"abc", true, 0.0},
+        {"-12.5\n", true, -12.5},
+    };
+    for (const Case& c : cases) {
+        double v = -1.0;
+        EXPECT_EQ(tools::to_finite_double(c.text, v), c.finite) << c.text;
+        if (c.finite) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(tools::not_finite_detail("f.txt", 3, 2, "nan\r\n"),
+              "  ERROR-DETAIL:f.txt, line 3, column 2: not a finite number > nan");
+    EXPECT_EQ(tools::not_finite_detail("f.txt", 7, 0, "inf"),
+              "  ERROR-DETAIL:f.txt, line 7: not a finite number > inf");
+}
+
+// Every column of a sub-fault line is checked; the first bad one is named.
+TEST(FaultLine, NonFiniteColumnIsNamed) {
+    const std::vector<std::string> good{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "N", "12", "13"};
+    for (size_t bad : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 11u, 12u}) {
+        std::vector<std::string> words = good;
+        words[bad] = bad % 2 ? "nan" : "-inf";
+        std::vector<const char*> col;
+        for (const auto& w : words) col.push_back(w.c_str());
+        tools::FaultLine f;
+        ASSERT_TRUE(tools::read_fault_line(col, f));
+        EXPECT_EQ(tools::non_finite_fault_column(f), bad + 1);
+        words[bad] = "1e400";
+        col.clear();
+        for (const auto& w : words) col.push_back(w.c_str());
+        ASSERT_TRUE(tools::read_fault_line(col, f));
+        EXPECT_EQ(tools::non_finite_fault_column(f), bad + 1);
+    }
+    std::vector<const char*> col;
+    for (const auto& w : good) col.push_back(w.c_str());
+    tools::FaultLine f;
+    ASSERT_TRUE(tools::read_fault_line(col, f));
+    EXPECT_EQ(tools::non_finite_fault_column(f), 0u);
+    // The name column is text, never a number.
+    col[10] = "nan";
+    ASSERT_TRUE(tools::read_fault_line(col, f));
+    EXPECT_EQ(tools::non_finite_fault_column(f), 0u);
 }
 
 TEST(BlankBeforeMinus, MinusAlwaysStartsANumber) {

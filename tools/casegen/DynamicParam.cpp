@@ -30,8 +30,10 @@ bool DynamicParam::ReadFile(double maxTime) {
         if (tok.size() < 3) return fail({"  ERROR-DETAIL:You should check the Format of Dynamic Parameter File."});
         DYNAMIC_PARAM w;
         w.order = tools::to_int32(tok[0]);
-        w.validTime = tools::to_double(tok[1]);
-        w.riseTime = tools::to_double(tok[2]);
+        for (size_t k = 1; k <= 2; ++k)
+            if (!tools::to_finite_double(tok[k], k == 1 ? w.validTime : w.riseTime))
+                return fail({"  ERROR-DETAIL:You should check the Format of Dynamic Parameter File.",
+                             tools::not_finite_detail(fileName, in.line_number(), k + 1, tok[k])});
         w.flag = w.validTime <= 0.0 || w.validTime < maxTime;
         params.push_back(w);
     }

@@ -97,6 +97,9 @@ bool Fault::ReadFile() {
         FAULT_PARAM p;
         if (!tools::read_fault_line(col, p))
             return readError({"  ERROR-DETAIL:You should check the Format of Fault File."});
+        if (const size_t bad = tools::non_finite_fault_column(p))
+            return readError({"  ERROR-DETAIL:You should check the Format of Fault File.",
+                              tools::not_finite_detail(fileName, in.line_number(), bad, col[bad - 1])});
         if (col.size() >= tools::kFaultNameColumns) {
             p.name = col[10];
             strReplace(p.name, "\"", "");

@@ -3,7 +3,10 @@
 #include <iostream>
 #include <string_view>
 #include <xercesc/dom/DOM.hpp>
+#include <xercesc/dom/DOMLSParserFilter.hpp>
+#include <xercesc/dom/DOMLSResourceResolver.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
@@ -44,6 +47,43 @@ public:
         return !failed;
     }
     bool failed = false;
+};
+
+// A case description needs no entities and few levels: a document that
+// expands more entity references or nests deeper than these is hostile or
+// broken, and is refused before it costs time or memory.
+constexpr XMLSize_t kEntityExpansionLimit = 1000;
+constexpr int kDepthLimit = 64;
+
+// Refuses every external entity and DTD: the case is read from its own file
+// alone, never from the network or another file.
+class NoExternalResources : public xercesc::DOMLSResourceResolver {
+public:
+    xercesc::DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*,
+                                         const XMLCh*) override {
+        refused = true;
+        throw 0;
+    }
+    bool refused = false;
+};
+
+// Stops the parse at an element deeper than kDepthLimit.
+class DepthLimit : public xercesc::DOMLSParserFilter {
+public:
+    FilterAction startElement(xercesc::DOMElement*) override {
+        if (++depth_ <= kDepthLimit) return FILTER_ACCEPT;
+        exceeded = true;
+        return FILTER_INTERRUPT;
+    }
+    FilterAction acceptNode(xercesc::DOMNode*) override {
+        --depth_;
+        return FILTER_ACCEPT;
+    }
+    xercesc::DOMNodeFilter::ShowType getWhatToShow() const override { return xercesc::DOMNodeFilter::SHOW_ELEMENT; }
+    bool exceeded = false;
+
+private:
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -88,8 +128,13 @@ private:
     // holding a line break or a tab is remembered and refused after the walk.
     void check_one_line(const std::string& name, const std::string& text) {
         if (!p_.badTextElement.empty() || text.find_first_of("\n\r\t") == std::string::npos) return;
-        for (const std::string& s : path_) p_.badTextElement += "<" + s + ">/";
-        p_.badTextElement += "<" + name + ">";
+        p_.badTextElement = element_path(name);
+    }
+
+    std::string element_path(const std::string& name) const {
+        std::string path;
+        for (const std::string& s : path_) path += "<" + s + ">/";
+        return path + "<" + name + ">";
     }
 
     bool leaf(const DOMNode* n, const std::string& name, const char* target, std::string& v) {
@@ -107,10 +152,13 @@ private:
         return true;
     }
 
+    // A real that is not a finite number is remembered and refused after
+    // the walk: it would pass every range check.
     bool leaf(const DOMNode* n, const std::string& name, const char* target, double& v) {
         std::string text;
         if (!leaf_text(n, name, target, text)) return false;
-        v = tools::to_double(text.c_str());
+        if (!tools::to_finite_double(text.c_str(), v) && p_.badNumberElement.empty())
+            p_.badNumberElement = element_path(name) + " > " + text;
         return true;
     }
 
@@ -325,11 +373,21 @@ bool OndraXmlParameter::exeParse() {
         xercesc::DOMLSParser* parser =
             impl ? impl->createLSParser(xercesc::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr) : nullptr;
         ParseErrors errors;
+        NoExternalResources resolver;
+        DepthLimit depth;
+        xercesc::SecurityManager security;
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
         try {
             if (!parser) throw 0;
-            parser->getDomConfig()->setParameter(xercesc::XMLUni::fgDOMErrorHandler, &errors);
+            xercesc::DOMConfiguration* config = parser->getDomConfig();
+            config->setParameter(xercesc::XMLUni::fgDOMErrorHandler, &errors);
+            config->setParameter(xercesc::XMLUni::fgDOMResourceResolver, &resolver);
+            config->setParameter(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+            config->setParameter(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+            config->setParameter(xercesc::XMLUni::fgXercesSecurityManager, &security);
+            parser->setFilter(&depth);
             const xercesc::DOMDocument* doc = parser->parseURI(xmlFile.c_str());
-            if (errors.failed) throw 0;
+            if (errors.failed || resolver.refused || depth.exceeded) throw 0;
             XmlWalk(*this).document(doc);
         } catch (...) {
             std::cout.flush();
@@ -356,6 +414,12 @@ bool OndraXmlParameter::exeParse() {
                                   "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
                                   "  ERROR-DETAIL:A line break or tab stands in the text of " + badTextElement + ".",
                                   "  ERROR-DETAIL:Write names and paths on one line, without tabs."});
+        return false;
+    }
+    if (!badNumberElement.empty()) {
+        tools::print_error_block({"ERROR:XML OBJECT METHOD",
+                                  "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
+                                  "  ERROR-DETAIL:Not a finite number: " + badNumberElement});
         return false;
     }
     return checkConsistency();
@@ -397,6 +461,19 @@ bool OndraXmlParameter::checkXML() const {
         if (r.GridSize <= 0.0) return fail("<Region>/<GridSize>");
         if (r.Topography.FileName.empty()) return fail("<Region>/<Topography>/<FileName>");
     }
+    // Every file of a region is named from its RegionName: a second region
+    // of the same name would overwrite the first one's files.
+    std::map<std::string, int> named;
+    for (const auto& [no, r] : regionMap) {
+        const auto [first, fresh] = named.emplace(r.RegionName, no);
+        if (fresh) continue;
+        tools::print_error_block(
+            {"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
+             "  ERROR-DETAIL:Region No.:" + std::to_string(no) +
+                 " has the <RegionName> of Region No.:" + std::to_string(first->second) + " > " + r.RegionName,
+             "  ERROR-DETAIL:Please give every region a name of its own."});
+        return false;
+    }
     const XML_OUTPUTSETTING& o = outputSetting;
     if ((o.Dump1d.WaterHeight.Output == 1 || o.Dump1d.TotalDepth.Output == 1 || o.Dump1d.WaterDischarge.Output == 1) &&
         stationPosList.empty())
@@ -412,6 +489,31 @@ bool OndraXmlParameter::checkXML() const {
         return fail("<CoastalPoint>/<RelativeWaterHeightArrivalTime>/<ThresholdFileName>");
     if (o.Land.InundationArrivalTime.Output == 1 && o.Land.InundationArrivalTime.ThresholdFileName.empty())
         return fail("<Land>/<InundationArrivalTime>/<ThresholdFileName>");
+    return checkFileValues();
+}
+
+bool OndraXmlParameter::checkFileValues() const {
+    // sourcegen reads an IWHConf value up to its first blank or tab, and a
+    // value line that begins with "#" holds no value for it.
+    auto refused = [&](const std::string& element, const std::string& value) {
+        const bool blank = value.find_first_of(" \t") != std::string::npos;
+        if (!blank && (value.empty() || value[0] != '#')) return false;
+        tools::print_error_block(
+            {"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
+             "  ERROR-DETAIL:" + element + (blank ? " holds a blank or tab > " : " begins with \"#\" > ") + value,
+             "  ERROR-DETAIL:Write names and paths without blanks, not beginning with \"#\"."});
+        return true;
+    };
+    if (refused("<ProjectName>", ProjectName) || refused("<DestDir>", DestDir)) return false;
+    if (!faultModels.empty() && refused("<FaultModel>/<FileName>", faultModels.front().FileName)) return false;
+    for (const auto& [no, r] : regionMap) {
+        if (refused("<Region>/<RegionName>", r.RegionName)) return false;
+        // A 2D Binary topography is named unchanged; any other is converted
+        // into a file named from the region.
+        if (IsBinaryGridName(r.Topography.FileName) &&
+            refused("<Region>/<Topography>/<FileName>", r.Topography.FileName))
+            return false;
+    }
     return true;
 }
 

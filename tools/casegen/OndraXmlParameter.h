@@ -111,6 +111,10 @@ struct LayerKeyOrder {
     bool operator()(double a, double b) const { return static_cast<long long>(a) > static_cast<long long>(b); }
 };
 
+// True when a grid file's name marks it as 2D Binary: ".bin" after its first
+// character.
+inline bool IsBinaryGridName(const std::string& name) { return name.find(".bin", 1) != std::string::npos; }
+
 class OndraXmlParameter {
 public:
     explicit OndraXmlParameter(const std::string& xmlPath);
@@ -169,6 +173,9 @@ public:
 private:
     friend class XmlWalk;
     bool checkConsistency() const;
+    // The names and paths that the IWHConf file carries: no blank or tab, and
+    // no "#" first. False after the report of the first that fails.
+    bool checkFileValues() const;
 
     // Text of the DestDir element; DestDir is composed from it and the
     // ProjectName once the whole document is read.
@@ -176,6 +183,8 @@ private:
     bool hasDestDir = false;
     // First text value holding a line break or a tab, by element path.
     std::string badTextElement;
+    // First real that is not a finite number: its element path and text.
+    std::string badNumberElement;
 };
 
 }  // namespace casegen

@@ -53,7 +53,7 @@ long long cells(int nx, int ny) { return static_cast<long long>(nx) * ny; }
 
 bool Region::ReadFile() {
     std::printf("\n>>>>>>>>>>>>>>>>>> Region Input:%s\n", files.fileName.c_str());
-    if (files.fileName.find(".bin", 1) == std::string::npos) return readText();
+    if (!IsBinaryGridName(files.fileName)) return readText();
     return type == CLD ? readBinaryConstLines() : readBinary();
 }
 

@@ -30,14 +30,15 @@ void dropLineEnd(std::string& line) {
 
 }  // namespace
 
-bool IsSolverName(const std::string& name) {
-    if (name.size() > Station::kNameMax) return false;
+bool IsSolverName(const std::string& name, size_t maxLength) {
+    if (name.size() > maxLength) return false;
     for (unsigned char c : name)
         if (std::isspace(c) || c == ',' || c == '/' || c == '\'' || c == '"') return false;
     return true;
 }
 
-Station::Station(const XML_STATION& element) : EPSG(element.EPSG), fileName(element.FileName) {}
+Station::Station(const XML_STATION& element, size_t maxName)
+    : EPSG(element.EPSG), fileName(element.FileName), nameMax(maxName) {}
 
 bool Station::ReadFile() {
     std::cout << "\n>>>>>>>>>>>>>>>>>> Station Input:" << std::endl;
@@ -59,14 +60,16 @@ bool Station::ReadFile() {
         if (col.size() < kLeastColumns)
             return stationError({"  ERROR-DETAIL:You should check the Format of Station File."});
         PosXY p;
-        p.x = tools::to_double(col[0]);
-        p.y = tools::to_double(col[1]);
+        for (size_t k = 0; k < 2; ++k)
+            if (!tools::to_finite_double(col[k], k == 0 ? p.x : p.y))
+                return stationError({"  ERROR-DETAIL:You should check the Format of Station File.",
+                                     tools::not_finite_detail(fileName, in.line_number(), k + 1, col[k])});
         p.name = col[2];
         // The solver reads names list-directed: a blank, comma, slash or quote
-        // would end or garble the record, and it keeps 32 characters only.
-        if (!IsSolverName(p.name))
-            return stationError({"  ERROR-DETAIL:Point name > " + p.name +
-                                 " (at most 32 characters; no blank, comma, slash or quote)"});
+        // would end or garble the record, and it keeps nameMax characters only.
+        if (!IsSolverName(p.name, nameMax))
+            return stationError({"  ERROR-DETAIL:Point name > " + p.name + " (at most " + std::to_string(nameMax) +
+                                 " characters; no blank, comma, slash or quote)"});
         points.push_back(p);
     }
     in.close();

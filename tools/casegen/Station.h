@@ -23,10 +23,12 @@ struct PosXY {
 class Station {
 public:
     static constexpr int FILE_MAX_PATH = 1023;
-    // The solver keeps this many characters of a name.
+    // The solver keeps this many characters of a station's name, and of a
+    // coastal extract point's.
     static constexpr size_t kNameMax = 32;
+    static constexpr size_t kExtractNameMax = 256;
 
-    explicit Station(const XML_STATION& element);
+    explicit Station(const XML_STATION& element, size_t maxName = kNameMax);
 
     // Appends the points of the file; a file that does not open is a warning
     // and leaves the list empty. False after a report (a line of fewer than
@@ -41,11 +43,12 @@ public:
 
     int EPSG = 0;
     std::string fileName;
+    size_t nameMax = kNameMax;
     std::vector<PosXY> points;
 };
 
 // True when the solver's list-directed reader takes the name back whole: at
-// most 32 characters, no blank, comma, slash or quote.
-bool IsSolverName(const std::string& name);
+// most maxLength characters, no blank, comma, slash or quote.
+bool IsSolverName(const std::string& name, size_t maxLength = Station::kNameMax);
 
 }  // namespace casegen

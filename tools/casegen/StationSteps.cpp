@@ -12,9 +12,9 @@ namespace {
 // Reads the lists of one kind and writes one shapefile per list, named by
 // the list's EPSG code (lists of one code share the name).
 void readLists(const std::list<XML_STATION>& elements, std::vector<Station>& lists, const std::string& dir,
-               const char* shapeName, int code) {
+               const char* shapeName, size_t nameMax, int code) {
     for (const XML_STATION& e : elements) {
-        Station& list = lists.emplace_back(e);
+        Station& list = lists.emplace_back(e, nameMax);
         require(list.ReadFile(), code);
         char number[16];
         std::snprintf(number, sizeof number, "%04d", list.EPSG);
@@ -25,11 +25,12 @@ void readLists(const std::list<XML_STATION>& elements, std::vector<Station>& lis
 }  // namespace
 
 void StationSteps::readStationLists(const OndraXmlParameter& xml) {
-    readLists(xml.stationPosList, stations_, xml.DestDir, "Station", kReadStationList);
+    readLists(xml.stationPosList, stations_, xml.DestDir, "Station", Station::kNameMax, kReadStationList);
 }
 
 void StationSteps::readExtractPointLists(const OndraXmlParameter& xml) {
-    readLists(xml.extractPointList, extracts_, xml.DestDir, "ExtractPoint", kReadExtractPoint);
+    readLists(xml.extractPointList, extracts_, xml.DestDir, "ExtractPoint", Station::kExtractNameMax,
+              kReadExtractPoint);
 }
 
 void StationSteps::placePoints(RegionMaps& maps, const OndraXmlParameter& xml) {

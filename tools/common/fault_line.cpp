@@ -1,5 +1,8 @@
 #include "fault_line.h"
 
+#include <cmath>
+#include <utility>
+
 #include "text_input.h"
 
 namespace tools {
@@ -21,6 +24,15 @@ bool read_fault_line(const std::vector<const char*>& col, FaultLine& f) {
         f.duration = to_double(col[12]);
     }
     return true;
+}
+
+std::size_t non_finite_fault_column(const FaultLine& f) {
+    const std::pair<double, std::size_t> columns[] = {{f.org_y, 1},  {f.org_x, 2}, {f.depth2, 3},   {f.depth, 4},
+                                                      {f.strike, 5}, {f.dip, 6},   {f.rake, 7},     {f.length, 8},
+                                                      {f.width, 9},  {f.slip, 10}, {f.lagtime, 12}, {f.duration, 13}};
+    for (const auto& [value, column] : columns)
+        if (!std::isfinite(value)) return column;
+    return 0;
 }
 
 }  // namespace tools

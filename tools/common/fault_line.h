@@ -31,5 +31,8 @@ inline constexpr std::size_t kFaultTimeColumns = 13;  // lag time and duration a
 // Fills the numeric columns of one split line (the tokenizer's atol/strtod
 // reading); false when the line holds fewer than ten columns.
 bool read_fault_line(const std::vector<const char*>& col, FaultLine& f);
+// The 1-based column of the line's first value that is not a finite number,
+// or 0 when every value read is one.
+std::size_t non_finite_fault_column(const FaultLine& f);
 
 }  // namespace tools

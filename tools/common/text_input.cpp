@@ -1,5 +1,6 @@
 #include "text_input.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tools {
@@ -10,6 +11,7 @@ LineReader::~LineReader() { close(); }
 
 bool LineReader::open(const std::string& path) {
     close();
+    pieces_ = 0;
     file_ = std::fopen(path.c_str(), "r");
     return file_ != nullptr;
 }
@@ -28,7 +30,9 @@ bool LineReader::next(std::string& line) {
         line.push_back(static_cast<char>(c));
         if (c == '\n') break;
     }
-    return !line.empty();
+    if (line.empty()) return false;
+    ++pieces_;
+    return true;
 }
 
 bool LineReader::next_data(std::string& line) {
@@ -68,5 +72,17 @@ long to_long(const char* token) { return std::strtol(token, nullptr, 10); }
 int32_t to_int32(const char* token) { return static_cast<int32_t>(to_long(token)); }
 
 double to_double(const char* token) { return std::strtod(token, nullptr); }
+
+std::string not_finite_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view token) {
+    std::string at = "  ERROR-DETAIL:" + path + ", line " + std::to_string(line);
+    if (column > 0) at += ", column " + std::to_string(column);
+    while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.remove_suffix(1);
+    return at + ": not a finite number > " + std::string(token);
+}
+
+bool to_finite_double(const char* token, double& value) {
+    value = to_double(token);
+    return std::isfinite(value);
+}
 
 }  // namespace tools

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -37,10 +38,14 @@ public:
     bool next(std::string& line);
     // Next piece that is not a comment.
     bool next_data(std::string& line);
+    // Pieces read so far: the number of the last line read when every line
+    // fits the buffer.
+    std::size_t line_number() const { return pieces_; }
 
 private:
     std::FILE* file_ = nullptr;
     std::size_t limit_;
+    std::size_t pieces_ = 0;
 };
 
 inline bool is_comment(const std::string& line) { return !line.empty() && line[0] == '#'; }
@@ -58,5 +63,12 @@ void blank_before_minus(std::string& line);
 long to_long(const char* token);
 int32_t to_int32(const char* token);  // to_long narrowed to 32 bits
 double to_double(const char* token);
+// to_double into `value`; false when that is not a finite number ("nan",
+// "inf", or beyond the range of double), which no input may hold.
+bool to_finite_double(const char* token, double& value);
+// The detail line that refuses such a value: "  ERROR-DETAIL:<path>, line
+// <line>, column <column>: not a finite number > <token>" (column 0: none
+// named), the token without its line end.
+std::string not_finite_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view token);
 
 }  // namespace tools

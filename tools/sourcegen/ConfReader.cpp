@@ -63,6 +63,14 @@ bool ConfReader::readParam() {
         if (!items.token(v)) return format_error(""), false;
     projectName = g[0];
     destDir = g[1];
+    // Reals that are not finite numbers would pass every later check.
+    const std::pair<int, const char*> reals[] = {
+        {2, "Deformation Tolerance"}, {8, "Linear Wave Height[m]"}, {9, "Linear Wave Width"}};
+    for (const auto& [k, item] : reals) {
+        double value = 0.0;
+        if (!tools::to_finite_double(g[k].c_str(), value))
+            return format_error(confFile + ", item \"" + item + "\": not a finite number > " + g[k]), false;
+    }
     tolerance = tools::to_double(g[2].c_str());
     horizontalFlag = tools::to_int32(g[3].c_str());
     hydraulicFilterFlag = tools::to_int32(g[4].c_str());

@@ -95,6 +95,11 @@ bool Fault::ReadFile() {
             read_error({"  ERROR-DETAIL:You should check the Format of Fault File."});
             return false;
         }
+        if (const std::size_t bad = tools::non_finite_fault_column(p)) {
+            read_error({"  ERROR-DETAIL:You should check the Format of Fault File.",
+                        tools::not_finite_detail(fileName, in.line_number(), bad, tok[bad - 1])});
+            return false;
+        }
         params.push_back(p);
     }
     in.close();
