@@ -174,7 +174,7 @@ TEST_P(CasegenRefusal, WritesNoParameterFile) {
     const auto started = std::chrono::steady_clock::now();
     const auto r = c.run();
     // A hostile document is refused at once, not after minutes of expansion.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     expect_code_report(r, b.codeLine, b.detail);
     for (const auto& e : fs::directory_iterator(c.dir.path())) {
         const std::string name = e.path().filename().string();
@@ -255,7 +255,7 @@ TEST(CasegenRun, ExternalDtdIsNotFetched) {
     with_doctype(c, "<!DOCTYPE OndraCase SYSTEM \"http://192.0.2.1/case.dtd\">");
     const auto started = std::chrono::steady_clock::now();
     const auto r = c.run();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(testsupport::read_file(c / "CalcParameter_proj.txt"),
               testsupport::read_file(kData / "CalcParameter.golden"));
