@@ -85,24 +85,28 @@ inline void face_step(const FaceKind& f, const CellFields& c, int k, int i_al, i
         const int32_t* ir = c.ir;
         const int w = f.wall_off;       // this orientation
         const int wx = 1 - f.wall_off;  // the other orientation
+        // Both advection terms are upwinded by the sign of their carrying
+        // flux; where that flux is exactly 0 there is nothing to carry and
+        // the term is 0, so neither side of a still face is preferred and
+        // the scheme stays mirror-symmetric.
         float t1 = 0.0f;
         if (f.q1[k] > 0.0f) {
             if (has_wall(ir, 2 * (k - a) - w))
                 t1 = f.c_along * Q(k);
             else if (f.d1[k - a] >= gx && dz2[k - a] >= gx && dz2[k] >= gx)
                 t1 = f.c_along * (Q(k) - Q(k - a));
-        } else {
+        } else if (f.q1[k] < 0.0f) {
             if (has_wall(ir, 2 * (k + a) - w))
                 t1 = -f.c_along * Q(k);
             else if (f.d1[k + a] >= gx && dz2[k + a] >= gx && dz2[k + 2 * a] >= gx)
                 t1 = f.c_along * (Q(k + a) - Q(k));
         }
         float t2 = 0.0f;
-        if (nb <= 0.0f) {
+        if (nb < 0.0f) {
             if (f.d1[k + b] >= gx && dz2[k + b] >= gx && dz2[k + b + a] >= gx && dz2[k + 2 * b] >= gx &&
                 dz2[k + 2 * b + a] >= gx && !has_wall(ir, 2 * k - wx) && !has_wall(ir, 2 * (k + a) - wx))
                 t2 = f.c_across * (P(k + b) - P(k));
-        } else {
+        } else if (nb > 0.0f) {
             if (f.d1[k - b] >= gx && dz2[k - b] >= gx && dz2[k - b + a] >= gx && dz2[k - 2 * b] >= gx &&
                 dz2[k - 2 * b + a] >= gx && !has_wall(ir, 2 * (k - b) - wx) && !has_wall(ir, 2 * (k - b + a) - wx))
                 t2 = f.c_across * (P(k) - P(k - b));

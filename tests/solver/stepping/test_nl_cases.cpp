@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "case_fixture.h"
@@ -399,4 +400,194 @@ TEST(NlCases, RunUpOnABeachKeepsTheWater) {
     });
     EXPECT_GT(reach, first_dry + 1) << "the wave did not run up the beach";
     EXPECT_LT(worst, 1e-4 * v0) << "volume " << v0;
+}
+
+namespace {
+
+// A basin of 22 x 16 cells of 10 m (land on every edge) with a beach, an
+// island, a breakwater and a submerged wall, built as given or mirrored
+// east-west (flip_x) or north-south (flip_y). A hump of water west of the
+// middle runs up the beach, over and around the walls and back.
+struct MirrorCase {
+    static constexpr int nx = 22, ny = 16;
+    bool flip_x, flip_y;
+    NlCase c{nx, ny, 10.0f, "60.0", "0.2"};
+    // The cell of the original case shown at cell (i, j) of this one.
+    int src_i(int i) const { return flip_x ? nx + 1 - i : i; }
+    int src_j(int j) const { return flip_y ? ny + 1 - j : j; }
+    MirrorCase(bool fx, bool fy) : flip_x(fx), flip_y(fy) {
+        auto ground = [](int i, int j) {
+            if (i <= 2 || i >= nx - 1 || j <= 2 || j >= ny - 1) return 8.0f;  // land on every edge
+            if (i >= 8 && i <= 9 && j >= 6 && j <= 7) return 1.5f;            // island
+            return -6.0f + 0.55f * float(i) + 0.3f * std::cos(0.7f * float(j)) + 0.1f * float(j % 3);
+        };
+        auto hump = [](int i, int j) {
+            const float di = float(i) - 7.3f, dj = float(j) - 9.6f;
+            return 1.6f * std::exp(-(di * di + 0.7f * dj * dj) / 6.0f);
+        };
+        // Walls of the original on the east face of cell (i, j) (the face
+        // toward i+1) and on the north face (toward j+1), with their crests.
+        auto wall = [](int i, int j, bool east) -> std::pair<int32_t, float> {
+            if (east && i == 12 && j >= 4 && j <= 8) return {100, 0.8f};    // breakwater, overflowed
+            if (!east && j == 11 && i >= 10 && i <= 15) return {1, -0.5f};  // submerged, may fail
+            return {0, 0.0f};
+        };
+        c.grid("tpg.bin", grid_of(nx, ny, [&](int i, int j) { return ground(src_i(i), src_j(j)); }), &RegionBlock::tpg);
+        c.grid("iwh.bin", grid_of(nx, ny, [&](int i, int j) { return hump(src_i(i), src_j(j)); }), &RegionBlock::iwh);
+        c.grid("fm.bin", std::vector<float>(size_t(nx) * ny, 0.025f), &RegionBlock::fm);
+        // The face of (i, j) here is the face of the source cell on the
+        // other side when that direction is flipped.
+        auto mirrored = [&](int i, int j, bool east) -> std::pair<int32_t, float> {
+            int si = src_i(i), sj = src_j(j);
+            if (east && flip_x) si -= 1;
+            if (!east && flip_y) sj -= 1;
+            if (si < 1 || sj < 1) return {0, 0.0f};
+            return wall(si, sj, east);
+        };
+        c.walls(faces_of<int32_t>(nx, ny, [&](int i, int j, bool east) { return mirrored(i, j, east).first; }),
+                faces_of<float>(nx, ny, [&](int i, int j, bool east) { return mirrored(i, j, east).second; }));
+        c.write();
+    }
+};
+
+}  // namespace
+
+TEST(NlCases, MirroredCaseGivesMirroredFields) {
+    // The scheme must not prefer a direction: the same case mirrored
+    // east-west or north-south gives the mirrored levels, depths and
+    // fluxes (a flux across a mirrored direction changes sign). Each
+    // kernel step is exactly mirror-symmetric (the momentum kernel is
+    // checked bit for bit on its own) but for the time-centred face depth,
+    // which adds the four depths of the face's two cells in a fixed order:
+    // mirroring reverses that order and float addition is not associative,
+    // so those depths may differ in their last bit. Over 300 steps this
+    // rounding grows to about 2e-6 in these fields of order 1, while a
+    // preferred direction shows as differences of several centimetres.
+    MirrorCase base(false, false);
+    StepRun run(base.c.dir.path());
+    const int steps = 300;
+    run.run_to(steps);
+    const RegionState& a = run.s.ts.region(1);
+    // The water has run up the beach, over land that started dry, and
+    // made the walls work.
+    int wetted = 0;
+    for (int k = 1; k <= a.cnum; ++k)
+        if (a.lm[k] != 0.0f && a.zmax[k] > -a.hz[k]) ++wetted;
+    ASSERT_GT(wetted, 3);
+    const int nx = MirrorCase::nx, ny = MirrorCase::ny;
+    for (auto [fx, fy] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        MirrorCase mc(fx, fy);
+        StepRun mirror(mc.c.dir.path());
+        mirror.run_to(steps);
+        const RegionState& b = mirror.s.ts.region(1);
+        int differ = 0;
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) {
+                const int k = cell_of(b, i, j);
+                const int ks = cell_of(a, mc.src_i(i), mc.src_j(j));
+                const auto same = [&](float x, float y, const char* what) {
+                    if (std::fabs(x - y) <= 1e-5f) return;
+                    if (++differ <= 5) ADD_FAILURE() << what << " at " << i << "," << j << ": " << x << " vs " << y;
+                };
+                same(b.z[0][k], a.z[0][ks], "z");
+                same(b.dz[0][k], a.dz[0][ks], "dz");
+                same(b.zmax[k], a.zmax[ks], "zmax");
+                // The east face of (i, j) is the east face of the source
+                // cell's west neighbour when east and west are swapped.
+                if (i < nx) {
+                    const int km = fx ? cell_of(a, mc.src_i(i) - 1, mc.src_j(j)) : ks;
+                    same(b.m[0][k], fx ? -a.m[0][km] : a.m[0][km], "m");
+                }
+                if (j < ny) {
+                    const int kn = fy ? cell_of(a, mc.src_i(i), mc.src_j(j) - 1) : ks;
+                    same(b.n[0][k], fy ? -a.n[0][kn] : a.n[0][kn], "n");
+                }
+            }
+        EXPECT_EQ(differ, 0) << "mirrored x " << fx << ", y " << fy;
+    }
+}
+
+namespace {
+
+// Thacker's planar oscillation in a frictionless paraboloid basin: with the
+// still-water depth H = h0 (1 - r^2 / a^2) around (x0, y0), the surface
+// stays a plane, the level z = (eta h0 / a^2) (2 (x - x0) cos wt - eta cos^2 wt)
+// with w = sqrt(2 g h0) / a, the velocity is uniform, u = -eta w sin wt,
+// and the wet area is the disc of radius a around (x0 + eta cos wt, y0).
+struct Thacker {
+    static constexpr int nx = 91, ny = 61;
+    static constexpr double dx = 10.0, a = 300.0, h0 = 5.0;
+    static constexpr double x0 = 455.0, y0 = 305.0;  // the centre of cell (46, 31)
+    double eta;
+    double omega() const { return std::sqrt(2.0 * kG * h0) / a; }
+    double level(double x, double t) const {
+        const double c = std::cos(omega() * t);
+        return eta * h0 / (a * a) * (2.0 * (x - x0) * c - eta * c * c);
+    }
+    static double ground(double x, double y) {
+        const double r2 = (x - x0) * (x - x0) + (y - y0) * (y - y0);
+        return -h0 * (1.0 - r2 / (a * a));
+    }
+};
+
+}  // namespace
+
+TEST(NlCases, ThackerPlanarOscillationKeepsItsShoreline) {
+    // The wet disc slides to and fro along x; over one period both ends of
+    // the wet part of the row through the basin's centre stay within 2
+    // cells of the exact shoreline, for the oscillation and its mirror
+    // image (the plane tilted the other way), so neither slope keeps a
+    // film behind the receding water.
+    for (double eta : {50.0, -50.0}) {
+        const Thacker th{eta};
+        const double period = 2.0 * std::numbers::pi / th.omega();
+        const double dt = 0.25;
+        const int steps = int(std::ceil(period / dt));
+        NlCase c(Thacker::nx, Thacker::ny, float(Thacker::dx), std::to_string(steps * dt), "0.25");
+        // A velocity limit of 4 m/s, above the exact speed |eta| w = 1.65
+        // m/s, keeps the thin film at the moving shoreline from running away.
+        c.text.flow = "4.0";
+        c.text.froude = "0.0";
+        auto centre = [](int i) { return (i - 0.5) * Thacker::dx; };
+        c.grid("tpg.bin",
+               grid_of(Thacker::nx, Thacker::ny,
+                       [&](int i, int j) { return float(Thacker::ground(centre(i), centre(j))); }),
+               &RegionBlock::tpg);
+        // Every cell may start wet: those above the initial plane start dry.
+        c.grid("lm.bin", std::vector<float>(size_t(Thacker::nx) * Thacker::ny, 0.0f), &RegionBlock::lm);
+        c.grid("iwh.bin",
+               grid_of(Thacker::nx, Thacker::ny, [&](int i, int) { return float(th.level(centre(i), 0.0)); }),
+               &RegionBlock::iwh);
+        c.grid("fm.bin", std::vector<float>(size_t(Thacker::nx) * Thacker::ny, 0.0f), &RegionBlock::fm);
+        c.write();
+        StepRun run(c.dir.path());
+        const RegionState& rg = run.s.ts.region(1);
+        const int row = 31;
+        double worst_west = 0.0, worst_east = 0.0, worst_level = 0.0;
+        auto check = [&](int step) {
+            const double t = step * dt;
+            const double mid = Thacker::x0 + eta * std::cos(th.omega() * t);
+            int west = 0, east = 0;
+            for (int i = 1; i <= Thacker::nx; ++i)
+                if (rg.dz[0][cell_of(rg, i, row)] > 0.0f) {
+                    if (west == 0) west = i;
+                    east = i;
+                }
+            ASSERT_GT(west, 0) << "step " << step;
+            for (int i : {31, 46, 61})
+                worst_level = std::max(worst_level, std::fabs(rg.z[0][cell_of(rg, i, row)] - th.level(centre(i), t)));
+            // The wet cells span from the west face of the first to the east
+            // face of the last.
+            worst_west = std::max(worst_west, std::fabs((west - 1) * Thacker::dx - (mid - Thacker::a)) / Thacker::dx);
+            worst_east = std::max(worst_east, std::fabs(east * Thacker::dx - (mid + Thacker::a)) / Thacker::dx);
+        };
+        check(0);
+        run.run_to(steps, check);
+        EXPECT_LE(worst_west, 2.0) << "eta " << eta;
+        EXPECT_LE(worst_east, 2.0) << "eta " << eta;
+        // The surface stays the tilting plane: at the centre and 150 m
+        // either side of it (where the plane swings by 0.83 m) the level
+        // keeps within 0.25 m of it, the scheme's lag over a period.
+        EXPECT_LT(worst_level, 0.25) << "eta " << eta;
+    }
 }

@@ -229,6 +229,143 @@ TEST(NlMomentum, HandComputedAdvection) {
     }
 }
 
+TEST(NlMomentum, StillFluxCarriesNoAdvection) {
+    // 6x6 region, depth 10 m, still level, no friction, dt/dx = dt/dy = 0.5.
+    // A term upwinded by a flux that is exactly 0 has nothing to carry: a
+    // still face beside a moving one stays still (it does not take its
+    // downstream neighbour's momentum flux, 0.5 * 2^2/10 = 0.2), and a
+    // face whose mean cross flux is 0 gets no across term (with m = 1 and
+    // the upwind face still: T1 = 0.5 * 1/10 = 0.05, M = 0.95; the
+    // neighbour across would add 0.5 * (0.1 * 2/10) = 0.01). The north
+    // faces are the mirror image.
+    struct Case {
+        const char* what;
+        bool north;
+        float q, q_down, q_side, x_side, want;
+    } cases[] = {
+        {"east face, still, flux downstream", false, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f},
+        {"north face, still, flux downstream", true, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f},
+        {"east face, no cross flux, flux beside", false, 1.0f, 0.0f, 2.0f, 0.4f, 0.95f},
+        {"north face, no cross flux, flux beside", true, 1.0f, 0.0f, 2.0f, 0.4f, 0.95f},
+    };
+    for (const Case& c : cases) {
+        RegionState rg = fixture::flat_region(6, 6, 10.0f, 1.0f, 2.0f, 2.0f);
+        auto at = [&](int along, int across) {
+            return c.north ? cell(rg, 3 + across, 3 + along) : cell(rg, 3 + along, 3 + across);
+        };
+        Field& q = c.north ? rg.n[0] : rg.m[0];
+        Field& x = c.north ? rg.m[0] : rg.n[0];
+        q[at(0, 0)] = c.q;
+        q[at(1, 0)] = c.q_down;  // the next face downstream along the flux
+        q[at(0, 1)] = c.q_side;  // the parallel face beside it
+        x[at(0, 1)] = c.x_side;  // a cross flux that reaches only the face beside
+        step(rg);
+        const Field& q2 = c.north ? rg.n[1] : rg.m[1];
+        EXPECT_NEAR(q2[at(0, 0)], c.want, 2e-6f) << c.what;
+    }
+}
+
+namespace {
+
+// The mirror image of a region's state east-west (flip_x) or north-south:
+// cell fields move with their cells; a face field of the flipped direction
+// moves to the face on the other side of the mirrored cell, and a flux
+// across the mirror changes sign. The last column's east faces and the
+// last row's north faces have no image and are set to 0.
+RegionState mirrored(const RegionState& a, bool flip_x) {
+    RegionState b = a;
+    const int ni = a.inum, nj = a.jnum;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            const int k = cell(a, i, j);
+            const int src = flip_x ? cell(a, ni + 1 - i, j) : cell(a, i, nj + 1 - j);
+            // The face of this cell's flipped direction on the other side.
+            const bool edge = flip_x ? i == ni : j == nj;
+            const int face = flip_x ? cell(a, ni - i, j) : cell(a, i, nj - j);
+            for (Field RegionState::*f : {&RegionState::hz, &RegionState::fm}) (b.*f)[k] = (a.*f)[src];
+            for (int l = 0; l < 2; ++l) {
+                b.z[l][k] = a.z[l][src];
+                b.dz[l][k] = a.dz[l][src];
+            }
+            // East faces (m, dm, hm, ir 2k) and north faces (n, dn, hn, ir 2k-1).
+            const int me = flip_x ? face : src, ne = flip_x ? src : face;
+            const bool m_edge = flip_x && edge, n_edge = !flip_x && edge;
+            for (int l = 0; l < 2; ++l) {
+                b.m[l][k] = m_edge ? 0.0f : (flip_x ? -a.m[l][me] : a.m[l][me]);
+                b.n[l][k] = n_edge ? 0.0f : (flip_x ? a.n[l][ne] : -a.n[l][ne]);
+                b.dm[l][k] = m_edge ? 0.0f : a.dm[l][me];
+                b.dn[l][k] = n_edge ? 0.0f : a.dn[l][ne];
+            }
+            b.hm[k] = m_edge ? 0.0f : a.hm[me];
+            b.hn[k] = n_edge ? 0.0f : a.hn[ne];
+            b.ir[2 * k] = m_edge ? 0 : a.ir[2 * me];
+            b.ir[2 * k - 1] = n_edge ? 0 : a.ir[2 * ne - 1];
+        }
+    return b;
+}
+
+// A rough coastal field with dry land, run-up faces, walls and friction.
+RegionState rough_coast(int inum, int jnum) {
+    RegionState rg = fixture::flat_region(inum, jnum, 5.0f, 0.5f, 10.0f, 12.0f);
+    for (int j = 1; j <= rg.jnum; ++j)
+        for (int i = 1; i <= rg.inum; ++i) {
+            const int k = cell(rg, i, j);
+            const float h = 8.0f - 0.2f * static_cast<float>(i) + 0.5f * std::sin(0.7f * static_cast<float>(j));
+            const float z = 0.4f * std::sin(0.3f * static_cast<float>(i + 2 * j));
+            rg.hz[k] = h;
+            const float d = z + h;
+            rg.dz[0][k] = rg.dz[1][k] = d > gx ? d : 0.0f;
+            rg.z[0][k] = rg.z[1][k] = d > gx ? z : -h;
+            // Still faces among moving ones, so both rules meet.
+            const bool still = (i * 3 + j) % 4 == 0;
+            rg.m[0][k] = d > gx && !still ? 0.3f * std::cos(0.2f * static_cast<float>(i * j)) : 0.0f;
+            rg.n[0][k] = d > gx && (i + j) % 5 != 0 ? 0.2f * std::sin(0.5f * static_cast<float>(i - j)) : 0.0f;
+            rg.fm[k] = 0.025f;
+            if (i % 7 == 3) rg.ir[2 * k] = 1;
+            if (j % 5 == 2) rg.ir[2 * k - 1] = 100;
+        }
+    for (int j = 1; j <= rg.jnum; ++j)
+        for (int i = 1; i <= rg.inum; ++i) {
+            const int k = cell(rg, i, j);
+            rg.hm[k] = i < rg.inum ? (rg.hz[k] + rg.hz[k + 1]) * 0.5f : 0.0f;
+            rg.hn[k] = j < rg.jnum ? (rg.hz[k] + rg.hz[k + rg.inum]) * 0.5f : 0.0f;
+        }
+    caldmn(rg.window(), rg.hm.data(), rg.hn.data(), rg.ir.data(), rg.z, rg.dz, rg.dm, rg.dn);
+    return rg;
+}
+
+}  // namespace
+
+TEST(NlMomentum, MirroredStateGivesMirroredFluxes) {
+    // The kernel prefers no direction: stepping the mirror image of a state
+    // gives the mirror image of the new fluxes, bit for bit (mirroring only
+    // swaps the operands of sums and flips signs, both exact).
+    const RegionState a0 = rough_coast(41, 31);
+    RegionState a = a0;
+    step(a, {0.0f, 20.0f, 2.0f});
+    int moving = 0;
+    for (int k = 1; k <= a.cnum; ++k) moving += a.m[1][k] != 0.0f;
+    ASSERT_GT(moving, 300);
+    for (bool flip_x : {true, false}) {
+        RegionState b = mirrored(a0, flip_x);
+        step(b, {0.0f, 20.0f, 2.0f});
+        const RegionState want = mirrored(a, flip_x);
+        int differ = 0;
+        for (int k = 1; k <= b.cnum; ++k) {
+            const bool m_edge = flip_x ? (k - 1) % b.inum == 0 : (k - 1) % b.inum == b.inum - 1;
+            const bool n_edge = flip_x ? k > b.cnum - b.inum : k <= b.inum;
+            // Faces whose image is an edge face the kernel never writes.
+            if (!m_edge && std::memcmp(&b.m[1][k], &want.m[1][k], sizeof(float)) != 0 &&
+                !(b.m[1][k] == 0.0f && want.m[1][k] == 0.0f))
+                if (++differ <= 5) ADD_FAILURE() << "m at " << k << ": " << b.m[1][k] << " vs " << want.m[1][k];
+            if (!n_edge && std::memcmp(&b.n[1][k], &want.n[1][k], sizeof(float)) != 0 &&
+                !(b.n[1][k] == 0.0f && want.n[1][k] == 0.0f))
+                if (++differ <= 5) ADD_FAILURE() << "n at " << k << ": " << b.n[1][k] << " vs " << want.n[1][k];
+        }
+        EXPECT_EQ(differ, 0) << (flip_x ? "east-west" : "north-south");
+    }
+}
+
 TEST(NlMomentum, AcrossTermNeedsWetNeighbours) {
     // The across term of the interior east face (3,3) with Nb > 0 reads the
     // rows below; a dry cell among them drops the term (M = 2 - 0.15).
