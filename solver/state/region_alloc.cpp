@@ -1,6 +1,7 @@
 #include "state/region_alloc.h"
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "state/constant.h"
@@ -99,12 +100,19 @@ void alloc_tsunami_array(Solver& s) {
     each_region2(s, &RegionState::n, kArrayLabel + "n");
     each_region(s, &RegionState::n_sth, kArrayLabel + "n_sth", row);
     each_region2(s, &RegionState::dz, kArrayLabel + "dz");
-    const std::pair<Field RegionState::*, const char*> cell_fields[] = {
-        {&RegionState::hz, "hz"},     {&RegionState::tpg, "tpg"},   {&RegionState::hini, "hini"},
-        {&RegionState::vrt, "vrt"},   {&RegionState::upz, "upz"},   {&RegionState::zmax, "zmax"},
-        {&RegionState::zmin, "zmin"}, {&RegionState::mmax, "mmax"}, {&RegionState::nmax, "nmax"},
-        {&RegionState::mmin, "mmin"}, {&RegionState::nmin, "nmin"}, {&RegionState::fm, "fm"}};
-    for (const auto& [f, name] : cell_fields) each_region(s, f, kArrayLabel + name, cells);
+    // Running extremes start below (maxima) or above (minima) any value, so
+    // the first value they see sets them: the initial level for zmax and
+    // zmin, the first fluxes for the others. A dry cell is thus never raised
+    // to 0, and a region that never advances keeps these fills.
+    constexpr float lowest = -1e38f, highest = 1e38f;
+    const std::tuple<Field RegionState::*, const char*, float> cell_fields[] = {
+        {&RegionState::hz, "hz", 0.0f},        {&RegionState::tpg, "tpg", 0.0f},
+        {&RegionState::hini, "hini", 0.0f},    {&RegionState::vrt, "vrt", 0.0f},
+        {&RegionState::upz, "upz", 0.0f},      {&RegionState::zmax, "zmax", lowest},
+        {&RegionState::zmin, "zmin", highest}, {&RegionState::mmax, "mmax", lowest},
+        {&RegionState::nmax, "nmax", lowest},  {&RegionState::mmin, "mmin", highest},
+        {&RegionState::nmin, "nmin", highest}, {&RegionState::fm, "fm", 0.0f}};
+    for (const auto& [f, name, fill] : cell_fields) each_region(s, f, kArrayLabel + name, cells, fill);
     each_region(s, &RegionState::ir, kArrayLabel + "ir", faces);
     each_region(s, &RegionState::wbh, kArrayLabel + "wbh", faces);
     each_region(s, &RegionState::bt, kArrayLabel + "bt", faces);

@@ -281,3 +281,90 @@ TEST(RecordingRun, LandInundationOfANonLinearRegion) {
     EXPECT_GT(wetted, 0);
     EXPECT_GT(dry, 0);
 }
+
+TEST(RecordingRun, BelowTideLandBehindAWallStaysDryInEveryGrid) {
+    // A non-linear channel of 30 x 5 cells of 10 m at a tide of 0.5 m,
+    // between banks of high land (rows 1 and 5, column 1): sea 5 m deep in
+    // columns 2..20, closed by a wall on the east faces of column 20 whose
+    // crest stands 3 m above the datum; behind it land (land map 1) whose
+    // ground lies 0.2 m below the datum, so 0.7 m below the tide. Columns
+    // 13..20 start 1 m high and run west as a dam break. The wall holds, so
+    // the land never gets wet: every grid must say so.
+    constexpr int nx = 30, ny = 5;
+    TempDir dir;
+    CaseText text;
+    std::filesystem::create_directory(dir / "grids");
+    std::vector<float> ground, iwh, lm, crest;
+    std::vector<int32_t> walls;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+            const bool bank = j == 1 || j == ny || i == 1;
+            const bool sea = !bank && i <= 20;
+            ground.push_back(bank ? 5.0f : sea ? -5.0f : -0.2f);
+            iwh.push_back(sea && i >= 13 ? 1.0f : 0.0f);
+            lm.push_back(sea ? 0.0f : 1.0f);
+            for (bool east : {false, true}) {  // north face, then east face
+                walls.push_back(east && i == 20 ? 100 : 0);
+                crest.push_back(east && i == 20 ? 3.0f : 0.0f);
+            }
+        }
+    for (const auto& [name, v] : {std::pair{"tpg", &ground}, {"iwh", &iwh}, {"lm", &lm}})
+        testsupport::write_grid(dir / ("grids/" + std::string(name) + ".bin"), 0.0, 0.0, nx, ny, 10.0f, *v);
+    testsupport::write_grid_int(dir / "grids/ir.bin", 0.0, 0.0, nx, ny, 10.0f, walls);
+    testsupport::write_grid(dir / "grids/wbh.bin", 0.0, 0.0, nx, ny, 10.0f, crest);
+    text.total = "6.0";
+    text.dtmin = "0.25";
+    text.tide = "50.0";
+    text.settings = {"0 0.000 60.000",     "0 0.000 60.000",     "0 0.000 60.000",
+                     "1 0.000 100000.000", "1 0.000 100000.000", "0 0.000 60.000"};
+    text.li_setting = "1 0.000 60.000";
+    RegionBlock r;
+    r.nl = 1;
+    r.tpg = "grids/tpg.bin";
+    r.iwh = "grids/iwh.bin";
+    r.lm = "grids/lm.bin";
+    r.ir = "grids/ir.bin";
+    r.wbh = "grids/wbh.bin";
+    text.regions = {r};
+    fixture::write_case(dir / "CalcParameter.txt", text);
+    const auto run = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    auto grid = [&](const std::string& name) {
+        int32_t gx = 0, gy = 0;
+        auto v = grid_values(dir / ("proj/OUTPUT/" + name), gx, gy);
+        EXPECT_EQ(v.size(), size_t(nx) * ny) << name;
+        return v;
+    };
+    const auto zmax = grid("ZMAX01.bin"), zmin = grid("ZMIN01.bin"),
+               depth = grid("Land-InundationDepth-M0010-R0001.bin");
+    const auto mmax = grid("MMAX01.bin"), mmin = grid("MMIN01.bin"), nmax = grid("NMAX01.bin"),
+               nmin = grid("NMIN01.bin");
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+            const size_t k = size_t((j - 1) * nx + i - 1);
+            if (lm[k] == 0.0f) {
+                // Sea: its highest level is at least, its lowest at most, the
+                // initial level, both above the datum's tide offset.
+                EXPECT_GE(zmax[k], iwh[k] + 0.5f) << i << "," << j;
+                EXPECT_LE(zmin[k], iwh[k] + 0.5f) << i << "," << j;
+                EXPECT_EQ(depth[k], -999.0f);
+            } else {
+                // Land that stayed dry (the banks and below-tide land): no level in either grid, no depth.
+                EXPECT_EQ(zmax[k], -9999.0f) << i << "," << j;
+                EXPECT_EQ(zmin[k], -9999.0f) << i << "," << j;
+                EXPECT_EQ(depth[k], 0.0f) << i << "," << j;
+            }
+            if (lm[k] != 0.0f) {  // dry land carries no flux
+                for (const auto* g : {&mmax, &mmin, &nmax, &nmin}) EXPECT_EQ((*g)[k], 0.0f) << i << "," << j;
+            }
+        }
+    // The dam face (east faces of column 12) carries water west from the
+    // first step on and never back within 6 s (the rarefaction needs 10 s
+    // to reach the wall, 80 m away at 7.8 m/s, and the bore 20 s to reach
+    // the west bank): its highest flux is below 0, not held at 0.
+    for (int j = 2; j < ny; ++j) {
+        const size_t k = size_t((j - 1) * nx + 12 - 1);
+        EXPECT_LT(mmax[k], 0.0f) << j;
+        EXPECT_LT(mmin[k], mmax[k]) << j;
+    }
+}

@@ -106,8 +106,9 @@ TEST(InitialState, LevelsAndDepthsByRegionKindAndLandMap) {
     struct Cell {
         float z, dz, zmax, zmin;
     };
-    const Cell want[] = {{-0.5f, 0.0f, 0.0f, -0.5f}, {-0.4f, 0.5f - 0.4f, 0.0f, -0.4f}, {3.0f, 0.0f, 3.0f, 0.0f},
-                         {4.0f, 1.0f, 4.0f, 0.0f},   {3.0f, 0.0f, 3.0f, 0.0f},          {0.0f, 0.5f, 0.0f, 0.0f}};
+    // The extremes start at the initial level, also on dry cells.
+    const Cell want[] = {{-0.5f, 0.0f, -0.5f, -0.5f}, {-0.4f, 0.5f - 0.4f, -0.4f, -0.4f}, {3.0f, 0.0f, 3.0f, 3.0f},
+                         {4.0f, 1.0f, 4.0f, 4.0f},    {3.0f, 0.0f, 3.0f, 3.0f},           {0.0f, 0.5f, 0.0f, 0.0f}};
     for (int k = 1; k <= 6; ++k) {
         const Cell& w = want[k - 1];
         EXPECT_EQ(b.z[0][k], w.z) << k;
