@@ -98,6 +98,9 @@ bool parse_real(std::string_view tok, float& v) {
     float x = std::strtof(s.c_str(), &end);
     if (end != s.c_str() + s.size()) return false;
     if (s.find_first_of("xXpP") != std::string::npos) return false;  // no hexadecimal reals
+    // "nan", "inf" and values beyond the single-precision range (read as
+    // infinite) are no numbers the model can use.
+    if (!std::isfinite(x)) return false;
     v = x;
     return true;
 }

@@ -298,6 +298,10 @@ void parameter_read(Solver& s, const std::string& file_name) {
 
     c.project = f.name_line();
     echo(FreeLine().text("Project Name : " + trim(c.project)));
+    // Every result file is named from the project: a control character
+    // would cut or garble those names (a NUL makes them all one file).
+    if (trim(c.project).find_first_of(std::string_view("\0\r\n\t", 4)) != std::string::npos)
+        io_err(out, file_name, kProc, f.line_number(), "Project Name (no control characters)", 'L');
     const float total_time = f.real_value("Total Time[sec]");
     echo(FreeLine().text("Total Time=").r(total_time));
     p.dtmin = f.real_value("Min. Time Increment[sec]");
@@ -458,6 +462,11 @@ void parameter_read(Solver& s, const std::string& file_name) {
         const float product = biggest * p.dtmin;
         p.region(r).dt = product / ratio[static_cast<size_t>(r - 1)];
         echo(FreeLine().text("Time Increment=").r(p.region(r).dt));
+        // The region steps every dt / dtmin loop steps, rounded: that must be
+        // a finite count of at least 1.
+        const float multiple = p.region(r).dt / p.dtmin;
+        if (!(std::isfinite(p.region(r).dt) && multiple >= 0.5f && multiple < 2147483520.0f))
+            range_stop(s, "Time Increment of region " + fmt_i0(r) + " is out of range: " + free_real(p.region(r).dt));
     }
 }
 

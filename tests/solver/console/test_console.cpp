@@ -81,6 +81,15 @@ TEST(Console, ListDirectedReading) {
         {"1 2", 1, -1, 2.0f, ReadStatus::Bad},        // runs out at end of input
         {"x 2 3", -1, -1, -1.0f, ReadStatus::Bad},
         {"1.5 2 3", -1, -1, -1.0f, ReadStatus::Bad},  // an integer has no decimal point
+        // Reals that are no finite single-precision numbers.
+        {"1 nan 3", -1, -1, -1.0f, ReadStatus::Bad},
+        {"1 NAN 3", -1, -1, -1.0f, ReadStatus::Bad},
+        {"1 inf 3", -1, -1, -1.0f, ReadStatus::Bad},
+        {"1 -Infinity 3", -1, -1, -1.0f, ReadStatus::Bad},
+        {"1 3.5e38 3", -1, -1, -1.0f, ReadStatus::Bad},  // above the largest float, 3.40282e38
+        {"1 -1d39 3", -1, -1, -1.0f, ReadStatus::Bad},
+        {"1 3.4e38 3", 1, 3, 3.4e38f, ReadStatus::Ok},
+        {"1 1e-50 3", 1, 3, 0.0f, ReadStatus::Ok},  // underflow reads as 0
         {"", -1, -1, -1.0f, ReadStatus::End},
     };
     for (const ListCase& c : cases) {

@@ -274,6 +274,61 @@ TEST(CalcParameter, RefusedCasesStopWithTheirMessages) {
          [](TwoRegionCase& c) { c.text.tide = "high"; },
          {" Abnormal action : \"CalcParameter.txt\" at line 8.",
           "   Error Detail  : Please check a Tide Water Level[cm].", " Error Code: 101"}},
+        // Reals that are no numbers, or beyond single precision, are refused
+        // where they are read, naming the item or the file and line.
+        {"NaN tide level",
+         [](TwoRegionCase& c) { c.text.tide = "nan"; },
+         {" Abnormal action : \"CalcParameter.txt\" at line 8.",
+          "   Error Detail  : Please check a Tide Water Level[cm].", " Error Code: 101"}},
+        {"NaN total time",
+         [](TwoRegionCase& c) { c.text.total = "NaN"; },
+         {" Abnormal action : \"CalcParameter.txt\" at line 4.", "   Error Detail  : Please check a Total Time[sec].",
+          " Error Code: 101"}},
+        {"infinite time step",
+         [](TwoRegionCase& c) { c.text.dtmin = "inf"; },
+         {" Abnormal action : \"CalcParameter.txt\" at line 6.",
+          "   Error Detail  : Please check a Min. Time Increment[sec].", " Error Code: 101"}},
+        {"time step beyond single precision",
+         [](TwoRegionCase& c) { c.text.dtmin = "1e39"; },
+         {" Abnormal action : \"CalcParameter.txt\" at line 6.",
+          "   Error Detail  : Please check a Min. Time Increment[sec].", " Error Code: 101"}},
+        {"infinite flow limit",
+         [](TwoRegionCase& c) { c.text.flow = "-Infinity"; },
+         {" Abnormal action : \"CalcParameter.txt\" at line 16.",
+          "   Error Detail  : Please check a Flow Velocity Limit.", " Error Code: 101"}},
+        {"NaN output start time",
+         [](TwoRegionCase& c) { c.text.settings[3] = "1 nan 60.0"; },
+         {" Abnormal action : \"CalcParameter.txt\" at line 34.",
+          "   Error Detail  : Please check a Dump2d_Z output setting (flag, start, interval).", " Error Code: 101"}},
+        {"NaN threshold",
+         [](TwoRegionCase& c) { write_file(c.dir / "thr.txt", "50\nnan\n"); },
+         {" Abnormal action : \"thr.txt\" at line 2.", "   Error Detail  : Please check a threshold line [cm].",
+          " Error Code: 101"}},
+        {"infinite window time",
+         [](TwoRegionCase& c) { write_file(c.dir / "vrt1.txt", "inf             0.000000        grids/v.bin\n"); },
+         {" Abnormal action : \"vrt1.txt\" at line 1.",
+          "   Error Detail  : Please check a time-window line (valid time, rise time, grid file).",
+          " Error Code: 101"}},
+        // A finite time step whose multiple overflows: the region would step
+        // every infinite or zero number of loop steps.
+        {"time step whose multiple overflows",
+         [](TwoRegionCase& c) { c.text.dtmin = "3e38"; },
+         {" Time Increment= Infinity", " Time Increment of region 1 is out of range: Infinity", " Error Code: 100"}},
+        // Control characters in the project name would cut or garble every
+        // result file name.
+        {"tab in the project name",
+         [](TwoRegionCase& c) { c.text.project = "pr\toj"; },
+         {" Project Name : pr\toj", " Failed.", " Abnormal action at parameter_read Method.",
+          " Abnormal action : \"CalcParameter.txt\" at line 2.",
+          "   Error Detail  : Please check a Project Name (no control characters).", " Error Code: 101"}},
+        {"carriage return in the project name",
+         [](TwoRegionCase& c) { c.text.project = "pr\roj"; },
+         {" Abnormal action : \"CalcParameter.txt\" at line 2.",
+          "   Error Detail  : Please check a Project Name (no control characters).", " Error Code: 101"}},
+        {"NUL in the project name",
+         [](TwoRegionCase& c) { c.text.project = std::string("pr\0oj", 5); },
+         {" Abnormal action : \"CalcParameter.txt\" at line 2.",
+          "   Error Detail  : Please check a Project Name (no control characters).", " Error Code: 101"}},
         {"file that ends early",
          [](TwoRegionCase& c) { c.text.na = "3"; },
          {" Abnormal action at parameter_read Method.",
@@ -291,6 +346,9 @@ TEST(CalcParameter, RefusedCasesStopWithTheirMessages) {
             if (at != std::string::npos) w.replace(at, 5, c.dir.str());
         }
         EXPECT_EQ(tail(r.lines, want.size()), want) << b.what << "\n" << r.out;
+        // Nothing that looks like a result is left behind.
+        for (const auto& e : std::filesystem::recursive_directory_iterator(c.dir.path()))
+            EXPECT_NE(e.path().parent_path().filename(), "OUTPUT") << b.what << ": " << e.path();
     }
 }
 
