@@ -1,50 +1,74 @@
 #include "input/bin2d.h"
 
-#include <bit>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
-#include <fstream>
+#include <type_traits>
 #include <vector>
 
 #include "console/console.h"
 #include "console/error.h"
+#include "grid_binary.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
 
 namespace surge {
 
-static_assert(std::endian::native == std::endian::little, "2D Binary files are little-endian");
-
 namespace {
+
+// Equal but for the rounding of single-precision arithmetic: grids written
+// from the same region by other programs may carry its origin through floats.
+bool same_place(double a, double b, double scale) {
+    return std::fabs(a - b) <= 4.0 * FLT_EPSILON * std::max({std::fabs(a), std::fabs(b), scale});
+}
+
+[[noreturn]] void read_stop(Solver& s, const std::string& name) {
+    s.out << "Fiald to read: " << name << '\n';
+    er_stop(s.out, kCodeFile);
+}
+
+// A region grid must describe the region: another region's grid given by
+// mistake would otherwise be read as if it fitted.
+bool fits_region(const Solver& s, int region, const formats::GridHeader& h, int ni, int nj) {
+    const region_param& rp = s.param.region(region);
+    return h.nx == ni && h.ny == nj && same_place(h.x0, rp.origin[0], rp.dxy) &&
+           same_place(h.y0, rp.origin[1], rp.dxy) && same_place(h.cell, rp.dxy, 0.0);
+}
 
 template <class T>
 void read_bin2d(Solver& s, int region, const std::string& file, int cnum, int nval, int inum, int jnum, T* dest,
                 const std::string& buffer_label) {
     const bool banded = s.common.is_valid_sponge == 1 && region == 1;
-    const long long n = banded ? static_cast<long long>(inum - 2 * sposize) * (jnum - 2 * sposize) : cnum;
+    const int ni = banded ? inum - 2 * sposize : inum, nj = banded ? jnum - 2 * sposize : jnum;
+    const long long n = banded ? static_cast<long long>(ni) * nj : cnum;
     const long long words = static_cast<long long>(nval) * n;
 
     std::vector<T> buf;
-    alloc_checked<T>(s.out, buf, 7 + words, buffer_label);
+    alloc_checked<T>(s.out, buf, words, buffer_label);
 
     const std::string name = trim(file);
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
+    // Input grids hold finite values only: one NaN would spread through the run.
+    // Refused, like a grid whose header does not match the region, as a failed read.
+    const auto values = std::is_same_v<T, float> ? formats::GridValues::FiniteOnly : formats::GridValues::Any;
+    formats::BinaryGridReader in;
+    using Status = formats::BinaryGridReader::Status;
+    const Status opened = in.open(name, nval, values);
+    if (opened == Status::OpenFailed) {
         s.out << "Fiald to open: " << name << '\n';
         er_stop(s.out, kCodeFile);
     }
-    if (!in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(4 * (7 + words)))) {
-        s.out << "Fiald to read: " << name << '\n';
-        er_stop(s.out, kCodeFile);
-    }
-    const T* v = buf.data() + 7;  // values follow the seven header words
+    if (opened != Status::Ok) read_stop(s, name);
+    if (!fits_region(s, region, in.header(), ni, nj)) read_stop(s, name);
+    if (in.read_values(buf.data(), static_cast<size_t>(words)) != Status::Ok) read_stop(s, name);
+    const T* v = buf.data();
 
     if (!banded) {
         std::memcpy(dest + 1, v, static_cast<size_t>(words) * sizeof(T));
         return;
     }
     // Interior: file cell (i', j') lands on enlarged cell (i' + 50, j' + 50).
-    const int ni = inum - 2 * sposize, nj = jnum - 2 * sposize;
     auto at = [&](int i, int j, int f) -> T& {  // value f (1..nval) of cell (i, j)
         const long long k = static_cast<long long>(j - 1) * inum + i;
         return dest[nval * (k - 1) + f];

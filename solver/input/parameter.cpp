@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "console/console.h"
+#include "file.h"
+#include "time_window_list.h"
 #include "console/error.h"
 #include "state/constant.h"
 #include "state/solver.h"
@@ -30,8 +32,8 @@ bool is_blank_text(const std::string& s) { return trim(s).empty(); }
 class CalcFile {
 public:
     CalcFile(Solver& s, const std::string& name) : s_(s), name_(name), rd_(in_) {
-        in_.open(name);
-        if (!in_) io_err(s_.out, name_, kProc, 0, "", 'O');
+        if (!formats::is_directory(name)) in_.open(name);
+        if (!in_.is_open()) io_err(s_.out, name_, kProc, 0, "", 'O');
     }
 
     void label() {
@@ -90,11 +92,12 @@ private:
 };
 
 // Calls fn(line, line_number) for every line of a side file that holds
-// anything; a missing file stops the run.
+// anything; a file that cannot be opened, or a directory, stops the run.
 template <class Fn>
 void for_each_line(Solver& s, const std::string& file, Fn fn) {
-    std::ifstream in(file);
-    if (!in) io_err(s.out, file, kProc, 0, "", 'O');
+    std::ifstream in;
+    if (!formats::is_directory(file)) in.open(file);
+    if (!in.is_open()) io_err(s.out, file, kProc, 0, "", 'O');
     std::string line;
     long no = 0;
     while (std::getline(in, line)) {
@@ -149,19 +152,15 @@ void read_extract_points(Solver& s, region_param& rp, const std::string& file) {
     });
 }
 
-// One time-window list line: columns 1-16 valid time, 17-32 rise time,
-// from column 33 the grid path.
+// One time-window list line: valid time, rise time, grid path.
 bool parse_window_line(const std::string& line, time_window& w) {
-    auto field = [&](size_t pos, float& v) {
-        std::string f = pos < line.size() ? trim(line.substr(pos, 16)) : std::string();
-        if (f.empty()) {
-            v = 0.0f;
-            return true;
-        }
-        return parse_real(f, v);
+    const formats::WindowLineFields f = formats::split_window_line(line);
+    auto real = [](const std::string& text, float& v) {
+        v = 0.0f;
+        return text.empty() || parse_real(text, v);
     };
-    if (!field(0, w.valid_time) || !field(16, w.rise_time)) return false;
-    w.file = line.size() > 32 ? trim(line.substr(32)) : std::string();
+    if (!real(f.valid_time, w.valid_time) || !real(f.rise_time, w.rise_time)) return false;
+    w.file = f.file;
     return !w.file.empty();
 }
 
@@ -177,15 +176,9 @@ void read_windows(Solver& s, const std::string& value, std::vector<time_window>&
         s.out << FreeLine().text(echo).r(0.0f).r(0.0f).text("[" + trim(value) + "]").str() << '\n';
         return;
     }
-    std::ifstream in(value);
-    if (!in) io_err(s.out, value, kProc, 0, "", 'O');
     std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    while (!lines.empty() && is_blank_text(lines.back())) lines.pop_back();  // trailing blank lines end the list
+    if (formats::read_window_list(value, lines) != formats::WindowListStatus::Ok)
+        io_err(s.out, value, kProc, 0, "", 'O');
     for (size_t no = 0; no < lines.size(); ++no) {
         time_window w;
         if (is_blank_text(lines[no]) || !parse_window_line(lines[no], w))
@@ -251,32 +244,21 @@ std::string calc_parameter_name(const std::string& arg) {
     return name;
 }
 
-GridHeader read_grid_header(Solver& s, const std::string& file_name) {
+formats::GridHeader read_grid_header(Solver& s, const std::string& file_name) {
     const std::string name = trim(file_name);
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
+    formats::BinaryGridReader in;
+    using Status = formats::BinaryGridReader::Status;
+    const Status status = in.open(name);
+    if (status == Status::OpenFailed) {
         s.out << "Fiald to open: " << name << '\n';
         er_stop(s.out, kCodeFile);
     }
-    GridHeader h;
-    char buf[28];
-    bool ok = static_cast<bool>(in.read(buf, sizeof buf));
-    if (ok) {
-        std::memcpy(&h.x0, buf, 8);
-        std::memcpy(&h.y0, buf + 8, 8);
-        std::memcpy(&h.nx, buf + 16, 4);
-        std::memcpy(&h.ny, buf + 20, 4);
-        std::memcpy(&h.cell, buf + 24, 4);
-        const long long cells = static_cast<long long>(h.nx) * h.ny;
-        const long long banded =
-            (static_cast<long long>(h.nx) + 2 * sposize) * (static_cast<long long>(h.ny) + 2 * sposize);
-        ok = h.nx > 0 && h.ny > 0 && banded <= kMaxCells && std::isfinite(h.cell) && h.cell > 0.0f;
-        if (ok) {
-            std::error_code ec;
-            const auto size = std::filesystem::file_size(name, ec);
-            ok = !ec && static_cast<long long>(size) >= 28 + 4 * cells;
-        }
-    }
+    const formats::GridHeader& h = in.header();
+    const long long banded =
+        (static_cast<long long>(h.nx) + 2 * sposize) * (static_cast<long long>(h.ny) + 2 * sposize);
+    // A file that cannot tell its size (a pipe) cannot be read twice either.
+    const bool ok = status == Status::Ok && in.file_bytes() >= 0 && banded <= kMaxCells && std::isfinite(h.cell) &&
+                    h.cell > 0.0f;
     if (!ok) {
         s.out << "Fiald to read: " << name << '\n';
         er_stop(s.out, kCodeFile);
@@ -411,7 +393,7 @@ void parameter_read(Solver& s, const std::string& file_name) {
 
         rp.tpg_file = f.file_line("Topography");
         echo(FreeLine().text("Topography File Name=[" + trim(rp.tpg_file) + "]"));
-        const GridHeader h = read_grid_header(s, rp.tpg_file);
+        const formats::GridHeader h = read_grid_header(s, rp.tpg_file);
         rp.origin = {h.x0, h.y0};
         rp.inum = h.nx;
         rp.jnum = h.ny;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "grid_binary.h"
+
 namespace surge {
 
 struct Solver;
@@ -67,11 +69,6 @@ void parameter_destroy(Solver& s);
 // Reads the 28-byte header of a 2D Binary grid; ends the run with
 // "Fiald to read: " and code 101 when the header is unusable or the file is
 // shorter than its header and values.
-struct GridHeader {
-    double x0 = 0.0, y0 = 0.0;
-    int nx = 0, ny = 0;
-    float cell = 0.0f;
-};
-GridHeader read_grid_header(Solver& s, const std::string& file_name);
+formats::GridHeader read_grid_header(Solver& s, const std::string& file_name);
 
 }  // namespace surge

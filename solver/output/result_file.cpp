@@ -13,6 +13,7 @@
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
+#include "file.h"
 
 namespace surge {
 
@@ -49,13 +50,13 @@ std::string output_path(const Solver& s, std::string_view name) {
 }
 
 void write_result_file(const Solver& s, const std::string& path, const void* data, std::size_t bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    formats::FilePtr f = formats::open_file(path, "wb");
     if (f == nullptr) file_stop(s, path, errno);
     errno = 0;
-    const bool written = std::fwrite(data, 1, bytes, f) == bytes;
+    const bool written = std::fwrite(data, 1, bytes, f.get()) == bytes;
     int err = written ? 0 : (errno != 0 ? errno : EIO);
     errno = 0;
-    if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    if (!formats::close_file(f) && err == 0) err = errno != 0 ? errno : EIO;
     if (err != 0) file_stop(s, path, err);
 }
 

@@ -4,7 +4,7 @@
 
 #include "Region.h"
 #include "capture.h"
-#include "window_grid.h"
+#include "time_window_list.h"
 
 namespace {
 
@@ -164,12 +164,12 @@ TEST(RegionWrite, RefusedWindows) {
 }
 
 TEST(WindowGrid, NamesTruncateAndStayDistinct) {
-    const std::vector<tools::WindowKey> keys{{120.7, 1}, {-5.0, 2}, {-0.5, 3}, {12345.6, 4},
+    const std::vector<formats::WindowKey> keys{{120.7, 1}, {-5.0, 2}, {-0.5, 3}, {12345.6, 4},
                                              {10.2, 5},  {10.8, 6}, {10.9, 6}};
     const std::vector<std::string> want{"D/VRT_R_0120s.bin",    "D/VRT_R_-005s.bin", "D/VRT_R_0000s.bin",
                                         "D/VRT_R_12345s.bin",   "D/VRT_R_0010s.bin", "D/VRT_R_0010s_6.bin",
                                         "D/VRT_R_0010s_6_2.bin"};
-    EXPECT_EQ(tools::window_grid_paths("D", "VRT", "R", keys), want);
+    EXPECT_EQ(formats::window_grid_paths("D", "VRT", "R", keys), want);
 }
 
 }  // namespace

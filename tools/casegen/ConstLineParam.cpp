@@ -23,7 +23,7 @@ ConstLineParam::ConstLineParam(const XML_CONSTLINE& record)
 bool ConstLineParam::ReadFile() {
     std::printf("\n>>>>>>>>>>>>> ConstLine Parameter File Input:\n");
     constexpr std::string_view kReading = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
-    tools::LineReader in(FILE_MAX_PATH);
+    formats::LineReader in(FILE_MAX_PATH);
     if (!in.open(fileName)) {
         tools::print_error_block({kClassLine, kReading, "  ERROR-DETAIL:Can not open file.", kAttentionLine});
         return false;
@@ -31,13 +31,13 @@ bool ConstLineParam::ReadFile() {
     std::string line;
     std::vector<const char*> tok;
     while (in.next_data(line)) {
-        tools::split_tokens(line, tok);
+        formats::split_tokens(line, tok);
         if (tok.size() < 4) {
             tools::print_error_block({kClassLine, kReading, kFormatLine});
             return false;
         }
-        params.try_emplace(tools::to_int32(tok[0]),
-                           CONSTLINE_PARAM{tools::to_double(tok[1]), tools::to_int32(tok[2]), tok[3]});
+        params.try_emplace(formats::to_int32(tok[0]),
+                           CONSTLINE_PARAM{formats::to_double(tok[1]), formats::to_int32(tok[2]), tok[3]});
     }
     in.close();
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");

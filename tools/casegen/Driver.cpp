@@ -12,6 +12,7 @@
 #include "StationSteps.h"
 #include "codes.h"
 #include "error_report.h"
+#include "file.h"
 
 namespace casegen {
 
@@ -100,10 +101,10 @@ void run(const char* xmlPath) {
 // Writes one parameter file: the global items, then the regions' items.
 template <class Global, class PerRegion>
 void writeFile(const std::string& path, Global global, PerRegion perRegion) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    formats::FilePtr f = formats::open_file(path, "w");
     require(f != nullptr, kWriteParamText);
-    bool ok = global(f) && perRegion(f);
-    ok = std::fclose(f) == 0 && ok;
+    bool ok = global(f.get()) && perRegion(f.get());
+    ok = formats::close_file(f) && ok;
     if (!ok) {
         tools::print_error_block({"ERROR:XML OBJECT METHOD",
                                   "  ERROR-DETAIL:Abnormal action at Writing Parameter File Method.",

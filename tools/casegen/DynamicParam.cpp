@@ -18,7 +18,7 @@ bool DynamicParam::ReadFile(double maxTime) {
         tools::print_error_block(lines);
         return false;
     };
-    tools::LineReader in(FILE_MAX_PATH);
+    formats::LineReader in(FILE_MAX_PATH);
     if (!in.open(fileName))
         return fail({"  ERROR-DETAIL:Can not open file.",
                      "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\"."});
@@ -26,14 +26,14 @@ bool DynamicParam::ReadFile(double maxTime) {
     std::string line;
     std::vector<const char*> tok;
     while (in.next_data(line)) {
-        tools::split_tokens(line, tok);
+        formats::split_tokens(line, tok);
         if (tok.size() < 3) return fail({"  ERROR-DETAIL:You should check the Format of Dynamic Parameter File."});
         DYNAMIC_PARAM w;
-        w.order = tools::to_int32(tok[0]);
+        w.order = formats::to_int32(tok[0]);
         for (size_t k = 1; k <= 2; ++k)
-            if (!tools::to_finite_double(tok[k], k == 1 ? w.validTime : w.riseTime))
+            if (!formats::to_finite_double(tok[k], k == 1 ? w.validTime : w.riseTime))
                 return fail({"  ERROR-DETAIL:You should check the Format of Dynamic Parameter File.",
-                             tools::not_finite_detail(fileName, in.line_number(), k + 1, tok[k])});
+                             formats::not_finite_detail(fileName, in.line_number(), k + 1, tok[k])});
         w.flag = w.validTime <= 0.0 || w.validTime < maxTime;
         params.push_back(w);
     }

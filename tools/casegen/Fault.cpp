@@ -85,7 +85,7 @@ void Fault::strReplace(std::string& text, const std::string& from, const std::st
 
 bool Fault::ReadFile() {
     std::cout << "\n>>>>>>>>>>>>>>>>>> Fault Input:" << std::endl;
-    tools::LineReader in(tools::kWholeLine);
+    formats::LineReader in(formats::kWholeLine);
     if (!in.open(fileName))
         return readError({"  ERROR-DETAIL:Can not open file.",
                           "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."});
@@ -93,13 +93,13 @@ bool Fault::ReadFile() {
     std::vector<const char*> col;
     while (in.next_data(line)) {
         // The line end stays with the last column, where a number reads the same.
-        tools::split_tokens(line, col);
+        formats::split_tokens(line, col);
         FAULT_PARAM p;
         if (!tools::read_fault_line(col, p))
             return readError({"  ERROR-DETAIL:You should check the Format of Fault File."});
         if (const size_t bad = tools::non_finite_fault_column(p))
             return readError({"  ERROR-DETAIL:You should check the Format of Fault File.",
-                              tools::not_finite_detail(fileName, in.line_number(), bad, col[bad - 1])});
+                              formats::not_finite_detail(fileName, in.line_number(), bad, col[bad - 1])});
         if (col.size() >= tools::kFaultNameColumns) {
             p.name = col[10];
             strReplace(p.name, "\"", "");

@@ -148,7 +148,7 @@ private:
     bool leaf(const DOMNode* n, const std::string& name, const char* target, int& v) {
         std::string text;
         if (!leaf_text(n, name, target, text)) return false;
-        v = tools::to_int32(text.c_str());
+        v = formats::to_int32(text.c_str());
         return true;
     }
 
@@ -157,7 +157,7 @@ private:
     bool leaf(const DOMNode* n, const std::string& name, const char* target, double& v) {
         std::string text;
         if (!leaf_text(n, name, target, text)) return false;
-        if (!tools::to_finite_double(text.c_str(), v) && p_.badNumberElement.empty())
+        if (!formats::to_finite_double(text.c_str(), v) && p_.badNumberElement.empty())
             p_.badNumberElement = element_path(name) + " > " + text;
         return true;
     }
@@ -177,7 +177,7 @@ private:
                 std::cout << "DestDir:" << p_.DestDir << "\n";
             }
         } else if (name == "Datum" && first_text(n, text)) {
-            p_.Datum = tools::to_int32(text.c_str());
+            p_.Datum = formats::to_int32(text.c_str());
             std::cout << "Datum:" << p_.Datum << "\n";
         } else if (section(n, name, "CalcParameter", [&](auto c, const auto& s) { calcParameter(c, s); })) {
         } else if (section(n, name, "CalcOutputSetting", [&](auto c, const auto& s) { outputSetting(c, s); })) {

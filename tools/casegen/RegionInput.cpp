@@ -1,11 +1,14 @@
 // Region grid input: 2D Binary files, 2D ASCII files and the two forms of
 // the Construction Line Data File.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "Region.h"
 #include "error_report.h"
+#include "file.h"
+#include "grid_ascii.h"
 #include "grid_binary.h"
 #include "text_input.h"
 
@@ -30,6 +33,13 @@ bool format_error(const std::string& path, bool withSizes = false, long long nx 
         lines.push_back(ny_line(ny));
     }
     tools::print_error_block(lines);
+    return false;
+}
+
+bool not_finite(const std::string& path) {
+    tools::print_error_block({tools::kRegionClassLine, tools::kRegionReadingLine,
+                              "  ERROR-DETAIL:A value is not a finite number (NaN or infinity).",
+                              "  ERROR-DETAIL:Region File > " + path});
     return false;
 }
 
@@ -60,27 +70,30 @@ bool Region::ReadFile() {
 bool Region::readBinary() {
     const std::string& path = files.fileName;
     std::printf(">>>> Read Binary File\n");
-    tools::BinaryGridReader in;
-    const auto status = in.open(path, 1);
-    if (status == tools::BinaryGridReader::Status::OpenFailed) return open_error(path);
-    const tools::GridHeader& h = in.header();
+    formats::BinaryGridReader in;
+    const auto status = in.open(path, 1, formats::GridValues::FiniteOnly);
+    if (status == formats::BinaryGridReader::Status::OpenFailed) return open_error(path);
+    const formats::GridHeader& h = in.header();
     grid.org_x = h.x0;
     grid.org_y = h.y0;
     grid.nx = h.nx;
     grid.ny = h.ny;
     grid.GridSize = h.cell;
     const int nx = grid.nx, ny = grid.ny;
-    if (status == tools::BinaryGridReader::Status::BadHeader) return format_error(path, true, nx, ny);
+    if (status == formats::BinaryGridReader::Status::BadHeader) return format_error(path, true, nx, ny);
     // The file holds exactly the values its header announces.
     const long long bytes = file_bytes(path);
-    const __int128 need = static_cast<__int128>(tools::kGridHeaderBytes) + static_cast<__int128>(4) * cells(nx, ny);
-    if (status == tools::BinaryGridReader::Status::Truncated || bytes != need)
+    const __int128 need = static_cast<__int128>(formats::kGridHeaderBytes) + static_cast<__int128>(4) * cells(nx, ny);
+    if (status == formats::BinaryGridReader::Status::Truncated || bytes != need)
         return count_error(path, std::max(0LL, (bytes - 28) / 4), nx, ny);
 
     std::vector<double> flat(static_cast<size_t>(cells(nx, ny)));
     std::vector<float> row(static_cast<size_t>(nx));
     for (int j = 0; j < ny; ++j) {
-        if (!in.read_row(row.data())) return count_error(path, static_cast<long long>(j) * nx, nx, ny);
+        const auto read = in.read_row(row.data());
+        if (read == formats::BinaryGridReader::Status::NonFinite) return not_finite(path);
+        if (read != formats::BinaryGridReader::Status::Ok)
+            return count_error(path, static_cast<long long>(j) * nx, nx, ny);
         std::copy(row.begin(), row.end(), flat.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(j) * nx));
     }
     return complete(flat, cells(nx, ny));
@@ -89,15 +102,12 @@ bool Region::readBinary() {
 bool Region::readBinaryConstLines() {
     const std::string& path = files.fileName;
     std::printf(">>>> Read Binary File\n");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return open_error(path);
-    struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{f};
+    const formats::FilePtr file = formats::open_file(path, "rb");
+    if (!file) return open_error(path);
+    std::FILE* f = file.get();
 
-    tools::GridHeader h;
-    if (!tools::read_grid_header(f, h)) return format_error(path);
+    formats::GridHeader h;
+    if (!formats::read_grid_header(f, h)) return format_error(path);
     grid.org_x = h.x0;
     grid.org_y = h.y0;
     grid.nx = h.nx;
@@ -129,6 +139,7 @@ bool Region::readBinaryConstLines() {
         int32_t construction = 0;
         if (std::fread(&height, 4, 1, f) != 1 || std::fread(&construction, 4, 1, f) != 1)
             return count_error(path, static_cast<long long>(k), nx, ny);
+        if (!std::isfinite(height)) return not_finite(path);
         faces[k] = {height, construction};
     }
     return complete(faces, static_cast<long long>(faces.size()));
@@ -137,49 +148,40 @@ bool Region::readBinaryConstLines() {
 bool Region::readText() {
     const std::string& path = files.fileName;
     files.convertFlag = true;
-    tools::LineReader in(FILE_MAX_PATH);
-    if (!in.open(path)) return open_error(path);
-    const size_t headerLines = type == CLD ? 3 : 2;
+    formats::AsciiGridOptions options;
+    options.line_buffer = FILE_MAX_PATH;
+    options.split_at_minus = true;
+    options.construction_table = type == CLD;
+    options.values = formats::GridValues::FiniteOnly;
     std::vector<double> cellValues;
     // Construction line data alternate height and id on each line; the n-th
     // id belongs to the n-th height.
     std::vector<FaceRead> faces;
     size_t idCount = 0;
-    std::string line;
-    std::vector<const char*> tok;
-    size_t lineNo = 0;
-    long long nameLines = 0;
-    while (in.next_data(line)) {
-        ++lineNo;
-        tools::blank_before_minus(line);
-        tools::split_tokens(line, tok);
-        if (lineNo == 1) {
-            if (tok.size() != 2) return format_error(path);
-            grid.nx = tools::to_int32(tok[0]);
-            grid.ny = tools::to_int32(tok[1]);
-            if (grid.nx <= 0 || grid.ny <= 0) return format_error(path, true, grid.nx, grid.ny);
-        } else if (lineNo == 2) {
-            if (tok.size() < (type == CLD ? 4u : 2u)) return format_error(path);
-            grid.org_x = tools::to_double(tok[0]);
-            grid.org_y = tools::to_double(tok[1]);
-        } else if (type == CLD && lineNo == 3) {
-            if (tok.empty()) return format_error(path);
-            nameLines = tools::to_long(tok[0]);
-        } else if (type == CLD && nameLines > 0) {
-            --nameLines;  // a construction name line
-        } else {
-            for (size_t k = 0; k < tok.size(); ++k) {
-                if (type != CLD)
-                    cellValues.push_back(tools::to_double(tok[k]));
-                else if (k % 2 == 1)
-                    faces[idCount++].id = tools::to_int32(tok[k]);
-                else
-                    faces.push_back({tools::to_double(tok[k]), 0});
-            }
-        }
+    formats::AsciiGridText text;
+    const auto status = formats::read_ascii_grid(path, options, text, [&](const char* token, std::size_t column) {
+        if (type != CLD)
+            cellValues.push_back(formats::to_double(token));
+        else if (column % 2 == 1)
+            faces[idCount++].id = formats::to_int32(token);
+        else
+            faces.push_back({formats::to_double(token), 0});
+    });
+    if (status == formats::AsciiGridStatus::OpenFailed) return open_error(path);
+    if (text.data_lines >= 1) {
+        if (text.line1.size() != 2) return format_error(path);
+        grid.nx = formats::to_int32(text.line1[0].c_str());
+        grid.ny = formats::to_int32(text.line1[1].c_str());
+        if (grid.nx <= 0 || grid.ny <= 0) return format_error(path, true, grid.nx, grid.ny);
     }
-    in.close();
-    if (lineNo < headerLines) return format_error(path);
+    if (text.data_lines >= 2) {
+        if (text.line2.size() < (type == CLD ? 4u : 2u)) return format_error(path);
+        grid.org_x = formats::to_double(text.line2[0].c_str());
+        grid.org_y = formats::to_double(text.line2[1].c_str());
+    }
+    if (type == CLD && text.data_lines >= 3 && text.line3.empty()) return format_error(path);
+    if (text.data_lines < (type == CLD ? 3 : 2)) return format_error(path);
+    if (status == formats::AsciiGridStatus::NonFinite) return not_finite(path);
     if (type != CLD) return complete(cellValues, static_cast<long long>(cellValues.size()));
     if (idCount != faces.size()) return count_error(path, static_cast<long long>(idCount), grid.nx, grid.ny);
     return complete(faces, static_cast<long long>(faces.size()));

@@ -7,7 +7,8 @@
 #include "Region.h"
 #include "error_report.h"
 #include "grid_binary.h"
-#include "window_grid.h"
+#include "time_window_list.h"
+#include "file.h"
 
 namespace casegen {
 
@@ -34,8 +35,8 @@ bool Region::WriteBIN(const std::string& dir) {
     const std::string path = dir + "/" + tag3() + "_" + id.RegionName + ".bin";
     std::printf(">>>>>>>>>>>>>>>>>> Write File:%s\n", path.c_str());
     files.outFile = path;
-    tools::BinaryGridWriter out;
-    const tools::GridHeader header{grid.org_x, grid.org_y, grid.nx, grid.ny, static_cast<float>(grid.GridSize)};
+    formats::BinaryGridWriter out;
+    const formats::GridHeader header{grid.org_x, grid.org_y, grid.nx, grid.ny, static_cast<float>(grid.GridSize)};
     if (!out.open(path, header)) {
         out.close();
         return write_error(path, "Can not open file.");
@@ -81,27 +82,27 @@ bool Region::SetDynamic(const std::string& dir, const DynamicParam& windowsOfCas
     std::printf("\n");
     // One line of the list per window: its two time fields and its grid.
     struct ListLine {
-        std::string times;
+        std::string validTime, riseTime;  // the two time fields
         std::string gridPath;
     };
     const std::vector<DYNAMIC_PARAM>& list = windowsOfCase.params;
-    std::vector<tools::WindowKey> keys;
+    std::vector<formats::WindowKey> keys;
     std::vector<ListLine> lines;
     keys.reserve(list.size());
     for (const DYNAMIC_PARAM& w : list) {
-        const std::string valid = tools::window_time_field(w.validTime), rise = tools::window_time_field(w.riseTime);
+        const std::string valid = formats::window_time_field(w.validTime), rise = formats::window_time_field(w.riseTime);
         if (valid.empty() || rise.empty()) {
             std::ostringstream detail;
             detail << "Window " << w.order << ": valid time " << w.validTime << " s, rise time " << w.riseTime
                    << " s; each must fit the 16 columns of the time-window list.";
             return window_error(detail.str());
         }
-        lines.push_back({valid + rise, {}});
+        lines.push_back({valid, rise, {}});
         keys.push_back({w.validTime, w.order});
     }
-    const std::vector<std::string> grids = tools::window_grid_paths(dir, tag3(), id.RegionName, keys);
+    const std::vector<std::string> grids = formats::window_grid_paths(dir, tag3(), id.RegionName, keys);
     for (size_t k = 0; k < grids.size(); ++k) {
-        if (grids[k].size() > tools::kSolverPathMax)
+        if (grids[k].size() > formats::kSolverPathMax)
             return window_error("Path longer than the 256 characters the solver reads: " + grids[k]);
         std::printf(">>>>>>>>>>>>>>>>>> Set File Name:%s\n", grids[k].c_str());
         lines[k].gridPath = grids[k];
@@ -109,12 +110,14 @@ bool Region::SetDynamic(const std::string& dir, const DynamicParam& windowsOfCas
     const std::string path = dir + "/" + tag3() + "_" + id.RegionName + ".txt";
     std::printf("%s\n", path.c_str());
     files.outFile = path;
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    formats::FilePtr f = formats::open_file(path, "w");
     if (!f) return write_error(path, "Can not open file.");
     bool ok = true;
-    for (const ListLine& line : lines)
-        ok = std::fprintf(f, "%s%s\n", line.times.c_str(), line.gridPath.c_str()) > 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
+    for (const ListLine& line : lines) {
+        const std::string text = formats::window_list_line(line.validTime, line.riseTime, line.gridPath);
+        ok = std::fputs(text.c_str(), f.get()) >= 0 && ok;
+    }
+    ok = formats::close_file(f) && ok;
     if (!ok) return write_error(path, "Can not write file.");
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
     return true;

@@ -7,6 +7,7 @@
 
 #include "Region.h"
 #include "error_report.h"
+#include "file.h"
 
 namespace casegen {
 
@@ -34,11 +35,12 @@ bool regionError(std::initializer_list<std::string_view> lines) {
 // Writes one "i, j, name" line per point; prints the path first.
 bool writePointFile(const std::string& path, const std::vector<PosIJ>& points, std::string_view methodLine) {
     std::cout << path << "\n";
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    formats::FilePtr f = formats::open_file(path, "w");
     if (!f) return regionError({methodLine, "  ERROR-DETAIL:Can not open file."});
     bool ok = true;
-    for (const PosIJ& p : points) ok = std::fprintf(f, "%d, %d, %s\n", p.i + 1, p.j + 1, p.name.c_str()) >= 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
+    for (const PosIJ& p : points)
+        ok = std::fprintf(f.get(), "%d, %d, %s\n", p.i + 1, p.j + 1, p.name.c_str()) >= 0 && ok;
+    ok = formats::close_file(f) && ok;
     if (!ok) return regionError({methodLine, "  ERROR-DETAIL:Can not write file > " + path});
     return true;
 }

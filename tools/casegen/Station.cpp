@@ -7,6 +7,7 @@
 #include "Shapefile.h"
 #include "error_report.h"
 #include "text_input.h"
+#include "file.h"
 
 namespace casegen {
 
@@ -42,7 +43,7 @@ Station::Station(const XML_STATION& element, size_t maxName)
 
 bool Station::ReadFile() {
     std::cout << "\n>>>>>>>>>>>>>>>>>> Station Input:" << std::endl;
-    tools::LineReader in(tools::kWholeLine);
+    formats::LineReader in(formats::kWholeLine);
     if (!in.open(fileName)) {
         std::cout.flush();
         std::fputs(
@@ -56,14 +57,14 @@ bool Station::ReadFile() {
     std::vector<const char*> col;
     while (in.next_data(line)) {
         dropLineEnd(line);
-        tools::split_tokens(line, col);
+        formats::split_tokens(line, col);
         if (col.size() < kLeastColumns)
             return stationError({"  ERROR-DETAIL:You should check the Format of Station File."});
         PosXY p;
         for (size_t k = 0; k < 2; ++k)
-            if (!tools::to_finite_double(col[k], k == 0 ? p.x : p.y))
+            if (!formats::to_finite_double(col[k], k == 0 ? p.x : p.y))
                 return stationError({"  ERROR-DETAIL:You should check the Format of Station File.",
-                                     tools::not_finite_detail(fileName, in.line_number(), k + 1, col[k])});
+                                     formats::not_finite_detail(fileName, in.line_number(), k + 1, col[k])});
         p.name = col[2];
         // The solver reads names list-directed: a blank, comma, slash or quote
         // would end or garble the record, and it keeps nameMax characters only.
@@ -88,12 +89,12 @@ bool Station::MakeShapefile(const std::string& path) {
 
 bool Station::WriteBestPoint(const std::string& path) {
     constexpr std::string_view kAttention = "  ERROR-DETAIL:Particular attention should be given to \" \".";
-    std::FILE* f = std::fopen(path.c_str(), "a");
+    formats::FilePtr f = formats::open_file(path, "a");
     if (!f) return stationError({kAttention});
     bool ok = true;
     for (const PosXY& p : points)
-        ok = std::fprintf(f, "%d, %d, %s, %d\n", p.i + 1, p.j + 1, p.name.c_str(), p.regionNo) >= 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
+        ok = std::fprintf(f.get(), "%d, %d, %s, %d\n", p.i + 1, p.j + 1, p.name.c_str(), p.regionNo) >= 0 && ok;
+    ok = formats::close_file(f) && ok;
     if (!ok) return stationError({kAttention, "  ERROR-DETAIL:Can not write file > " + path});
     return true;
 }

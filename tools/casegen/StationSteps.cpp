@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "codes.h"
+#include "file.h"
 
 namespace casegen {
 
@@ -58,10 +59,7 @@ void StationSteps::placeStations(RegionMaps& maps, const OndraXmlParameter& xml)
         for (auto& [no, region] : maps.tpg()) require(region.WriteStaFile(xml.DestDir), kWriteStation);
     } else {
         const std::string path = xml.DestDir + "/Dump1d_BEST.txt";
-        if (std::FILE* old = std::fopen(path.c_str(), "r")) {
-            std::fclose(old);
-            std::remove(path.c_str());
-        }
+        if (formats::open_file(path, "r")) std::remove(path.c_str());
         for (Station& list : stations_) require(list.WriteBestPoint(path), kWriteStation);
     }
     std::cout << "<<<<<<<<<<<<<<<<<< Completed.\n";

@@ -9,19 +9,19 @@ namespace tools {
 
 bool read_fault_line(const std::vector<const char*>& col, FaultLine& f) {
     if (col.size() < kFaultColumns) return false;
-    f.org_y = to_double(col[0]);
-    f.org_x = to_double(col[1]);
-    f.depth2 = to_double(col[2]);
-    f.depth = to_double(col[3]);
-    f.strike = to_double(col[4]);
-    f.dip = to_double(col[5]);
-    f.rake = to_double(col[6]);
-    f.length = to_double(col[7]);
-    f.width = to_double(col[8]);
-    f.slip = to_double(col[9]);
+    f.org_y = formats::to_double(col[0]);
+    f.org_x = formats::to_double(col[1]);
+    f.depth2 = formats::to_double(col[2]);
+    f.depth = formats::to_double(col[3]);
+    f.strike = formats::to_double(col[4]);
+    f.dip = formats::to_double(col[5]);
+    f.rake = formats::to_double(col[6]);
+    f.length = formats::to_double(col[7]);
+    f.width = formats::to_double(col[8]);
+    f.slip = formats::to_double(col[9]);
     if (col.size() >= kFaultTimeColumns) {
-        f.lagtime = to_double(col[11]);
-        f.duration = to_double(col[12]);
+        f.lagtime = formats::to_double(col[11]);
+        f.duration = formats::to_double(col[12]);
     }
     return true;
 }

@@ -40,7 +40,7 @@ Region::Region(std::string region_type) : type(std::move(region_type)) {}
 
 bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string& input_path) {
     std::printf("\n>>>>>>>>>>>>>>>>>> Mesh Setting Input:%s\n", mesh_path.c_str());
-    tools::LineReader in(tools::kGridLineBuffer);
+    formats::LineReader in(formats::kGridLineBuffer);
     if (!in.open(mesh_path)) {
         tools::print_error_block(
             {kReading, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to \"Mesh Setting File\"."});
@@ -51,7 +51,7 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
     std::vector<const char*> tokens;
     bool found = false;
     while (in.next_data(line)) {
-        tools::split_tokens(line, tokens);
+        formats::split_tokens(line, tokens);
         if (!tokens.empty() && input_path.find(tokens[0]) != std::string::npos) {
             found = true;
             break;
@@ -66,11 +66,11 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
 
     std::string cell = tokens[1];
     if (const auto comma = cell.find(','); comma != std::string::npos) cell.erase(comma, 1);
-    dx = static_cast<float>(tools::to_double(cell.c_str()));
-    const double corner_x = tools::to_double(tokens[2]);
-    const double corner_y = tools::to_double(tokens[3]);
-    nx = tools::to_int32(tokens[8]);
-    ny = tools::to_int32(tokens[9]);
+    dx = static_cast<float>(formats::to_double(cell.c_str()));
+    const double corner_x = formats::to_double(tokens[2]);
+    const double corner_y = formats::to_double(tokens[3]);
+    nx = formats::to_int32(tokens[8]);
+    ny = formats::to_int32(tokens[9]);
     if (nx <= 0 || ny <= 0) return mesh_format_error();
 
     org_x = corner_x + 0.5 * dx;
@@ -86,7 +86,7 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
 
 bool Region::Read2dASCIIFile(const std::string& path) {
     std::printf("\n>>>>>>>>>>>>>>>>>> Region Input:%s\n", path.c_str());
-    tools::LineReader in(tools::kGridLineBuffer);
+    formats::LineReader in(formats::kGridLineBuffer);
     if (!in.open(path)) {
         tools::print_error_block(
             {kReading, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to " + path});
@@ -97,9 +97,9 @@ bool Region::Read2dASCIIFile(const std::string& path) {
     std::vector<const char*> tokens;
     std::vector<float> values;
     while (in.next_data(line)) {
-        tools::blank_before_minus(line);
-        tools::split_tokens(line, tokens);
-        for (const char* t : tokens) values.push_back(static_cast<float>(tools::to_double(t)));
+        formats::blank_before_minus(line);
+        formats::split_tokens(line, tokens);
+        for (const char* t : tokens) values.push_back(static_cast<float>(formats::to_double(t)));
     }
     in.close();
 
@@ -133,7 +133,7 @@ bool Region::Write2dASCIIFile(const std::string& path) {
         }
     }
 
-    tools::AsciiGridWriter out(tools::AsciiGridWriter::RowEnd::Continue);
+    formats::AsciiGridWriter out(formats::AsciiGridWriter::RowEnd::Continue);
     if (out.open(path)) {
         out.write_header(nx, ny, org_x, org_y, dx);
         if (ir) out.write_construction_table();

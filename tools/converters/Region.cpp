@@ -48,15 +48,16 @@ Region::Region() : vmin(std::numeric_limits<float>::max()), vmax(-std::numeric_l
 bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
     if (!quiet) std::printf(">>>> Read Binary File : %s\n", path.c_str());
 
-    tools::BinaryGridReader in;
+    formats::BinaryGridReader in;
     switch (in.open(path)) {
-        case tools::BinaryGridReader::Status::OpenFailed: return open_error(path);
-        case tools::BinaryGridReader::Status::BadHeader:
-        case tools::BinaryGridReader::Status::Truncated:
+        case formats::BinaryGridReader::Status::OpenFailed: return open_error(path);
+        case formats::BinaryGridReader::Status::BadHeader:
+        case formats::BinaryGridReader::Status::Truncated:
+        case formats::BinaryGridReader::Status::NonFinite:
             return format_error(path, sizes(in.header().nx, in.header().ny));
-        case tools::BinaryGridReader::Status::Ok: break;
+        case formats::BinaryGridReader::Status::Ok: break;
     }
-    const tools::GridHeader& h = in.header();
+    const formats::GridHeader& h = in.header();
     if (n < 0 || 2 * int64_t{n} > h.nx || 2 * int64_t{n} > h.ny)
         return format_error(path, {"  ERROR-DETAIL:Sponge Boundary Mesh Number > " + std::to_string(n)});
 
@@ -70,7 +71,7 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
 
     std::vector<float> row(in.row_values());
     for (int32_t j = 0; j < h.ny; ++j) {
-        if (!in.read_row(row.data())) return format_error(path, sizes(h.nx, h.ny));
+        if (in.read_row(row.data()) != formats::BinaryGridReader::Status::Ok) return format_error(path, sizes(h.nx, h.ny));
         if (j < n || j >= h.ny - n) continue;
         for (int32_t i = n; i < h.nx - n; ++i) data[i - n][j - n] = row[i];
     }
@@ -82,31 +83,27 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
 }
 
 bool Region::Read2dASCIIFile(const std::string& path) {
-    tools::LineReader in(tools::kGridLineBuffer);
-    if (!in.open(path)) return open_error(path);
-
-    std::string line;
-    std::vector<const char*> tokens;
     std::vector<float> values;
-    int lines = 0;
+    formats::AsciiGridText text;
+    formats::AsciiGridOptions options;
+    options.line_buffer = formats::kGridLineBuffer;
+    const auto status = formats::read_ascii_grid(path, options, text, [&](const char* token, std::size_t) {
+        values.push_back(static_cast<float>(formats::to_double(token)));
+    });
+    if (status != formats::AsciiGridStatus::Ok) return open_error(path);
+    const long lines = text.data_lines;
     double x0 = 0.0, y0 = 0.0, x1 = 0.0;
-    while (in.next_data(line)) {
-        tools::split_tokens(line, tokens);
-        ++lines;
-        if (lines == 1) {
-            if (tokens.size() != 2) return format_error(path);
-            nx = tools::to_int32(tokens[0]);
-            ny = tools::to_int32(tokens[1]);
-        } else if (lines == 2) {
-            if (tokens.size() != 4) return format_error(path);
-            x0 = tools::to_double(tokens[0]);
-            y0 = tools::to_double(tokens[1]);
-            x1 = tools::to_double(tokens[2]);
-        } else {
-            for (const char* t : tokens) values.push_back(static_cast<float>(tools::to_double(t)));
-        }
+    if (lines >= 1) {
+        if (text.line1.size() != 2) return format_error(path);
+        nx = formats::to_int32(text.line1[0].c_str());
+        ny = formats::to_int32(text.line1[1].c_str());
     }
-    in.close();
+    if (lines >= 2) {
+        if (text.line2.size() != 4) return format_error(path);
+        x0 = formats::to_double(text.line2[0].c_str());
+        y0 = formats::to_double(text.line2[1].c_str());
+        x1 = formats::to_double(text.line2[2].c_str());
+    }
     if (lines < 2 || nx <= 0 || ny <= 0) return format_error(path, sizes(nx, ny));
     org_x = x0;
     org_y = y0;
@@ -147,7 +144,7 @@ void Region::MakeDouble() {
 
 bool Region::Write2dASCIIFile(const std::string& path) {
     std::printf("\n>>>>>>>>>>>>>>>>>> Output:%s\n", path.c_str());
-    tools::AsciiGridWriter out(tools::AsciiGridWriter::RowEnd::LineFeed);
+    formats::AsciiGridWriter out(formats::AsciiGridWriter::RowEnd::LineFeed);
     if (out.open(path)) {
         out.write_header(nx, ny, org_x, org_y, dx);
         for (int32_t j = 0; j < ny; ++j) {

@@ -14,6 +14,7 @@
 
 #include "codes.h"
 #include "error_report.h"
+#include "file.h"
 
 namespace {
 
@@ -41,10 +42,7 @@ constexpr tools::CodeMessage kCodes[] = {
 
 constexpr std::size_t kNameBytes = 32;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = formats::FilePtr;
 
 template <class T>
 bool read_value(std::FILE* f, T& v) {
@@ -118,17 +116,17 @@ int main(int argc, char** argv) {
     }
     const bool depth_kind = type == "D";
     try {
-        File in(std::fopen(argv[2], "rb"));
+        File in = formats::open_file(argv[2], "rb");
         if (!in) throw 1;
         // The counts are checked against the file's size before any output exists.
         int32_t stations = 0, times = 0;
         if (!read_value(in.get(), stations) || !read_value(in.get(), times)) throw 1;
         if (!size_matches(in.get(), stations, times, depth_kind)) throw 1;
 
-        File out(std::fopen(argv[3], "w"));
+        File out = formats::open_file(argv[3], "w");
         if (!out) throw 2;
         convert(in.get(), out.get(), stations, times, depth_kind);
-        if (std::fclose(out.release()) != 0) throw 2;
+        if (!formats::close_file(out)) throw 2;
     } catch (int code) {
         return tools::report_error_code(code, kCodes);
     }

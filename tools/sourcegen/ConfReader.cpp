@@ -13,13 +13,13 @@ namespace {
 // "#" or holds no token stops the reading: no later line takes its place.
 class ItemReader {
 public:
-    explicit ItemReader(tools::LineReader& in) : in_(in) {}
+    explicit ItemReader(formats::LineReader& in) : in_(in) {}
 
     // The value line of the next item, or false when it has no value.
     bool line(std::string& value) {
         std::string comment;
         if (!in_.next(comment) || !in_.next(value)) return false;
-        return !tools::is_comment(value);
+        return !formats::is_comment(value);
     }
 
     // The first token of the next item's value line, echoed on its own line.
@@ -35,7 +35,7 @@ public:
 
 private:
     static constexpr const char* kSeparators = " \t\r\n";
-    tools::LineReader& in_;
+    formats::LineReader& in_;
 };
 
 void format_error(const std::string& detail) {
@@ -49,7 +49,7 @@ void format_error(const std::string& detail) {
 }  // namespace
 
 bool ConfReader::readParam() {
-    tools::LineReader in(std::string::npos);
+    formats::LineReader in(std::string::npos);
     if (!in.open(confFile)) {
         tools::print_error_block({"ERROR:PARAMETER FILE IS INCONSISTENCY",
                                   "  ERROR-DETAIL:Abnormal action at Reading Parameter File Method."});
@@ -68,29 +68,29 @@ bool ConfReader::readParam() {
         {2, "Deformation Tolerance"}, {8, "Linear Wave Height[m]"}, {9, "Linear Wave Width"}};
     for (const auto& [k, item] : reals) {
         double value = 0.0;
-        if (!tools::to_finite_double(g[k].c_str(), value))
+        if (!formats::to_finite_double(g[k].c_str(), value))
             return format_error(confFile + ", item \"" + item + "\": not a finite number > " + g[k]), false;
     }
-    tolerance = tools::to_double(g[2].c_str());
-    horizontalFlag = tools::to_int32(g[3].c_str());
-    hydraulicFilterFlag = tools::to_int32(g[4].c_str());
-    faults.push_back({tools::to_int32(g[5].c_str()), g[6]});
-    linear.type = tools::to_int32(g[7].c_str());
-    linear.height = tools::to_double(g[8].c_str());
-    linear.width = tools::to_double(g[9].c_str());
+    tolerance = formats::to_double(g[2].c_str());
+    horizontalFlag = formats::to_int32(g[3].c_str());
+    hydraulicFilterFlag = formats::to_int32(g[4].c_str());
+    faults.push_back({formats::to_int32(g[5].c_str()), g[6]});
+    linear.type = formats::to_int32(g[7].c_str());
+    linear.height = formats::to_double(g[8].c_str());
+    linear.width = formats::to_double(g[9].c_str());
 
     std::string count_line;
     if (!items.line(count_line)) return format_error(""), false;
-    const long count = tools::to_long(count_line.c_str());
+    const long count = formats::to_long(count_line.c_str());
     for (long n = 0; n < count; ++n) {
         std::string v[5];
         for (auto& item : v)
             if (!items.token(item)) return format_error(""), false;
         PARAM_REGION r;
-        r.regionNo = tools::to_int32(v[0].c_str());
+        r.regionNo = formats::to_int32(v[0].c_str());
         r.regionName = v[1];
-        r.baseRegionNo = tools::to_int32(v[2].c_str());
-        r.coordType = tools::to_int32(v[3].c_str());
+        r.baseRegionNo = formats::to_int32(v[2].c_str());
+        r.coordType = formats::to_int32(v[3].c_str());
         r.topographyFile = v[4];
         regions.emplace(r.regionNo, r);  // a repeated number keeps the first block
     }

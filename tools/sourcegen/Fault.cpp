@@ -80,7 +80,7 @@ Radii near_far_radii(float alpha, double tolerance, std::size_t n, float L, floa
 
 bool Fault::ReadFile() {
     std::printf("\n>>>>>>>>>>>>>>>>>> Fault Input:%s\n", fileName.c_str());
-    tools::LineReader in(std::string::npos);
+    formats::LineReader in(std::string::npos);
     if (!in.open(fileName)) {
         read_error({"  ERROR-DETAIL:Can not open file.",
                     "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."});
@@ -89,7 +89,7 @@ bool Fault::ReadFile() {
     std::string line;
     std::vector<const char*> tok;
     while (in.next_data(line)) {
-        tools::split_tokens(line, tok);
+        formats::split_tokens(line, tok);
         FAULT_PARAM p;
         if (!tools::read_fault_line(tok, p)) {
             read_error({"  ERROR-DETAIL:You should check the Format of Fault File."});
@@ -97,7 +97,7 @@ bool Fault::ReadFile() {
         }
         if (const std::size_t bad = tools::non_finite_fault_column(p)) {
             read_error({"  ERROR-DETAIL:You should check the Format of Fault File.",
-                        tools::not_finite_detail(fileName, in.line_number(), bad, tok[bad - 1])});
+                        formats::not_finite_detail(fileName, in.line_number(), bad, tok[bad - 1])});
             return false;
         }
         params.push_back(p);

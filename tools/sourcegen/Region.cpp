@@ -11,10 +11,11 @@
 #include <system_error>
 
 #include "error_report.h"
-#include "grid_ascii_reader.h"
+#include "grid_ascii.h"
 #include "grid_binary.h"
 #include "text_input.h"
-#include "window_grid.h"
+#include "time_window_list.h"
+#include "file.h"
 
 namespace sourcegen {
 
@@ -55,7 +56,7 @@ void write_error(const std::string& path, std::string_view what) {
 
 // A time as the list file holds it: six decimals left-aligned in 16 columns.
 // Empty when it does not fit the solver's 16-column field.
-std::string list_time(double t) { return tools::window_time_field(t); }
+std::string list_time(double t) { return formats::window_time_field(t); }
 
 }  // namespace
 
@@ -96,23 +97,28 @@ void count_mismatch(const std::string& file, long long values, long long nx, lon
                                "  ERROR-DETAIL:          NX > " + str(nx), "  ERROR-DETAIL:          NY > " + str(ny)});
 }
 
+void not_finite(const std::string& file) {
+    region_error(kReadMethod, {"  ERROR-DETAIL:A value is not a finite number (NaN or infinity).",
+                               "  ERROR-DETAIL:Region File > " + file});
+}
+
 }  // namespace
 
 bool Region::ReadBinary() {
-    tools::BinaryGridReader in;
-    const auto status = in.open(fileName);
-    if (status == tools::BinaryGridReader::Status::OpenFailed) {
+    formats::BinaryGridReader in;
+    const auto status = in.open(fileName, 1, formats::GridValues::FiniteOnly);
+    if (status == formats::BinaryGridReader::Status::OpenFailed) {
         open_failed(fileName);
         return false;
     }
     std::printf(">>>> Read Binary File\n");
-    const tools::GridHeader& h = in.header();
-    if (status != tools::BinaryGridReader::Status::Ok) {
+    const formats::GridHeader& h = in.header();
+    if (status != formats::BinaryGridReader::Status::Ok) {
         // A count of zero or less, or fewer values than the header announces.
         std::error_code ec;
         const auto bytes = std::filesystem::file_size(fileName, ec);
         const long long values =
-            (ec || bytes < tools::kGridHeaderBytes) ? 0 : static_cast<long long>((bytes - tools::kGridHeaderBytes) / 4);
+            (ec || bytes < formats::kGridHeaderBytes) ? 0 : static_cast<long long>((bytes - formats::kGridHeaderBytes) / 4);
         count_mismatch(fileName, values, h.nx, h.ny);
         return false;
     }
@@ -127,7 +133,12 @@ bool Region::ReadBinary() {
     valMax = -std::numeric_limits<float>::infinity();
     valMin = std::numeric_limits<float>::infinity();
     for (std::size_t iy = 0; iy < uny; ++iy) {
-        if (!in.read_row(row.data())) {
+        const auto read = in.read_row(row.data());
+        if (read == formats::BinaryGridReader::Status::NonFinite) {
+            not_finite(fileName);
+            return false;
+        }
+        if (read != formats::BinaryGridReader::Status::Ok) {
             count_mismatch(fileName, static_cast<long long>(iy * unx), nx, ny);
             return false;
         }
@@ -142,8 +153,14 @@ bool Region::ReadBinary() {
 }
 
 bool Region::ReadAscii() {
-    tools::AsciiGridText text;
-    if (!tools::read_ascii_grid_text(fileName, text)) {
+    formats::AsciiGridText text;
+    std::vector<float> cells;
+    formats::AsciiGridOptions options;
+    options.values = formats::GridValues::FiniteOnly;
+    const auto status = formats::read_ascii_grid(fileName, options, text, [&](const char* token, std::size_t) {
+        cells.push_back(static_cast<float>(formats::to_double(token)));
+    });
+    if (status == formats::AsciiGridStatus::OpenFailed) {
         open_failed(fileName);
         return false;
     }
@@ -152,12 +169,16 @@ bool Region::ReadAscii() {
                                    "  ERROR-DETAIL:Region File > " + fileName});
         return false;
     }
-    const long cols = tools::to_long(text.line1[0].c_str());
-    const long rows = tools::to_long(text.line1[1].c_str());
-    org_x = tools::to_double(text.line2[0].c_str());
-    org_y = tools::to_double(text.line2[1].c_str());
-    x_max = tools::to_double(text.line2[2].c_str());
-    y_max = tools::to_double(text.line2[3].c_str());
+    if (status == formats::AsciiGridStatus::NonFinite) {
+        not_finite(fileName);
+        return false;
+    }
+    const long cols = formats::to_long(text.line1[0].c_str());
+    const long rows = formats::to_long(text.line1[1].c_str());
+    org_x = formats::to_double(text.line2[0].c_str());
+    org_y = formats::to_double(text.line2[1].c_str());
+    x_max = formats::to_double(text.line2[2].c_str());
+    y_max = formats::to_double(text.line2[3].c_str());
     dx = static_cast<float>((x_max - org_x) / static_cast<double>(cols - 1));
     dy = static_cast<float>((y_max - org_y) / static_cast<double>(rows - 1));
     if (dx != dy) {
@@ -167,7 +188,7 @@ bool Region::ReadAscii() {
              "  ERROR-DETAIL:          DX > " + str(dx), "  ERROR-DETAIL:          DY > " + str(dy)});
         return false;
     }
-    const long long values = static_cast<long long>(text.values.size());
+    const long long values = static_cast<long long>(cells.size());
     const bool sizes_ok = cols > 0 && rows > 0 && cols <= INT_MAX && rows <= INT_MAX &&
                           static_cast<long long>(cols) * static_cast<long long>(rows) == values;
     if (!sizes_ok) {
@@ -177,10 +198,10 @@ bool Region::ReadAscii() {
     nx = static_cast<int>(cols);
     ny = static_cast<int>(rows);
     dataNum = values;
-    const auto [lo, hi] = std::minmax_element(text.values.begin(), text.values.end());
+    const auto [lo, hi] = std::minmax_element(cells.begin(), cells.end());
     valMin = *lo;
     valMax = *hi;
-    StoreTransposed(text.values);
+    StoreTransposed(cells);
     return true;
 }
 
@@ -205,10 +226,10 @@ void Region::InitWindows(std::size_t count) {
 }
 
 std::vector<std::string> Region::WindowPaths(const std::string& dir, const DynamicParam& list) const {
-    std::vector<tools::WindowKey> keys;
+    std::vector<formats::WindowKey> keys;
     keys.reserve(list.params.size());
     for (const DYNAMIC_PARAM& w : list.params) keys.push_back({w.validTime, w.order});
-    return tools::window_grid_paths(dir, tag, name, keys);
+    return formats::window_grid_paths(dir, tag, name, keys);
 }
 
 bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) const {
@@ -230,10 +251,10 @@ bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) c
     }
     const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
     std::vector<float> row(unx);
-    const tools::GridHeader header{org_x, org_y, nx, ny, dx};
+    const formats::GridHeader header{org_x, org_y, nx, ny, dx};
     for (std::size_t k = 0; k < paths.size(); ++k) {
         std::printf(">>>>>>>>>>>>>>>>>> Write File : %s\n", paths[k].c_str());
-        tools::BinaryGridWriter out;
+        formats::BinaryGridWriter out;
         if (!out.open(paths[k], header)) {
             write_error(paths[k], "Can not open file.");
             return false;
@@ -249,17 +270,18 @@ bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) c
         }
     }
     const std::string listPath = dir + "/" + tag + "_" + name + ".txt";
-    std::FILE* f = std::fopen(listPath.c_str(), "w");
+    formats::FilePtr f = formats::open_file(listPath, "w");
     if (!f) {
         write_error(listPath, "Can not open file.");
         return false;
     }
     bool ok = true;
-    for (std::size_t k = 0; k < paths.size(); ++k)
-        ok = std::fprintf(f, "%-16f%-16f%s\n", list.params[k].validTime, list.params[k].riseTime, paths[k].c_str()) >
-                 0 &&
-             ok;
-    ok = (std::fclose(f) == 0) && ok;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string line = formats::window_list_line(list_time(list.params[k].validTime),
+                                                           list_time(list.params[k].riseTime), paths[k]);
+        ok = std::fputs(line.c_str(), f.get()) >= 0 && ok;
+    }
+    ok = formats::close_file(f) && ok;
     if (!ok) {
         write_error(listPath, "Can not write file.");
         return false;

@@ -1,7 +1,10 @@
 // Reading 2D Binary grids into region arrays, with and without the sponge band.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "console/error.h"
@@ -20,10 +23,24 @@ struct Read {
     std::vector<float> values;  // 1-based: entry 0 unused
 };
 
+// The region record as the CalcParameter reader leaves it: the size, origin
+// and cell size of the region's topography file.
+void set_region(Solver& s, int region, int nx, int ny, double x0 = 0.0, double y0 = 0.0, float cell = 1.0f) {
+    s.param.na = region;
+    s.param.regions.resize(static_cast<size_t>(region));
+    region_param& rp = s.param.region(region);
+    rp.inum = nx;
+    rp.jnum = ny;
+    rp.origin = {x0, y0};
+    rp.dxy = cell;
+}
+
 Read read_real(const std::string& file, int region, int cnum, int nval, int inum, int jnum, int sponge) {
     std::ostringstream out;
     Solver s(out);
     s.common.is_valid_sponge = sponge;
+    const int band = sponge == 1 && region == 1 ? 50 : 0;
+    set_region(s, region, inum - 2 * band, jnum - 2 * band);
     Read r;
     r.values.assign(static_cast<size_t>(nval) * cnum + 1, -1.0f);
     try {
@@ -37,19 +54,95 @@ Read read_real(const std::string& file, int region, int cnum, int nval, int inum
 
 }  // namespace
 
-TEST(Bin2d, ValuesInFileOrderWhateverTheHeader) {
+TEST(Bin2d, ValuesInFileOrder) {
     TempDir t;
-    // The header says 9 x 9 at another origin; the region's size decides.
-    testsupport::write_grid(t / "g.bin", -5.0, 7.0, 9, 9, 3.0f, {1, 2, 3, 4, 5, 6});
+    testsupport::write_grid(t / "g.bin", 0.0, 0.0, 3, 2, 1.0f, {1, 2, 3, 4, 5, 6});
     Read r = read_real((t / "g.bin").string(), 2, 6, 1, 3, 2, 1);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.values, (std::vector<float>{-1, 1, 2, 3, 4, 5, 6}));
+}
+
+// Another region's grid given by mistake: its header tells, and the run stops
+// instead of reading its values onto the wrong cells.
+TEST(Bin2d, GridOfAnotherRegionIsRefused) {
+    TempDir t;
+    const std::string name = (t / "g.bin").string();
+    struct Case {
+        const char* what;
+        double x0, y0;
+        int32_t nx, ny;
+        float cell;
+        bool fits;
+    } cases[] = {
+        {"same region", 1.0e6, -2.0e6, 3, 2, 10.0f, true},
+        {"origin off by float rounding", 1.0e6 + 0.1, -2.0e6 - 0.1, 3, 2, 10.0f, true},
+        {"cell size off by one ulp", 1.0e6, -2.0e6, 3, 2, std::nextafter(10.0f, 11.0f), true},
+        {"more columns", 1.0e6, -2.0e6, 4, 2, 10.0f, false},
+        {"fewer rows", 1.0e6, -2.0e6, 3, 1, 10.0f, false},
+        {"rows and columns swapped", 1.0e6, -2.0e6, 2, 3, 10.0f, false},
+        {"origin one cell east", 1.0e6 + 10.0, -2.0e6, 3, 2, 10.0f, false},
+        {"origin a metre north", 1.0e6, -2.0e6 + 1.0, 3, 2, 10.0f, false},
+        {"finer cells", 1.0e6, -2.0e6, 3, 2, 3.3333333f, false},
+    };
+    for (const Case& c : cases) {
+        // Enough values for the region whatever the header says.
+        testsupport::write_grid(t / "g.bin", c.x0, c.y0, c.nx, c.ny, c.cell, std::vector<float>(12, 4.0f));
+        std::ostringstream out;
+        Solver s(out);
+        set_region(s, 2, 3, 2, 1.0e6, -2.0e6, 10.0f);
+        std::vector<float> dest(7, -1.0f);
+        int status = 0;
+        try {
+            read_bin2d_real(s, 2, name, 6, 1, 3, 2, 6, dest.data(), "lm");
+        } catch (const SolverExit& e) {
+            status = e.status;
+        }
+        if (c.fits) {
+            EXPECT_EQ(status, 0) << c.what << "\n" << out.str();
+            EXPECT_EQ(dest, (std::vector<float>{-1, 4, 4, 4, 4, 4, 4})) << c.what;
+        } else {
+            EXPECT_EQ(status, 1) << c.what;
+            EXPECT_EQ(out.str(), "Fiald to read: " + name + "\n Error Code: 101\n") << c.what;
+        }
+    }
+}
+
+TEST(Bin2d, NonFiniteValuesAreRefusedNamingTheFile) {
+    TempDir t;
+    const std::string name = (t / "g.bin").string();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value;
+        int region, sponge;
+    } cases[] = {{nan, 2, 0}, {-inf, 2, 0}, {inf, 1, 1}, {-nan, 1, 1}};
+    for (const Case& c : cases) {
+        testsupport::write_grid(t / "g.bin", 0, 0, 2, 1, 1.0f, {0.5f, c.value});
+        const int band = c.sponge == 1 ? 100 : 0;
+        Read r = read_real(name, c.region, (2 + band) * (1 + band), 1, 2 + band, 1 + band, c.sponge);
+        EXPECT_EQ(r.status, 1) << c.value;
+        EXPECT_EQ(r.out, "Fiald to read: " + name + "\n Error Code: 101\n") << c.value;
+    }
+    // The largest floats and the no-data value are numbers like any other.
+    testsupport::write_grid(t / "g.bin", 0, 0, 2, 1, 1.0f, {-9999.0f, std::numeric_limits<float>::max()});
+    EXPECT_EQ(read_real(name, 2, 2, 1, 2, 1, 0).status, 0);
+}
+
+TEST(Bin2d, DirectoryIsAnOpenFailure) {
+    TempDir t;
+    std::filesystem::create_directory(t / "tpg.bin");
+    Read r = read_real((t / "tpg.bin").string(), 2, 6, 1, 3, 2, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Fiald to open: " + (t / "tpg.bin").string() + "\n Error Code: 101\n");
 }
 
 TEST(Bin2d, ShortFileMissingFileAndExtraBytes) {
     TempDir t;
     testsupport::write_grid(t / "g.bin", 0, 0, 3, 2, 1.0f, {1, 2, 3, 4, 5, 6});
     Read short_read = read_real((t / "g.bin").string(), 2, 8, 1, 4, 2, 0);
+    testsupport::write_grid(t / "five.bin", 0, 0, 3, 2, 1.0f, {1, 2, 3, 4, 5});
+    Read five = read_real((t / "five.bin").string(), 2, 6, 1, 3, 2, 0);
+    EXPECT_EQ(five.status, 1);
+    EXPECT_EQ(five.out, "Fiald to read: " + (t / "five.bin").string() + "\n Error Code: 101\n");
     EXPECT_EQ(short_read.status, 1);
     EXPECT_EQ(short_read.out, "Fiald to read: " + (t / "g.bin").string() + "\n Error Code: 101\n");
 
@@ -92,6 +185,7 @@ TEST(Bin2d, TwoFaceGridInBandKeepsPairs) {
     std::ostringstream out;
     Solver s(out);
     s.common.is_valid_sponge = 1;
+    set_region(s, 1, 2, 1);
     const int inum = 102, jnum = 101, cnum = inum * jnum;
     std::vector<int32_t> ir(2 * static_cast<size_t>(cnum) + 1, -1);
     read_bin2d_int(s, 1, (t / "ir.bin").string(), cnum, 2, inum, jnum, ir.data(), "ir");

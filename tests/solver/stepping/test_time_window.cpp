@@ -24,6 +24,11 @@ struct OneRegion {
         testsupport::write_grid(dir / "g.bin", 0.0, 0.0, 2, 1, 10.0f, {1.0f, 1.0f});
         s.ts.na = 1;
         s.ts.regions.resize(1);
+        s.param.na = 1;
+        s.param.regions.resize(1);
+        s.param.region(1).inum = 2;
+        s.param.region(1).jnum = 1;
+        s.param.region(1).dxy = 10.0f;
         auto& rs = s.ts.region(1);
         rs.inum = rs.iend = 2;
         rs.jnum = rs.jend = 1;

@@ -1,8 +1,9 @@
 #include "grid_binary.h"
 
+#include <cmath>
 #include <cstring>
 
-namespace tools {
+namespace formats {
 
 namespace {
 
@@ -14,15 +15,6 @@ void put(unsigned char*& p, const void* v, std::size_t n) {
 void get(const unsigned char*& p, void* v, std::size_t n) {
     std::memcpy(v, p, n);
     p += n;
-}
-
-// Size of the file behind f in bytes, or -1 when it cannot be told.
-long long file_size(std::FILE* f) {
-    long here = std::ftell(f);
-    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
-    long end = std::ftell(f);
-    if (std::fseek(f, here, SEEK_SET) != 0) return -1;
-    return end;
 }
 
 }  // namespace
@@ -39,46 +31,45 @@ bool read_grid_header(std::FILE* f, GridHeader& header) {
     return true;
 }
 
-BinaryGridReader::~BinaryGridReader() { close(); }
-
-void BinaryGridReader::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
-
-BinaryGridReader::Status BinaryGridReader::open(const std::string& path, int values_per_cell) {
-    close();
+BinaryGridReader::Status BinaryGridReader::open(const std::string& path, int values_per_cell, GridValues values) {
     header_ = GridHeader{};
     row_values_ = 0;
-    file_ = std::fopen(path.c_str(), "rb");
+    values_ = values;
+    file_ = open_file(path, "rb");
     if (!file_) return Status::OpenFailed;
+    file_bytes_ = file_size(file_.get());
 
-    if (!read_grid_header(file_, header_)) return Status::BadHeader;
+    if (!read_grid_header(file_.get(), header_)) return Status::BadHeader;
     if (header_.nx <= 0 || header_.ny <= 0) return Status::BadHeader;
 
     row_values_ = static_cast<std::size_t>(header_.nx) * static_cast<std::size_t>(values_per_cell);
     // 128 bits: the product of two 31-bit counts and 4 bytes overflows 64.
     const __int128 need = static_cast<__int128>(kGridHeaderBytes) +
                           static_cast<__int128>(4) * static_cast<__int128>(row_values_) * header_.ny;
-    const long long have = file_size(file_);
-    if (have >= 0 && have < need) return Status::Truncated;
+    if (file_bytes_ >= 0 && file_bytes_ < need) return Status::Truncated;
     return Status::Ok;
 }
 
 bool BinaryGridReader::read_bytes(void* out, std::size_t bytes) {
-    return file_ && std::fread(out, 1, bytes, file_) == bytes;
+    return file_ && std::fread(out, 1, bytes, file_.get()) == bytes;
 }
 
-bool BinaryGridReader::read_row(float* out) { return read_bytes(out, row_values_ * sizeof(float)); }
+BinaryGridReader::Status BinaryGridReader::read_values(float* out, std::size_t count) {
+    if (!read_bytes(out, count * sizeof(float))) return Status::Truncated;
+    if (values_ == GridValues::FiniteOnly)
+        for (std::size_t k = 0; k < count; ++k)
+            if (!std::isfinite(out[k])) return Status::NonFinite;
+    return Status::Ok;
+}
 
-bool BinaryGridReader::read_row(int32_t* out) { return read_bytes(out, row_values_ * sizeof(int32_t)); }
-
-BinaryGridWriter::~BinaryGridWriter() { close(); }
+BinaryGridReader::Status BinaryGridReader::read_values(int32_t* out, std::size_t count) {
+    return read_bytes(out, count * sizeof(int32_t)) ? Status::Ok : Status::Truncated;
+}
 
 bool BinaryGridWriter::open(const std::string& path, const GridHeader& header) {
     close();
     ok_ = true;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = open_file(path, "wb");
     if (!file_) return false;
     unsigned char raw[kGridHeaderBytes];
     unsigned char* p = raw;
@@ -87,25 +78,24 @@ bool BinaryGridWriter::open(const std::string& path, const GridHeader& header) {
     put(p, &header.nx, 4);
     put(p, &header.ny, 4);
     put(p, &header.cell, 4);
-    ok_ = std::fwrite(raw, 1, sizeof raw, file_) == sizeof raw;
+    ok_ = std::fwrite(raw, 1, sizeof raw, file_.get()) == sizeof raw;
     return ok_;
 }
 
 bool BinaryGridWriter::write(const float* values, std::size_t count) {
-    ok_ = ok_ && file_ && std::fwrite(values, sizeof(float), count, file_) == count;
+    ok_ = ok_ && file_ && std::fwrite(values, sizeof(float), count, file_.get()) == count;
     return ok_;
 }
 
 bool BinaryGridWriter::write(const int32_t* values, std::size_t count) {
-    ok_ = ok_ && file_ && std::fwrite(values, sizeof(int32_t), count, file_) == count;
+    ok_ = ok_ && file_ && std::fwrite(values, sizeof(int32_t), count, file_.get()) == count;
     return ok_;
 }
 
 bool BinaryGridWriter::close() {
     if (!file_) return ok_;
-    ok_ = (std::fclose(file_) == 0) && ok_;
-    file_ = nullptr;
+    ok_ = close_file(file_) && ok_;
     return ok_;
 }
 
-}  // namespace tools
+}  // namespace formats

@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::string> tokens_of(std::string line) {
     std::vector<const char*> t;
-    tools::split_tokens(line, t);
+    formats::split_tokens(line, t);
     return {t.begin(), t.end()};
 }
 
@@ -42,10 +42,10 @@ TEST(Numbers, AtolAndStrtodSemantics) {
         {"+0.5x", 0, 0.5},  {"  7", 7, 7.0},  {"1.5e", 1, 1.5}, {"-05", -5, -5.0}, {"3,5", 3, 3.0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tools::to_long(c.text), c.l) << c.text;
-        EXPECT_DOUBLE_EQ(tools::to_double(c.text), c.d) << c.text;
+        EXPECT_EQ(formats::to_long(c.text), c.l) << c.text;
+        EXPECT_DOUBLE_EQ(formats::to_double(c.text), c.d) << c.text;
     }
-    EXPECT_EQ(tools::to_int32("4294967297"), 1);  // atol then narrowed to 32 bits
+    EXPECT_EQ(formats::to_int32("4294967297"), 1);  // atol then narrowed to 32 bits
 }
 
 // Every spelling strtod turns into NaN or an infinity is refused; the
@@ -73,14 +73,14 @@ TEST(Numbers, OnlyFiniteRealsPass) {
     };
     for (const Case& c : cases) {
         double v = -1.0;
-        EXPECT_EQ(tools::to_finite_double(c.text, v), c.finite) << c.text;
+        EXPECT_EQ(formats::to_finite_double(c.text, v), c.finite) << c.text;
         if (c.finite) {
             EXPECT_EQ(v, c.value) << c.text;
         }
     }
-    EXPECT_EQ(tools::not_finite_detail("f.txt", 3, 2, "nan\r\n"),
+    EXPECT_EQ(formats::not_finite_detail("f.txt", 3, 2, "nan\r\n"),
               "  ERROR-DETAIL:f.txt, line 3, column 2: not a finite number > nan");
-    EXPECT_EQ(tools::not_finite_detail("f.txt", 7, 0, "inf"),
+    EXPECT_EQ(formats::not_finite_detail("f.txt", 7, 0, "inf"),
               "  ERROR-DETAIL:f.txt, line 7: not a finite number > inf");
 }
 
@@ -114,20 +114,20 @@ TEST(FaultLine, NonFiniteColumnIsNamed) {
 
 TEST(BlankBeforeMinus, MinusAlwaysStartsANumber) {
     std::string line = "12.5-3.0 1.0e-05\n";
-    tools::blank_before_minus(line);
+    formats::blank_before_minus(line);
     EXPECT_EQ(line, "12.5 -3.0 1.0e -05\n");
     std::vector<const char*> t;
-    tools::split_tokens(line, t);
+    formats::split_tokens(line, t);
     ASSERT_EQ(t.size(), 4u);
-    EXPECT_EQ(tools::to_double(t[1]), -3.0);
-    EXPECT_EQ(tools::to_double(t[2]), 1.0);
-    EXPECT_EQ(tools::to_double(t[3]), -5.0);
+    EXPECT_EQ(formats::to_double(t[1]), -3.0);
+    EXPECT_EQ(formats::to_double(t[2]), 1.0);
+    EXPECT_EQ(formats::to_double(t[3]), -5.0);
 }
 
 TEST(LineReader, PiecesLikeFgetsAndSkipsComments) {
     testsupport::TempDir dir;
     testsupport::write_file(dir / "in.txt", "# comment\nabcdefghij\n#x\n\nlast");
-    tools::LineReader in(5);  // pieces of at most 4 characters
+    formats::LineReader in(5);  // pieces of at most 4 characters
     ASSERT_TRUE(in.open((dir / "in.txt").string()));
     std::vector<std::string> pieces;
     std::string line;
@@ -139,7 +139,7 @@ TEST(LineReader, PiecesLikeFgetsAndSkipsComments) {
 }
 
 TEST(LineReader, MissingFileDoesNotOpen) {
-    tools::LineReader in;
+    formats::LineReader in;
     EXPECT_FALSE(in.open("/nonexistent/dir/file.txt"));
     std::string line;
     EXPECT_FALSE(in.next(line));

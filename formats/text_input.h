@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tools {
+#include "file.h"
+
+namespace formats {
 
 // Line buffer lengths of the readers: grid readers and the others.
 inline constexpr std::size_t kGridLineBuffer = 8191;
@@ -28,11 +30,9 @@ inline constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
 class LineReader {
 public:
     explicit LineReader(std::size_t buffer_len = kGridLineBuffer);
-    ~LineReader();
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
 
-    bool open(const std::string& path);  // false when the file cannot be opened
+    // False when the file cannot be opened or the path names a directory.
+    bool open(const std::string& path);
     void close();
     // Next piece, line feed included; false at the end of the file.
     bool next(std::string& line);
@@ -43,7 +43,7 @@ public:
     std::size_t line_number() const { return pieces_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    FilePtr file_;
     std::size_t limit_;
     std::size_t pieces_ = 0;
 };
@@ -71,4 +71,4 @@ bool to_finite_double(const char* token, double& value);
 // named), the token without its line end.
 std::string not_finite_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view token);
 
-}  // namespace tools
+}  // namespace formats

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <string>
 
-namespace tools {
+#include "file.h"
+
+namespace formats {
 
 static_assert(std::endian::native == std::endian::little,
               "2D Binary files are read and written in the machine's byte order");
@@ -32,53 +34,57 @@ struct GridHeader {
 // The values are not checked.
 bool read_grid_header(std::FILE* f, GridHeader& header);
 
-// Reads a 2D Binary file one row at a time.
+// Which real values a reader accepts. Input grids (topography, land map,
+// deformation...) must hold finite numbers: one NaN spreads through every
+// result. Result grids may hold whatever the solver wrote.
+enum class GridValues { Any, FiniteOnly };
+
+// Reads a 2D Binary file row by row or in one piece.
 //
 // open() reads the header and refuses a file whose header cannot be used:
 // a column or row count that is zero or negative, or a file too short to
-// hold the header and the values it announces. A longer file is accepted;
-// the bytes past the announced values are not read.
+// hold the header and the values it announces (told from the file's size
+// when it has one; a pipe is checked as it is read). A longer file is
+// accepted; the bytes past the announced values are not read.
 class BinaryGridReader {
 public:
     enum class Status {
         Ok,
-        OpenFailed,  // the file cannot be opened
+        OpenFailed,  // the file cannot be opened, or the path names a directory
         BadHeader,   // short header, or a count of zero or less
         Truncated,   // shorter than the header promises
+        NonFinite,   // a NaN or infinite value where only finite ones are accepted
     };
 
-    BinaryGridReader() = default;
-    ~BinaryGridReader();
-    BinaryGridReader(const BinaryGridReader&) = delete;
-    BinaryGridReader& operator=(const BinaryGridReader&) = delete;
-
     // values_per_cell: 1 for ordinary grids, 2 for two-face grids.
-    Status open(const std::string& path, int values_per_cell = 1);
+    Status open(const std::string& path, int values_per_cell = 1, GridValues values = GridValues::Any);
     const GridHeader& header() const { return header_; }
     // Values in one file row: nx * values_per_cell.
     std::size_t row_values() const { return row_values_; }
+    // Size of the whole file in bytes; -1 when it cannot be told (a pipe).
+    long long file_bytes() const { return file_bytes_; }
 
-    // Reads the next row into out (row_values() elements); false on a short read.
-    bool read_row(float* out);
-    bool read_row(int32_t* out);
-    void close();
+    // Reads the next row into out (row_values() elements).
+    Status read_row(float* out) { return read_values(out, row_values_); }
+    Status read_row(int32_t* out) { return read_values(out, row_values_); }
+    // Reads the next count values in file order.
+    Status read_values(float* out, std::size_t count);
+    Status read_values(int32_t* out, std::size_t count);
+    void close() { file_.reset(); }
 
 private:
     bool read_bytes(void* out, std::size_t bytes);
-    std::FILE* file_ = nullptr;
+    FilePtr file_;
     GridHeader header_;
     std::size_t row_values_ = 0;
+    long long file_bytes_ = -1;
+    GridValues values_ = GridValues::Any;
 };
 
 // Writes a 2D Binary file: open() writes the header, then the caller writes
 // the rows (any number of values per call, in file order).
 class BinaryGridWriter {
 public:
-    BinaryGridWriter() = default;
-    ~BinaryGridWriter();
-    BinaryGridWriter(const BinaryGridWriter&) = delete;
-    BinaryGridWriter& operator=(const BinaryGridWriter&) = delete;
-
     // Creates or replaces the file and writes the header; false when it cannot.
     bool open(const std::string& path, const GridHeader& header);
     bool write(const float* values, std::size_t count);
@@ -87,8 +93,8 @@ public:
     bool close();
 
 private:
-    std::FILE* file_ = nullptr;
+    FilePtr file_;
     bool ok_ = true;
 };
 
-}  // namespace tools
+}  // namespace formats

@@ -3,29 +3,23 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace tools {
+namespace formats {
 
 LineReader::LineReader(std::size_t buffer_len) : limit_(buffer_len > 1 ? buffer_len - 1 : 1) {}
 
-LineReader::~LineReader() { close(); }
-
 bool LineReader::open(const std::string& path) {
-    close();
     pieces_ = 0;
-    file_ = std::fopen(path.c_str(), "r");
+    file_ = open_file(path, "r");
     return file_ != nullptr;
 }
 
-void LineReader::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
+void LineReader::close() { file_.reset(); }
 
 bool LineReader::next(std::string& line) {
     line.clear();
     if (!file_) return false;
     while (line.size() < limit_) {
-        int c = std::getc(file_);
+        int c = std::getc(file_.get());
         if (c == EOF) break;
         line.push_back(static_cast<char>(c));
         if (c == '\n') break;
@@ -85,4 +79,4 @@ bool to_finite_double(const char* token, double& value) {
     return std::isfinite(value);
 }
 
-}  // namespace tools
+}  // namespace formats
