@@ -29,7 +29,7 @@ std::string window_time_field(double seconds) {
     char buf[512];
     const int n = std::snprintf(buf, sizeof buf, "%-16f", seconds);
     return (n > 0 && n <= static_cast<int>(kWindowTimeWidth)) ? std::string(buf, static_cast<std::size_t>(n))
-                                                               : std::string();
+                                                              : std::string();
 }
 
 std::vector<std::string> window_grid_paths(const std::string& dir, const std::string& tag, const std::string& region,

@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "console/console.h"
-#include "file.h"
-#include "time_window_list.h"
 #include "console/error.h"
+#include "file.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
+#include "time_window_list.h"
 
 namespace surge {
 
@@ -244,7 +244,7 @@ std::string calc_parameter_name(const std::string& arg) {
     return name;
 }
 
-formats::GridHeader read_grid_header(Solver& s, const std::string& file_name) {
+formats::GridHeader read_grid_header(const Solver& s, const std::string& file_name) {
     const std::string name = trim(file_name);
     formats::BinaryGridReader in;
     using Status = formats::BinaryGridReader::Status;
@@ -257,8 +257,8 @@ formats::GridHeader read_grid_header(Solver& s, const std::string& file_name) {
     const long long banded =
         (static_cast<long long>(h.nx) + 2 * sposize) * (static_cast<long long>(h.ny) + 2 * sposize);
     // A file that cannot tell its size (a pipe) cannot be read twice either.
-    const bool ok = status == Status::Ok && in.file_bytes() >= 0 && banded <= kMaxCells && std::isfinite(h.cell) &&
-                    h.cell > 0.0f;
+    const bool ok =
+        status == Status::Ok && in.file_bytes() >= 0 && banded <= kMaxCells && std::isfinite(h.cell) && h.cell > 0.0f;
     if (!ok) {
         s.out << "Fiald to read: " << name << '\n';
         er_stop(s.out, kCodeFile);

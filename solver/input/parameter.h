@@ -69,6 +69,6 @@ void parameter_destroy(Solver& s);
 // Reads the 28-byte header of a 2D Binary grid; ends the run with
 // "Fiald to read: " and code 101 when the header is unusable or the file is
 // shorter than its header and values.
-formats::GridHeader read_grid_header(Solver& s, const std::string& file_name);
+formats::GridHeader read_grid_header(const Solver& s, const std::string& file_name);
 
 }  // namespace surge

@@ -15,7 +15,7 @@ const char* coordinate_name(int c) { return c == 1 ? "sphere_ " : "cartes_ "; }
 
 }  // namespace
 
-void set_ctrledge_pos(Solver& s, int b, int r, const std::array<int, 4>& jt, std::array<int, 4>& jtctrl) {
+void set_ctrledge_pos(const Solver& s, int b, int r, const std::array<int, 4>& jt, std::array<int, 4>& jtctrl) {
     const RegionState& p = s.ts.region(b);
     const RegionState& c = s.ts.region(r);
     if (c.coordinate == p.coordinate) {

@@ -11,7 +11,7 @@ struct Solver;
 // Control edge of child r in parent b: the footprint widened by one cell
 // and clipped to the parent; stops with code 104 on a latitude-longitude
 // child of a Cartesian parent.
-void set_ctrledge_pos(Solver& s, int b, int r, const std::array<int, 4>& jt, std::array<int, 4>& jtctrl);
+void set_ctrledge_pos(const Solver& s, int b, int r, const std::array<int, 4>& jt, std::array<int, 4>& jtctrl);
 // Turns every waiting region (-1) on (1); ends control once all calculate.
 void update_calctrl_flag(Solver& s);
 // Sets to -1 each child not yet calculated whose parent's new level
@@ -43,14 +43,14 @@ float edge_absmaxz_sph(const RegionState& parent, const RegionState& child, cons
 // Largest |z| (level 2) over the parent's sea cells of the rectangle e
 // (first column, first row, last column, last row); stops with code 104
 // unless the parent's coordinate type is 0.
-float areal_absmaxz_cart(Solver& s, const RegionState& parent, const std::array<int, 4>& e);
+float areal_absmaxz_cart(const Solver& s, const RegionState& parent, const std::array<int, 4>& e);
 // Largest |z| (level 2) over the parent's sea cells under the child: the
 // parent cells of the child's cells, with their east neighbours along the
 // child's last column and their north neighbours along its last row; stops
 // with code 104 unless the parent's coordinate type is 1.
-float areal_absmaxz_sph(Solver& s, const RegionState& parent, const RegionState& child, const int32_t* cell_s2c);
+float areal_absmaxz_sph(const Solver& s, const RegionState& parent, const RegionState& child, const int32_t* cell_s2c);
 // Prints " REGION:", r, " MAXZ:" and the largest |z| over the region's sea
 // cells, for every region.
-void calc_maxz(Solver& s);
+void calc_maxz(const Solver& s);
 
 }  // namespace surge

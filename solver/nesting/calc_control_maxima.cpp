@@ -44,7 +44,7 @@ float edge_absmaxz_sph(const RegionState& parent, const RegionState& child, cons
     return zmax;
 }
 
-float areal_absmaxz_cart(Solver& s, const RegionState& parent, const std::array<int, 4>& e) {
+float areal_absmaxz_cart(const Solver& s, const RegionState& parent, const std::array<int, 4>& e) {
     if (parent.coordinate != 0) {
         s.out << " Please check an argument of tsunami::areal_absmaxz_cart(coord_b must be a cartes_!).\n";
         er_stop(s.out, kCodeCoordinates);
@@ -55,7 +55,7 @@ float areal_absmaxz_cart(Solver& s, const RegionState& parent, const std::array<
     return zmax;
 }
 
-float areal_absmaxz_sph(Solver& s, const RegionState& parent, const RegionState& child, const int32_t* cell_s2c) {
+float areal_absmaxz_sph(const Solver& s, const RegionState& parent, const RegionState& child, const int32_t* cell_s2c) {
     if (parent.coordinate != 1) {
         s.out << " Please check an argument of tsunami::areal_absmaxz_sph(coord_b must be a sphere_!).\n";
         er_stop(s.out, kCodeCoordinates);
@@ -76,7 +76,7 @@ float areal_absmaxz_sph(Solver& s, const RegionState& parent, const RegionState&
     return zmax;
 }
 
-void calc_maxz(Solver& s) {
+void calc_maxz(const Solver& s) {
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         float zmax = 0.0f;

@@ -56,7 +56,8 @@ std::string land_arrival_stem(const RegionState& rs, int region) { return land_s
 
 std::string land_threshold_suffix(float thr_cm) { return "_H" + whole_part(thr_cm, 4) + ".bin"; }
 
-void csvout1d_maxarrivaltime(Solver& s, std::string_view header, const std::string& file, Field RegionState::*values) {
+void csvout1d_maxarrivaltime(const Solver& s, std::string_view header, const std::string& file,
+                             Field RegionState::*values) {
     std::string text = trim(header) + '\n';
     point_lines(s, text, [values](const RegionState& rs, int p, std::string& line) {
         const Field& v = rs.*values;
@@ -66,7 +67,7 @@ void csvout1d_maxarrivaltime(Solver& s, std::string_view header, const std::stri
     write_result_file(s, file, text.data(), text.size());
 }
 
-void csvout1d_arrivaltime(Solver& s, const std::string& file, int nq, const std::vector<float>& thr,
+void csvout1d_arrivaltime(const Solver& s, const std::string& file, int nq, const std::vector<float>& thr,
                           Field RegionState::*values) {
     std::string text = "SiteID";
     for (int q = 0; q < nq; ++q) {

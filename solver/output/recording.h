@@ -63,8 +63,9 @@ std::string land_arrival_stem(const RegionState& rs, int region);
 // "_H" + the whole centimetres of a threshold in four digits + ".bin".
 std::string land_threshold_suffix(float thr_cm);
 
-void csvout1d_maxarrivaltime(Solver& s, std::string_view header, const std::string& file, Field RegionState::*values);
-void csvout1d_arrivaltime(Solver& s, const std::string& file, int nq, const std::vector<float>& thr,
+void csvout1d_maxarrivaltime(const Solver& s, std::string_view header, const std::string& file,
+                             Field RegionState::*values);
+void csvout1d_arrivaltime(const Solver& s, const std::string& file, int nq, const std::vector<float>& thr,
                           Field RegionState::*values);
 void tsunami_out_end(Solver& s);
 
@@ -82,7 +83,7 @@ void tsunami_binout1b_flush_unify_dz(Solver& s);
 
 void tsunami_binout1b_alloc(Solver& s, int ke);
 void tsunami_binout1b(Solver& s, int step);
-void tsunami_binout1b_flush(Solver& s);
+void tsunami_binout1b_flush(const Solver& s);
 // Gauge series file name: "02_0015_0007.bin" for region 2, column 15, row 7.
 std::string gauge_name(int region, int column, int row);
 

@@ -9,11 +9,11 @@
 
 #include "console/console.h"
 #include "console/error.h"
+#include "file.h"
 #include "output/recording.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
-#include "file.h"
 
 namespace surge {
 

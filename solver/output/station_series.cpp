@@ -158,7 +158,7 @@ std::string gauge_name(int region, int column, int row) {
     return buf;
 }
 
-void tsunami_binout1b_flush(Solver& s) {
+void tsunami_binout1b_flush(const Solver& s) {
     const Tsunami& ts = s.ts;
     const size_t rows = static_cast<size_t>(ts.ntu);
     size_t gauge = 0;

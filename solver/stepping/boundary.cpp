@@ -68,7 +68,7 @@ void for_band_cells(const CellWindow& w, Fn&& fn) {
 
 }  // namespace
 
-void check_open_boundary_size(Solver& s, int r) {
+void check_open_boundary_size(const Solver& s, int r) {
     const RegionState& rg = s.ts.region(r);
     if (rg.base != 0 || (rg.inum >= 3 && rg.jnum >= 3)) return;
     s.out << FreeLine().text(" *** Region Error ***").str() << '\n';

@@ -9,7 +9,7 @@ struct Solver;
 
 // Refuses (code 100) a top-level region r of fewer than 3 columns or 3 rows:
 // its open boundary reads the row and column next to each edge.
-void check_open_boundary_size(Solver& s, int r);
+void check_open_boundary_size(const Solver& s, int r);
 
 // Radiation condition on the edge cells deeper than wall_boundary: the level
 // is the magnitude of the neighbouring level-1 fluxes divided by the

@@ -165,7 +165,7 @@ TEST(RegionWrite, RefusedWindows) {
 
 TEST(WindowGrid, NamesTruncateAndStayDistinct) {
     const std::vector<formats::WindowKey> keys{{120.7, 1}, {-5.0, 2}, {-0.5, 3}, {12345.6, 4},
-                                             {10.2, 5},  {10.8, 6}, {10.9, 6}};
+                                               {10.2, 5},  {10.8, 6}, {10.9, 6}};
     const std::vector<std::string> want{"D/VRT_R_0120s.bin",    "D/VRT_R_-005s.bin", "D/VRT_R_0000s.bin",
                                         "D/VRT_R_12345s.bin",   "D/VRT_R_0010s.bin", "D/VRT_R_0010s_6.bin",
                                         "D/VRT_R_0010s_6_2.bin"};

@@ -120,8 +120,7 @@ TEST(AsciiGridReader, OptionsOfThePrograms) {
     formats::AsciiGridOptions minus;
     minus.split_at_minus = true;
     // "12.5-3.0" holds two values when a minus starts a number.
-    EXPECT_EQ(read_text("1 2\n0 0 0 0\n12.5-3.0\n", minus).values,
-              (std::vector<std::string>{"0:12.5", "1:-3.0\n"}));
+    EXPECT_EQ(read_text("1 2\n0 0 0 0\n12.5-3.0\n", minus).values, (std::vector<std::string>{"0:12.5", "1:-3.0\n"}));
     EXPECT_EQ(read_text("1 2\n0 0 0 0\n12.5-3.0\n", {}).values, (std::vector<std::string>{"0:12.5-3.0\n"}));
 
     formats::AsciiGridOptions table;
@@ -144,10 +143,10 @@ TEST(AsciiGridReader, FiniteOnlyRefusesNaNAndInfinityTokens) {
         const char* value;
         formats::AsciiGridStatus status;
     } cases[] = {
-        {"1.5", formats::AsciiGridStatus::Ok},         {"-9999", formats::AsciiGridStatus::Ok},
-        {"1e38", formats::AsciiGridStatus::Ok},        {"abc", formats::AsciiGridStatus::Ok},  // reads as 0
-        {"nan", formats::AsciiGridStatus::NonFinite},  {"-NaN", formats::AsciiGridStatus::NonFinite},
-        {"inf", formats::AsciiGridStatus::NonFinite},  {"-Infinity", formats::AsciiGridStatus::NonFinite},
+        {"1.5", formats::AsciiGridStatus::Ok},          {"-9999", formats::AsciiGridStatus::Ok},
+        {"1e38", formats::AsciiGridStatus::Ok},         {"abc", formats::AsciiGridStatus::Ok},  // reads as 0
+        {"nan", formats::AsciiGridStatus::NonFinite},   {"-NaN", formats::AsciiGridStatus::NonFinite},
+        {"inf", formats::AsciiGridStatus::NonFinite},   {"-Infinity", formats::AsciiGridStatus::NonFinite},
         {"1e999", formats::AsciiGridStatus::NonFinite},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "grid_binary.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -94,16 +93,16 @@ TEST(BinaryGrid, FiniteOnlyRefusesNaNAndInfinityAndNothingElse) {
         float value;
         Status any, finite;
     } cases[] = {
-        {1.0f, Status::Ok, Status::Ok},           {-9999.0f, Status::Ok, Status::Ok},
-        {big, Status::Ok, Status::Ok},            {-tiny, Status::Ok, Status::Ok},
-        {nan, Status::Ok, Status::NonFinite},     {-nan, Status::Ok, Status::NonFinite},
-        {inf, Status::Ok, Status::NonFinite},     {-inf, Status::Ok, Status::NonFinite},
+        {1.0f, Status::Ok, Status::Ok},       {-9999.0f, Status::Ok, Status::Ok},
+        {big, Status::Ok, Status::Ok},        {-tiny, Status::Ok, Status::Ok},
+        {nan, Status::Ok, Status::NonFinite}, {-nan, Status::Ok, Status::NonFinite},
+        {inf, Status::Ok, Status::NonFinite}, {-inf, Status::Ok, Status::NonFinite},
     };
     for (const Case& c : cases) {
         // The odd value in the second row's last cell.
         testsupport::write_grid(p, 0, 0, 2, 2, 1.0f, {1, 2, 3, c.value});
-        for (auto [values, want] : {std::pair{formats::GridValues::Any, c.any},
-                                    std::pair{formats::GridValues::FiniteOnly, c.finite}}) {
+        for (auto [values, want] :
+             {std::pair{formats::GridValues::Any, c.any}, std::pair{formats::GridValues::FiniteOnly, c.finite}}) {
             formats::BinaryGridReader in;
             ASSERT_EQ(in.open(p, 1, values), Status::Ok);
             std::vector<float> row(2);

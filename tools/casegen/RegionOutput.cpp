@@ -6,9 +6,9 @@
 
 #include "Region.h"
 #include "error_report.h"
+#include "file.h"
 #include "grid_binary.h"
 #include "time_window_list.h"
-#include "file.h"
 
 namespace casegen {
 
@@ -90,7 +90,8 @@ bool Region::SetDynamic(const std::string& dir, const DynamicParam& windowsOfCas
     std::vector<ListLine> lines;
     keys.reserve(list.size());
     for (const DYNAMIC_PARAM& w : list) {
-        const std::string valid = formats::window_time_field(w.validTime), rise = formats::window_time_field(w.riseTime);
+        const std::string valid = formats::window_time_field(w.validTime),
+                          rise = formats::window_time_field(w.riseTime);
         if (valid.empty() || rise.empty()) {
             std::ostringstream detail;
             detail << "Window " << w.order << ": valid time " << w.validTime << " s, rise time " << w.riseTime

@@ -6,8 +6,8 @@
 
 #include "Shapefile.h"
 #include "error_report.h"
-#include "text_input.h"
 #include "file.h"
+#include "text_input.h"
 
 namespace casegen {
 

@@ -71,7 +71,8 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
 
     std::vector<float> row(in.row_values());
     for (int32_t j = 0; j < h.ny; ++j) {
-        if (in.read_row(row.data()) != formats::BinaryGridReader::Status::Ok) return format_error(path, sizes(h.nx, h.ny));
+        if (in.read_row(row.data()) != formats::BinaryGridReader::Status::Ok)
+            return format_error(path, sizes(h.nx, h.ny));
         if (j < n || j >= h.ny - n) continue;
         for (int32_t i = n; i < h.nx - n; ++i) data[i - n][j - n] = row[i];
     }

@@ -11,11 +11,11 @@
 #include <system_error>
 
 #include "error_report.h"
+#include "file.h"
 #include "grid_ascii.h"
 #include "grid_binary.h"
 #include "text_input.h"
 #include "time_window_list.h"
-#include "file.h"
 
 namespace sourcegen {
 
@@ -117,8 +117,9 @@ bool Region::ReadBinary() {
         // A count of zero or less, or fewer values than the header announces.
         std::error_code ec;
         const auto bytes = std::filesystem::file_size(fileName, ec);
-        const long long values =
-            (ec || bytes < formats::kGridHeaderBytes) ? 0 : static_cast<long long>((bytes - formats::kGridHeaderBytes) / 4);
+        const long long values = (ec || bytes < formats::kGridHeaderBytes)
+                                     ? 0
+                                     : static_cast<long long>((bytes - formats::kGridHeaderBytes) / 4);
         count_mismatch(fileName, values, h.nx, h.ny);
         return false;
     }
