@@ -1,21 +1,23 @@
-// Stepping speed: a generated single-region case of about 2000 x 2000 cells
-// is set up once, then a fixed number of main-loop steps (mass, momentum,
-// level change) is timed. Reports cell updates per second of the stepping
-// alone, the run's peak memory, and the memory bandwidth of a triad over
-// arrays of the same size, so the ratio to the bandwidth limit is visible.
+// Stepping speed of the solver on generated single-region cases: each case
+// is set up in a fresh solver and a fixed number of main-loop steps (mass,
+// momentum, level change) is timed, at one thread and at all cores, and the
+// two runs' final fields are compared. For each run it reports the set-up
+// time (reading the case and preparing the regions), cell updates per second
+// of the stepping alone, the bytes per cell update that the triad bandwidth
+// of the same run would move in that time (the traffic the step would need
+// if it were bound by memory), and the peak resident memory of the run.
 //
-// The linear case has depth varying, open boundary on every edge. The
-// non-linear case ("nl") is a coastal region: a shelf rising to land in its
-// eastern quarter, with a sea wall along the coast and Manning friction (the
-// momentum kernel shares each row among the threads). Each case is timed at
-// one thread and at all cores, and the two runs' fields are compared.
-// "table" times both cases and prints one table with the triad bandwidth
-// at one thread and at all cores beside it.
+// The cases:
+//   "400 linear": 400 x 400 cells of 500 m, 2000 steps of 1 s, a floor
+//     sloping down at 2 degrees from 500 m deep, a 1 m cosine bell of 16 km
+//     half-width in the middle, open boundary.
+//   "linear": n x n cells of 500 m, 200 steps, depth varying, open boundary.
+//   "non-linear": n x n cells of 10 m, a shelf rising to land in its eastern
+//     quarter, a sea wall along the coast and Manning friction.
 //
-//   surge_bench [cells per side] [steps] [nl]
-//   surge_bench table [cells per side]
+//   surge_bench [cells per side] [steps] [nl]   one case
+//   surge_bench table [cells per side]          the table of all three
 #include <omp.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +41,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+enum class Kind { bell, linear, nonlinear };
+
+struct Case {
+    const char* name;
+    Kind kind;
+    int n;      // cells per side
+    int steps;  // main-loop steps
+};
 
 void write_grid(const fs::path& p, int n, float cell, const std::vector<float>& v) {
     std::ofstream f(p, std::ios::binary);
@@ -57,26 +69,39 @@ void write_grid_int(const fs::path& p, int n, float cell, const std::vector<int3
     write_grid(p, n, cell, bits);
 }
 
-// The linear case: ground from -4000 m in the west to -1000 m in the east
-// with a gentle ripple, a 1 m Gaussian hump of 20 km in the middle, 500 m
-// cells. The non-linear case: 10 m cells, ground from -100 m in the west to
-// +30 m in the east (the coast three quarters across), a ripple, a 2 m hump
-// of 1 km near the west, and a sea wall (crest 3 m up, half breakable, half
-// permanent) on the east faces of the last sea column of every row.
-void write_case(const fs::path& dir, int n, int steps, bool nl) {
+// Ground and initial height of cell (i, j) of each case. The bell case: the
+// floor deepens eastward at 2 degrees from 500 m at the western edge, and a
+// 1 m cosine bell of 16 km half-width sits in the middle. The linear case:
+// ground from -4000 m in the west to -1000 m in the east with a gentle
+// ripple, a 1 m Gaussian hump of 20 km in the middle. The non-linear case:
+// ground from -100 m in the west to +30 m in the east (the coast three
+// quarters across), a ripple, a 2 m hump of 1 km near the west, and a sea
+// wall (crest 3 m up, half breakable, half permanent) on the east faces of
+// the last sea column of every row.
+void write_case(const fs::path& dir, const Case& c) {
     fs::create_directories(dir / "bench/OUTPUT");
+    const int n = c.n;
+    const bool nl = c.kind == Kind::nonlinear;
     const float cell = nl ? 10.0f : 500.0f;
     const size_t cells = static_cast<size_t>(n) * n;
     std::vector<float> tpg(cells), iwh(cells), wbh(2 * cells, 0.0f);
     std::vector<int32_t> ir(2 * cells, 0);
+    const double slope = std::tan(2.0 / 180.0 * std::numbers::pi);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             const double x = i * double(cell), y = j * double(cell);
             const size_t k = size_t(j) * n + i;
-            if (!nl) {
-                const double c = n / 2 * double(cell);
+            if (c.kind == Kind::bell) {
+                const double mid = (n - 1) / 2.0 * double(cell);
+                const double r = std::hypot(x - mid, y - mid);
+                tpg[k] = float(-(500.0 + slope * x));
+                iwh[k] = r < 16000.0 ? float(0.5 * (1.0 + std::cos(std::numbers::pi * r / 16000.0))) : 0.0f;
+                continue;
+            }
+            if (c.kind == Kind::linear) {
+                const double mid = n / 2 * double(cell);
                 tpg[k] = float(-4000.0 + 3000.0 * i / (n - 1) + 200.0 * std::sin(x / 7000.0) * std::cos(y / 9000.0));
-                iwh[k] = float(std::exp(-((x - c) * (x - c) + (y - c) * (y - c)) / (2 * 2e4 * 2e4)));
+                iwh[k] = float(std::exp(-((x - mid) * (x - mid) + (y - mid) * (y - mid)) / (2 * 2e4 * 2e4)));
                 continue;
             }
             const double coast = 0.75 * (n - 1);
@@ -95,6 +120,7 @@ void write_case(const fs::path& dir, int n, int steps, bool nl) {
         write_grid_int(dir / "ir.bin", n, cell, ir);  // two values a cell
         write_grid(dir / "wbh.bin", n, cell, wbh);
     }
+    const int steps = c.steps;
     std::ofstream p(dir / "CalcParameter.txt");
     auto item = [&](const char* label, const std::string& v) { p << label << '\n' << v << '\n'; };
     item("# Project Name", "bench");
@@ -155,89 +181,125 @@ double triad_bandwidth(size_t n, int threads) {
     return best;
 }
 
+// The process's peak resident memory is reset before a run and read after
+// it, so each run reports its own peak.
+void reset_peak_memory() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5\n";
+}
+
+double peak_memory_mib() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
+
+struct Run {
+    int ke = 0;
+    double setup = 0.0, stepping = 0.0, peak = 0.0;
+    std::vector<float> fields;  // final levels and fluxes
+};
+
 // Sets up the case in a fresh solver and times its main-loop steps on
-// `threads` threads; keeps the final levels and fluxes in `fields`.
-double time_steps(int threads, int& ke, std::vector<float>& fields) {
+// `threads` threads.
+Run time_run(int threads) {
     omp_set_num_threads(threads);
-    std::ostringstream console;
-    surge::Solver s(console);
-    surge::parameter_read(s, "CalcParameter.txt");
-    surge::tsunami_init(s);
-    ke = s.param.ke;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int step = 1; step <= ke; ++step) {
-        surge::tsunami_mass(s, step);
-        surge::tsunami_momentum(s, step);
-        surge::tsunami_change(s, step);
+    Run run;
+    reset_peak_memory();
+    {
+        std::ostringstream console;
+        surge::Solver s(console);
+        const auto t0 = std::chrono::steady_clock::now();
+        surge::parameter_read(s, "CalcParameter.txt");
+        surge::tsunami_init(s);
+        const auto t1 = std::chrono::steady_clock::now();
+        run.ke = s.param.ke;
+        for (int step = 1; step <= run.ke; ++step) {
+            surge::tsunami_mass(s, step);
+            surge::tsunami_momentum(s, step);
+            surge::tsunami_change(s, step);
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        run.setup = std::chrono::duration<double>(t1 - t0).count();
+        run.stepping = std::chrono::duration<double>(t2 - t1).count();
+        const surge::RegionState& rg = s.ts.region(1);
+        run.fields = rg.z[0];
+        run.fields.insert(run.fields.end(), rg.m[0].begin(), rg.m[0].end());
+        run.fields.insert(run.fields.end(), rg.n[0].begin(), rg.n[0].end());
+        run.peak = peak_memory_mib();
     }
-    const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const surge::RegionState& rg = s.ts.region(1);
-    fields = rg.z[0];
-    fields.insert(fields.end(), rg.m[0].begin(), rg.m[0].end());
-    fields.insert(fields.end(), rg.n[0].begin(), rg.n[0].end());
-    return sec;
+    return run;
 }
 
 struct Timing {
-    int ke = 0;
-    double sec1 = 0.0, secN = 0.0;
+    Run one, all;
     bool identical = false;
 };
 
-// Writes the case into a scratch directory and times it at one thread and at
-// `cores` threads, comparing the final fields of the two runs.
-Timing time_case(int n, int steps, bool nl, int cores) {
+// Writes the case into a scratch directory and times it at `cores` threads
+// and at one thread, comparing the final fields of the two runs.
+Timing time_case(const Case& c, int cores) {
     const fs::path dir = fs::temp_directory_path() / ("surge_bench_" + std::to_string(::getpid()));
-    write_case(dir, n, steps, nl);
+    write_case(dir, c);
     const fs::path here = fs::current_path();
     fs::current_path(dir);
     Timing t;
-    std::vector<float> one, all;
-    t.secN = time_steps(cores, t.ke, all);
-    t.sec1 = time_steps(1, t.ke, one);
-    t.identical = one == all;
+    t.all = time_run(cores);
+    t.one = time_run(1);
+    t.identical = t.one.fields == t.all.fields;
+    t.one.fields.clear();
+    t.all.fields.clear();
     fs::current_path(here);
     fs::remove_all(dir);
     return t;
 }
 
-// Bytes each cell of the linear case moves per step when every array is
-// streamed once: mass reads z1 m1 n1 upz hz and writes z2 (6 arrays),
-// momentum reads hm hn z2 m1 n1 and writes m2 n2 (7), the level change reads
-// z2 m2 n2 dz2, writes z1 m1 n1 dz1 and updates six extremes (20).
-constexpr double kLinearBytesPerCell = 4.0 * (6 + 7 + 20);
-
-// Both cases at one thread and all cores, with the triad bandwidth measured
-// in the same run, as one table.
+// Every case at one thread and all cores, with the triad bandwidth (over
+// arrays larger than any cache) measured in the same run, as one table.
 int print_table(int n) {
     const int cores = omp_get_max_threads();
-    const double cells = double(n) * n;
-    const Timing lin = time_case(n, 200, false, cores);
-    const Timing nl = time_case(n, 100, true, cores);
-    const double bw1 = triad_bandwidth(static_cast<size_t>(cells), 1);
-    const double bwN = triad_bandwidth(static_cast<size_t>(cells), cores);
+    const Case cases[] = {{"400 linear", Kind::bell, 400, 2000},
+                          {"linear", Kind::linear, n, 200},
+                          {"non-linear", Kind::nonlinear, n, 100}};
+    Timing t[3];
+    for (int c = 0; c < 3; ++c) t[c] = time_case(cases[c], cores);
+    const size_t triad_len = size_t(1) << 23;  // 32 MiB per array
+    const double bw1 = triad_bandwidth(triad_len, 1);
+    const double bwN = triad_bandwidth(triad_len, cores);
 
-    std::printf("Solver stepping, %d x %d cells (linear: 500 m cells; non-linear: 10 m cells, coast and sea wall)\n\n",
-                n, n);
-    std::printf("| case       | threads | steps | seconds | cell updates per second | speed-up |\n");
-    std::printf("|------------|--------:|------:|--------:|------------------------:|---------:|\n");
-    auto row = [&](const char* name, const Timing& t) {
-        std::printf("| %-10s | %7d | %5d | %7.3f | %23.3e | %8.2f |\n", name, 1, t.ke, t.sec1, cells * t.ke / t.sec1,
-                    1.0);
-        std::printf("| %-10s | %7d | %5d | %7.3f | %23.3e | %8.2f |\n", name, cores, t.ke, t.secN,
-                    cells * t.ke / t.secN, t.sec1 / t.secN);
-    };
-    row("linear", lin);
-    row("non-linear", nl);
-    std::printf("\nmemory bandwidth (triad over %.0f MB arrays): %.2f GB/s at 1 thread, %.2f GB/s at %d threads\n",
-                cells * 4 / 1e6, bw1 / 1e9, bwN / 1e9, cores);
-    const double lin_rate = cells * lin.ke / lin.secN;
-    std::printf("linear stepping at %d threads moves %.2f GB/s at %.0f bytes per cell (%.0f %% of the triad)\n", cores,
-                lin_rate * kLinearBytesPerCell / 1e9, kLinearBytesPerCell,
-                100.0 * lin_rate * kLinearBytesPerCell / bwN);
-    std::printf("fields identical at 1 and %d threads: linear %s, non-linear %s\n", cores, lin.identical ? "yes" : "NO",
-                nl.identical ? "yes" : "NO");
-    return lin.identical && nl.identical ? 0 : 1;
+    std::printf(
+        "Solver stepping on one region, open boundary (400 linear: 500 m cells, 2 degree slope, cosine "
+        "bell; linear: 500 m cells; non-linear: 10 m cells, coast and sea wall)\n\n");
+    std::printf(
+        "| case       | cells       | steps | threads | set-up s | stepping s | cell updates/s | speed-up "
+        "| bytes/update at triad | peak MiB |\n");
+    std::printf(
+        "|------------|-------------|------:|--------:|---------:|-----------:|---------------:|---------:"
+        "|----------------------:|---------:|\n");
+    bool identical = true;
+    for (int c = 0; c < 3; ++c) {
+        const double cells = double(cases[c].n) * cases[c].n;
+        const std::string size = std::to_string(cases[c].n) + " x " + std::to_string(cases[c].n);
+        auto row = [&](int threads, const Run& r, double bw) {
+            const double rate = cells * r.ke / r.stepping;
+            std::printf("| %-10s | %-11s | %5d | %7d | %8.3f | %10.3f | %14.3e | %8.2f | %21.1f | %8.1f |\n",
+                        cases[c].name, size.c_str(), r.ke, threads, r.setup, r.stepping, rate,
+                        t[c].one.stepping / r.stepping, bw / rate, r.peak);
+        };
+        row(1, t[c].one, bw1);
+        row(cores, t[c].all, bwN);
+        identical = identical && t[c].identical;
+    }
+    std::printf(
+        "\nmemory bandwidth (triad over 3 x %.0f MiB arrays): %.2f GB/s at 1 thread, %.2f GB/s at %d threads "
+        "(%.2fx)\n",
+        triad_len * 4 / 1048576.0, bw1 / 1e9, bwN / 1e9, cores, bwN / bw1);
+    std::printf("fields identical at 1 and %d threads:", cores);
+    for (int c = 0; c < 3; ++c)
+        std::printf(" %s %s%s", cases[c].name, t[c].identical ? "yes" : "NO", c < 2 ? "," : "\n");
+    return identical ? 0 : 1;
 }
 
 }  // namespace
@@ -249,22 +311,18 @@ int main(int argc, char** argv) {
     const bool nl = argc > 3 && std::string(argv[3]) == "nl";
 
     const int cores = omp_get_max_threads();
-    const Timing t = time_case(n, steps, nl, cores);
-
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
+    const Case c{nl ? "non-linear" : "linear", nl ? Kind::nonlinear : Kind::linear, n, steps};
+    const Timing t = time_case(c, cores);
     const double cells = double(n) * n;
-    const double rate = cells * t.ke / t.secN;
-    const double bw = triad_bandwidth(static_cast<size_t>(cells), cores);
-    std::printf("%s case: cells %d x %d, steps %d\n", nl ? "non-linear" : "linear", n, n, t.ke);
-    std::printf("1 thread: stepping %.3f s, cell updates per second: %.3e\n", t.sec1, cells * t.ke / t.sec1);
-    std::printf("%d threads: stepping %.3f s, cell updates per second: %.3e (speed-up %.2f)\n", cores, t.secN, rate,
-                t.sec1 / t.secN);
+    const double bw = triad_bandwidth(size_t(1) << 23, cores);
+    std::printf("%s case: cells %d x %d, steps %d, set-up %.3f s\n", c.name, n, n, t.one.ke, t.one.setup);
+    std::printf("1 thread: stepping %.3f s, cell updates per second: %.3e\n", t.one.stepping,
+                cells * t.one.ke / t.one.stepping);
+    const double rate = cells * t.all.ke / t.all.stepping;
+    std::printf("%d threads: stepping %.3f s, cell updates per second: %.3e (speed-up %.2f)\n", cores, t.all.stepping,
+                rate, t.one.stepping / t.all.stepping);
     std::printf("results identical at 1 and %d threads: %s\n", cores, t.identical ? "yes" : "NO");
-    std::printf("peak memory: %.1f MiB\n", ru.ru_maxrss / 1024.0);
-    std::printf("triad bandwidth at %d threads: %.2f GB/s\n", cores, bw / 1e9);
-    if (!nl)
-        std::printf("stepping traffic at %.0f bytes/cell: %.2f GB/s (%.0f %% of triad)\n", kLinearBytesPerCell,
-                    rate * kLinearBytesPerCell / 1e9, 100.0 * rate * kLinearBytesPerCell / bw);
-    return 0;
+    std::printf("peak memory: %.1f MiB\n", t.one.peak);
+    std::printf("triad bandwidth at %d threads: %.2f GB/s, %.1f bytes per cell update\n", cores, bw / 1e9, bw / rate);
+    return t.identical ? 0 : 1;
 }

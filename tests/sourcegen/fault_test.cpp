@@ -1,9 +1,11 @@
 #include "Fault.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "DC3D.h"
@@ -412,6 +414,42 @@ TEST(Deform, DepthFromTopographyWhenSeveralSubFaults) {
         ASSERT_TRUE(many.ok && one.ok);
         EXPECT_EQ(many.windows[0], one.windows[0]) << c.depth2 << " " << c.topo;
     }
+}
+
+TEST(Deform, SameBitsAtAnyThreadCount) {
+    // Several sub-faults in two windows, the near-far switch on (cells skipped,
+    // point sources and finite faults) and the horizontal term: the grids and
+    // the progress lines must not depend on how the cells are shared out.
+    const Grid g{37, 29, -18000.0, -14000.0, 1000.0f};
+    std::vector<FAULT_PARAM> subs;
+    for (int s = 0; s < 5; ++s) {
+        FAULT_PARAM p =
+            sub_fault(-6000.0 + 3000.0 * s, -4000.0 + 1500.0 * s, 0, 20.0 + 7.0 * s, 30, 80, 6000, 4000, 1.0 + 0.3 * s);
+        p.depth2 = 3000.0 + 200.0 * s;
+        p.lagtime = s < 3 ? 0.0 : 20.0;
+        p.duration = 10.0;
+        subs.push_back(p);
+    }
+    std::vector<float> topo(g.cells());
+    for (std::size_t k = 0; k < topo.size(); ++k) topo[k] = -200.0f - static_cast<float>((k * 37) % 1500);
+    const Fault f = fault_of(subs);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const Deformed one = deform(f, g, 0.01, topo, 1);
+    ASSERT_TRUE(one.ok) << one.err;
+    ASSERT_EQ(one.windows.size(), 2u);
+    for (const int threads : {3, 8}) {
+        omp_set_num_threads(threads);
+        const Deformed many = deform(f, g, 0.01, topo, 1);
+        ASSERT_TRUE(many.ok) << many.err;
+        for (std::size_t w = 0; w < one.windows.size(); ++w) {
+            ASSERT_EQ(0, std::memcmp(one.windows[w].data(), many.windows[w].data(), one.windows[w].size() * 4))
+                << threads;
+            ASSERT_EQ(0, std::memcmp(one.hrz[w].data(), many.hrz[w].data(), one.hrz[w].size() * 4)) << threads;
+        }
+        EXPECT_EQ(one.out, many.out) << threads;
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST(Deform, WindowGridsAddUpToTheStaticDeformation) {

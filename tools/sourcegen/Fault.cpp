@@ -332,6 +332,11 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
             const float halfW = W / 2.0f;
             const float negW = -W;
 
+            // Each cell depends on this sub-fault alone and is written by one
+            // thread; the largest value is the same in any order, so the
+            // columns are shared among the threads (dynamically, as cells far
+            // from the sub-fault cost nothing with the near-far switch on).
+#pragma omp parallel for schedule(dynamic, 4) reduction(max : maxElem)
             for (int i = 0; i < nx; ++i) {
                 for (int j = 0; j < ny; ++j) {
                     const std::size_t k = static_cast<std::size_t>(i) * uny + static_cast<std::size_t>(j);
