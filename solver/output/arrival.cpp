@@ -70,7 +70,8 @@ void tsunami_cal_arrivaltime(Solver& s, int step) {
         RegionState& rs = s.ts.region(r);
         const float t = (rs.dt * static_cast<float>(step)) / static_cast<float>(rs.rt);
         coastal_points(s.common, rs, t);
-        if (r == s.ts.na) land_cells(s.common.arrival(id_arrtli), rs, t);
+        // Only a non-linear region keeps total depths and land records.
+        if (r == s.ts.na && rs.nl == 1) land_cells(s.common.arrival(id_arrtli), rs, t);
     }
 }
 

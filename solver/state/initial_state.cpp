@@ -111,10 +111,12 @@ void initial_level(Solver& s, int r) {
     s.out << "   max  z=" << fmt_f(sea_max, 12, 4) << "   min  z=" << fmt_f(sea_min, 12, 4) << '\n';
 }
 
-// Land records, -999 on sea cells and 0 / -99 on land cells.
+// Land records of the non-linear regions (the only ones that hold them),
+// -999 on sea cells and 0 / -99 on land cells.
 void preset_land_records(Solver& s) {
     const int nthr3 = s.common.arrival(id_arrtli).nthr;
-    for (RegionState& rs : s.ts.regions)
+    for (RegionState& rs : s.ts.regions) {
+        if (rs.maxsd.empty()) continue;
         for (int j = rs.jsta; j <= rs.jend; ++j)
             for (int i = rs.ista; i <= rs.iend; ++i) {
                 const int k = (j - 1) * rs.inum + i;
@@ -124,27 +126,31 @@ void preset_land_records(Solver& s) {
                 float* t = rs.sdarrt.data() + static_cast<long long>(k - 1) * nthr3;
                 std::fill(t + 1, t + 1 + nthr3, sea ? -999.0f : -99.0f);
             }
+    }
 }
 
 }  // namespace
 
 void calhmn(int ista, int iend, int inum, int jsta, int jend, int jnum, const float* hz, float* hm, float* hn,
             const int32_t* ir, const float* bt) {
+    // A region without per-face arrays (a linear one) has no walls.
+    const auto walled = [ir](int f) { return ir != nullptr && ir[f] >= 1; };
+#pragma omp parallel for schedule(static)
     for (int j = jsta; j <= jend; ++j)
         for (int i = ista; i <= iend; ++i) {
             const int k = (j - 1) * inum + i;
             if (i < inum)
                 hm[k] =
-                    ir[2 * k] >= 1 ? crest_face_depth(bt[2 * k], hz[k], hz[k + 1]) : mean_face_depth(hz[k], hz[k + 1]);
+                    walled(2 * k) ? crest_face_depth(bt[2 * k], hz[k], hz[k + 1]) : mean_face_depth(hz[k], hz[k + 1]);
             if (j < jnum)
-                hn[k] = ir[2 * k - 1] >= 1 ? crest_face_depth(bt[2 * k - 1], hz[k], hz[k + inum])
-                                           : mean_face_depth(hz[k], hz[k + inum]);
+                hn[k] = walled(2 * k - 1) ? crest_face_depth(bt[2 * k - 1], hz[k], hz[k + inum])
+                                          : mean_face_depth(hz[k], hz[k + inum]);
         }
 }
 
 void calhmn(RegionState& rs) {
-    calhmn(rs.ista, rs.iend, rs.inum, rs.jsta, rs.jend, rs.jnum, rs.hz.data(), rs.hm.data(), rs.hn.data(), rs.ir.data(),
-           rs.bt.data());
+    calhmn(rs.ista, rs.iend, rs.inum, rs.jsta, rs.jend, rs.jnum, rs.hz.data(), rs.hm.data(), rs.hn.data(),
+           rs.ir.empty() ? nullptr : rs.ir.data(), rs.bt.empty() ? nullptr : rs.bt.data());
 }
 
 void read_regions_and_initial_state(Solver& s) {

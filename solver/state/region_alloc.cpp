@@ -14,16 +14,47 @@ namespace {
 
 const std::string kArrayLabel = "tsunami::alloc_tsunami_array::";
 
-// Allocates one field in every region, in region order, so that a failure
-// reports the field's label whichever region it hits.
+// Which regions hold a field: every region, or the non-linear Cartesian
+// ones alone (a latitude-longitude region is always linear).
+enum class Kinds { all, nonlinear };
+
+bool holds(const RegionState& rs, Kinds kinds) { return kinds == Kinds::all || rs.nl == 1; }
+
+// Allocates one field in every region of the given kinds, in region order,
+// so that a failure reports the field's label whichever region it hits.
 template <class T, class Size>
-void each_region(Solver& s, std::vector<T> RegionState::*field, const std::string& label, Size size, T fill = T{}) {
-    for (RegionState& rs : s.ts.regions) alloc_checked<T>(s.out, rs.*field, size(rs), label, fill);
+void each_region(Solver& s, std::vector<T> RegionState::*field, const std::string& label, Size size, T fill = T{},
+                 Kinds kinds = Kinds::all) {
+    for (RegionState& rs : s.ts.regions)
+        if (holds(rs, kinds)) alloc_checked<T>(s.out, rs.*field, size(rs), label, fill);
 }
 
-void each_region2(Solver& s, Field2 RegionState::*field, const std::string& label) {
+void each_region2(Solver& s, Field2 RegionState::*field, const std::string& label, Kinds kinds = Kinds::all) {
     for (RegionState& rs : s.ts.regions)
-        for (Field& level : rs.*field) alloc_checked<float>(s.out, level, rs.cnum + 1LL, label);
+        if (holds(rs, kinds))
+            for (Field& level : rs.*field) alloc_checked<float>(s.out, level, rs.cnum + 1LL, label);
+}
+
+// True when a Cartesian region nests in a latitude-longitude parent: only
+// then are the sphere-to-Cartesian work arrays filled and read.
+bool has_sphere_nesting(const Tsunami& ts) {
+    for (const RegionState& rs : ts.regions)
+        if (rs.base != 0 && rs.coordinate == 0 && ts.region(rs.base).coordinate == 1) return true;
+    return false;
+}
+
+void alloc_sphere_nesting(Solver& s, SphereNesting& sn, long long nest) {
+    for (Field* f : {&sn.xc_s2c, &sn.yc_s2c, &sn.xsw_s2c, &sn.ysw_s2c, &sn.xse_s2c, &sn.yse_s2c, &sn.xne_s2c,
+                     &sn.yne_s2c, &sn.xnw_s2c, &sn.ynw_s2c})
+        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "xy_S2C");
+    alloc_checked<int32_t>(s.out, sn.cell_s2c, nest, kArrayLabel + "cell_S2C");
+    for (Field* f :
+         {&sn.coef_s2c_1, &sn.coef_s2c_2, &sn.coef_s2c_3, &sn.coef_s2c_4, &sn.coef_smw2cm, &sn.coef_smw2cn,
+          &sn.coef_sns2cm, &sn.coef_sns2cn, &sn.coef_sme2cm, &sn.coef_sme2cn, &sn.coef_snn2cm, &sn.coef_snn2cn})
+        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "coef_S2C");
+    alloc_checked<int32_t>(s.out, sn.cell_c2s, nest, kArrayLabel + "cell_C2S");
+    for (Field* f : {&sn.coef_c2s_1, &sn.coef_c2s_2, &sn.coef_c2s_3, &sn.coef_c2s_4})
+        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "coef_C2S");
 }
 
 }  // namespace
@@ -99,7 +130,7 @@ void alloc_tsunami_array(Solver& s) {
     each_region(s, &RegionState::m_wst, kArrayLabel + "m_wst", row);
     each_region2(s, &RegionState::n, kArrayLabel + "n");
     each_region(s, &RegionState::n_sth, kArrayLabel + "n_sth", row);
-    each_region2(s, &RegionState::dz, kArrayLabel + "dz");
+    each_region2(s, &RegionState::dz, kArrayLabel + "dz", Kinds::nonlinear);
     // Running extremes start below (maxima) or above (minima) any value, so
     // the first value they see sets them: the initial level for zmax and
     // zmin, the first fluxes for the others. A dry cell is thus never raised
@@ -111,25 +142,16 @@ void alloc_tsunami_array(Solver& s) {
         {&RegionState::upz, "upz", 0.0f},      {&RegionState::zmax, "zmax", lowest},
         {&RegionState::zmin, "zmin", highest}, {&RegionState::mmax, "mmax", lowest},
         {&RegionState::nmax, "nmax", lowest},  {&RegionState::mmin, "mmin", highest},
-        {&RegionState::nmin, "nmin", highest}, {&RegionState::fm, "fm", 0.0f}};
+        {&RegionState::nmin, "nmin", highest}};
     for (const auto& [f, name, fill] : cell_fields) each_region(s, f, kArrayLabel + name, cells, fill);
-    each_region(s, &RegionState::ir, kArrayLabel + "ir", faces);
-    each_region(s, &RegionState::wbh, kArrayLabel + "wbh", faces);
-    each_region(s, &RegionState::bt, kArrayLabel + "bt", faces);
+    each_region(s, &RegionState::fm, kArrayLabel + "fm", cells, 0.0f, Kinds::nonlinear);
+    each_region(s, &RegionState::ir, kArrayLabel + "ir", faces, 0, Kinds::nonlinear);
+    each_region(s, &RegionState::wbh, kArrayLabel + "wbh", faces, 0.0f, Kinds::nonlinear);
+    each_region(s, &RegionState::bt, kArrayLabel + "bt", faces, 0.0f, Kinds::nonlinear);
     each_region(s, &RegionState::lm, kArrayLabel + "lm", cells);
 
     SphereNesting& sn = s.ts.s2c;
-    for (Field* f : {&sn.xc_s2c, &sn.yc_s2c, &sn.xsw_s2c, &sn.ysw_s2c, &sn.xse_s2c, &sn.yse_s2c, &sn.xne_s2c,
-                     &sn.yne_s2c, &sn.xnw_s2c, &sn.ynw_s2c})
-        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "xy_S2C");
-    alloc_checked<int32_t>(s.out, sn.cell_s2c, nest, kArrayLabel + "cell_S2C");
-    for (Field* f :
-         {&sn.coef_s2c_1, &sn.coef_s2c_2, &sn.coef_s2c_3, &sn.coef_s2c_4, &sn.coef_smw2cm, &sn.coef_smw2cn,
-          &sn.coef_sns2cm, &sn.coef_sns2cn, &sn.coef_sme2cm, &sn.coef_sme2cn, &sn.coef_snn2cm, &sn.coef_snn2cn})
-        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "coef_S2C");
-    alloc_checked<int32_t>(s.out, sn.cell_c2s, nest, kArrayLabel + "cell_C2S");
-    for (Field* f : {&sn.coef_c2s_1, &sn.coef_c2s_2, &sn.coef_c2s_3, &sn.coef_c2s_4})
-        alloc_checked<float>(s.out, *f, nest, kArrayLabel + "coef_C2S");
+    if (has_sphere_nesting(s.ts)) alloc_sphere_nesting(s, sn, nest);
 
     each_region(s, &RegionState::coss, kArrayLabel + "coss", row);
     each_region(s, &RegionState::cosn, kArrayLabel + "coss", row);
@@ -142,8 +164,8 @@ void alloc_tsunami_array(Solver& s) {
     each_region(s, &RegionState::corim8, kArrayLabel + "coriy", row);
     each_region(s, &RegionState::corin8, kArrayLabel + "corix", row);
     if (s.ts.host_face_depths) {
-        each_region2(s, &RegionState::dm, kArrayLabel + "dm");
-        each_region2(s, &RegionState::dn, kArrayLabel + "dn");
+        each_region2(s, &RegionState::dm, kArrayLabel + "dm", Kinds::nonlinear);
+        each_region2(s, &RegionState::dn, kArrayLabel + "dn", Kinds::nonlinear);
         each_region(s, &RegionState::hm, kArrayLabel + "hm", cells);
         each_region(s, &RegionState::hn, kArrayLabel + "hn", cells);
     }
@@ -164,12 +186,12 @@ void alloc_threshold_1d(Solver& s, int npt) {
 void alloc_threshold_2d(Solver& s) {
     const long long n3 = s.common.arrival(id_arrtli).nthr;
     const std::string label = "tsunami::alloc_threshold_2d::";
+    const auto cells = [](const RegionState& rs) { return rs.cnum + 1LL; };
+    each_region(s, &RegionState::maxsd, label + "maxsd", cells, 0.0f, Kinds::nonlinear);
+    each_region(s, &RegionState::maxsdarrt, label + "maxsdarrt", cells, -99.0f, Kinds::nonlinear);
     each_region(
-        s, &RegionState::maxsd, label + "maxsd", [](const RegionState& rs) { return rs.cnum + 1LL; }, 0.0f);
-    each_region(
-        s, &RegionState::maxsdarrt, label + "maxsdarrt", [](const RegionState& rs) { return rs.cnum + 1LL; }, -99.0f);
-    each_region(
-        s, &RegionState::sdarrt, label + "sdarrt", [n3](const RegionState& rs) { return n3 * rs.cnum + 1; }, -99.0f);
+        s, &RegionState::sdarrt, label + "sdarrt", [n3](const RegionState& rs) { return n3 * rs.cnum + 1; }, -99.0f,
+        Kinds::nonlinear);
 }
 
 }  // namespace surge

@@ -104,6 +104,11 @@ struct RegionState {
 
     NlMomentumWork nlwork;  // non-linear regions only
     DispersiveWork disp;    // regions whose dispersive switch is set
+
+    // Set by the mass driver when the region took the whole step row by row
+    // (stepping/row_pipeline.h); the momentum driver and the level change
+    // then leave it alone, and the level change clears it.
+    bool stepped_whole = false;
 };
 
 // Sphere-to-Cartesian nesting work arrays (at most one such nesting).
@@ -129,6 +134,9 @@ struct Tsunami {
     // False in the device build, where the face depths (hm, hn) and total
     // face depths (dm, dn) live only on the device: they get no host arrays.
     bool host_face_depths = true;
+    // Every region steps pass by pass (mass, momentum, level change), never
+    // row by row: the reference order that tests compare the fused step to.
+    bool plain_order = false;
 
     std::vector<RegionState> regions;  // regions[r-1] is region r
     RegionState& region(int r) { return regions[static_cast<size_t>(r - 1)]; }

@@ -49,20 +49,18 @@ inline void sponge_divide(float& v, int i, int j, int inum, int jnum) {
     if (j > jnum - sposize) divide(jnum + 1 - j);
 }
 
-// Visits every cell of the window that lies within sposize cells of an edge,
-// skipping the untouched interior.
+// Visits every cell of row j of the window that lies within sposize cells
+// of an edge, skipping the untouched interior.
 template <class Fn>
-void for_band_cells(const CellWindow& w, Fn&& fn) {
+void for_band_cells_of_row(const CellWindow& w, int j, Fn&& fn) {
     const int west_last = std::min(w.iend, sposize);
     const int east_first = std::max({w.ista, west_last + 1, w.inum - sposize + 1});
-    for (int j = w.jsta; j <= w.jend; ++j) {
-        const int row = (j - 1) * w.inum;
-        if (j <= sposize || j > w.jnum - sposize) {
-            for (int i = w.ista; i <= w.iend; ++i) fn(row + i, i, j);
-        } else {
-            for (int i = w.ista; i <= west_last; ++i) fn(row + i, i, j);
-            for (int i = east_first; i <= w.iend; ++i) fn(row + i, i, j);
-        }
+    const int row = (j - 1) * w.inum;
+    if (j <= sposize || j > w.jnum - sposize) {
+        for (int i = w.ista; i <= w.iend; ++i) fn(row + i, i);
+    } else {
+        for (int i = w.ista; i <= west_last; ++i) fn(row + i, i);
+        for (int i = east_first; i <= w.iend; ++i) fn(row + i, i);
     }
 }
 
@@ -84,68 +82,69 @@ void check_open_boundary_size(const Solver& s, int r) {
     er_stop(s.out, kCodeRange);
 }
 
-void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz, int nl) {
+void boundary_row(const CellWindow& w, int j, float* z2, float* dz2, const float* m1, const float* n1, const float* hz,
+                  int nl) {
     const int inum = w.inum;
-    // South row, then north row, without the corners.
-    for (int i = w.ista + 1; i <= w.iend - 1; ++i) {
-        const int k = (w.jsta - 1) * inum + i;
-        if (!treated(hz, k)) continue;
-        const float a = std::fabs(m1[k] + m1[k - 1]) * 0.5f;
-        store_edge(nl, k, edge_level(a, n1[k], wave_speed(hz, k), n1[k] > 0.0f), z2, dz2, hz);
-    }
-    for (int i = w.ista + 1; i <= w.iend - 1; ++i) {
-        const int k = (w.jend - 1) * inum + i;
-        if (!treated(hz, k)) continue;
-        const float a = std::fabs(m1[k] + m1[k - 1]) * 0.5f;
-        const float fn = n1[k - inum];
-        store_edge(nl, k, edge_level(fn, a, wave_speed(hz, k), fn < 0.0f), z2, dz2, hz);
-    }
-    // West column, then east column, without the corners.
-    for (int j = w.jsta + 1; j <= w.jend - 1; ++j) {
-        const int k = (j - 1) * inum + w.ista;
-        if (!treated(hz, k)) continue;
-        const float a = std::fabs(n1[k] + n1[k - inum]) * 0.5f;
-        store_edge(nl, k, edge_level(a, m1[k], wave_speed(hz, k), m1[k] > 0.0f), z2, dz2, hz);
-    }
-    for (int j = w.jsta + 1; j <= w.jend - 1; ++j) {
-        const int k = (j - 1) * inum + w.iend;
-        if (!treated(hz, k)) continue;
-        const float a = std::fabs(n1[k] + n1[k - inum]) * 0.5f;
-        const float fm = m1[k - 1];
-        store_edge(nl, k, edge_level(fm, a, wave_speed(hz, k), fm < 0.0f), z2, dz2, hz);
-    }
-    // Corners: south-west, south-east, north-west, north-east, each from the
-    // two fluxes on its faces toward the interior.
-    const int sw = (w.jsta - 1) * inum + w.ista;
-    const int se = (w.jsta - 1) * inum + w.iend;
-    const int nw = (w.jend - 1) * inum + w.ista;
-    const int ne = (w.jend - 1) * inum + w.iend;
-    struct Corner {
-        int k;
-        float fx, fy;
-        bool inward;
+    const int row = (j - 1) * inum;
+    auto store = [&](int k, float fx, float fy, bool inward) {
+        if (treated(hz, k)) store_edge(nl, k, edge_level(fx, fy, wave_speed(hz, k), inward), z2, dz2, hz);
     };
-    const Corner corners[4] = {
-        {sw, m1[sw], n1[sw], m1[sw] > 0.0f && n1[sw] > 0.0f},
-        {se, m1[se - 1], n1[se], m1[se - 1] < 0.0f && n1[se] > 0.0f},
-        {nw, m1[nw], n1[nw - inum], m1[nw] > 0.0f && n1[nw - inum] < 0.0f},
-        {ne, m1[ne - 1], n1[ne - inum], m1[ne - 1] < 0.0f && n1[ne - inum] < 0.0f},
-    };
-    for (const Corner& c : corners) {
-        if (!treated(hz, c.k)) continue;
-        store_edge(nl, c.k, edge_level(c.fx, c.fy, wave_speed(hz, c.k), c.inward), z2, dz2, hz);
+    if (j == w.jsta) {
+        // South row without the corners, then the south-west and south-east
+        // corners from the two fluxes on their faces toward the interior.
+        for (int i = w.ista + 1; i <= w.iend - 1; ++i) {
+            const int k = row + i;
+            store(k, std::fabs(m1[k] + m1[k - 1]) * 0.5f, n1[k], n1[k] > 0.0f);
+        }
+        const int sw = row + w.ista, se = row + w.iend;
+        store(sw, m1[sw], n1[sw], m1[sw] > 0.0f && n1[sw] > 0.0f);
+        store(se, m1[se - 1], n1[se], m1[se - 1] < 0.0f && n1[se] > 0.0f);
+    } else if (j == w.jend) {
+        // North row without the corners, then the north-west and north-east corners.
+        for (int i = w.ista + 1; i <= w.iend - 1; ++i) {
+            const int k = row + i;
+            const float fn = n1[k - inum];
+            store(k, fn, std::fabs(m1[k] + m1[k - 1]) * 0.5f, fn < 0.0f);
+        }
+        const int nw = row + w.ista, ne = row + w.iend;
+        store(nw, m1[nw], n1[nw - inum], m1[nw] > 0.0f && n1[nw - inum] < 0.0f);
+        store(ne, m1[ne - 1], n1[ne - inum], m1[ne - 1] < 0.0f && n1[ne - inum] < 0.0f);
+    } else {
+        // The west and the east cell of an inner row.
+        const int kw = row + w.ista, ke = row + w.iend;
+        store(kw, std::fabs(n1[kw] + n1[kw - inum]) * 0.5f, m1[kw], m1[kw] > 0.0f);
+        const float fm = m1[ke - 1];
+        store(ke, fm, std::fabs(n1[ke] + n1[ke - inum]) * 0.5f, fm < 0.0f);
     }
 }
 
-void sponge_boundary_z(const CellWindow& w, float* z2) {
-    for_band_cells(w, [&](int k, int i, int j) { sponge_divide<true>(z2[k], i, j, w.inum, w.jnum); });
+void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz, int nl) {
+    // Every edge cell is written once, from level-1 fluxes and depths that
+    // no edge cell changes, so the rows may come in any order.
+    for (int j = w.jsta; j <= w.jend; ++j) boundary_row(w, j, z2, dz2, m1, n1, hz, nl);
 }
 
-void sponge_boundary_mn(const CellWindow& w, float* m2, float* n2) {
-    for_band_cells(w, [&](int k, int i, int j) {
+void sponge_row_z(const CellWindow& w, int j, float* z2) {
+    for_band_cells_of_row(w, j, [&](int k, int i) { sponge_divide<true>(z2[k], i, j, w.inum, w.jnum); });
+}
+
+void sponge_row_mn(const CellWindow& w, int j, float* m2, float* n2) {
+    for_band_cells_of_row(w, j, [&](int k, int i) {
         sponge_divide<false>(m2[k], i, j, w.inum, w.jnum);
         sponge_divide<false>(n2[k], i, j, w.inum, w.jnum);
     });
+}
+
+void sponge_boundary_z(const CellWindow& w, float* z2) {
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
+    for (int j = w.jsta; j <= w.jend; ++j) sponge_row_z(w, j, z2);
+}
+
+void sponge_boundary_mn(const CellWindow& w, float* m2, float* n2) {
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
+    for (int j = w.jsta; j <= w.jend; ++j) sponge_row_mn(w, j, m2, n2);
 }
 
 }  // namespace surge

@@ -16,12 +16,19 @@ void check_open_boundary_size(const Solver& s, int r);
 // long-wave speed, negative where the flux across the edge points inward.
 // Writes z2 (and, for nl 1, dz2) of those cells.
 void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz, int nl);
+// The edge cells of row j alone: the whole south or north row with its two
+// corners, else the west and the east cell. They read the level-1 fluxes of
+// rows j and j-1.
+void boundary_row(const CellWindow& w, int j, float* z2, float* dz2, const float* m1, const float* n1, const float* hz,
+                  int nl);
 
 // Divides the new level within sposize cells of every edge by the sponge
 // divisors of its column and of its row, rounding small values to 0.
 void sponge_boundary_z(const CellWindow& w, float* z2);
+void sponge_row_z(const CellWindow& w, int j, float* z2);  // row j alone
 
 // The same divisions on the new fluxes, without rounding.
 void sponge_boundary_mn(const CellWindow& w, float* m2, float* n2);
+void sponge_row_mn(const CellWindow& w, int j, float* m2, float* n2);  // row j alone
 
 }  // namespace surge

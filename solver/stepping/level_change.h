@@ -9,6 +9,14 @@ namespace surge {
 // values into the running maximum and minimum (either may be null).
 void change_level(int cnum, const float* level2, float* level1, float* vmax, float* vmin);
 
+// The level change of one region over all its cells: level 2 of z, m and n
+// onto level 1, folded into their running maxima and minima, and level 2 of
+// dz onto level 1 where the region holds total depths (non-linear regions).
+// One pass over each row; rows are shared among threads.
+void change_levels(RegionState& rg);
+// The same for the cells of row j alone.
+void change_row(RegionState& rg, int j);
+
 // A reported extreme with its column and row.
 struct Extreme {
     float value;

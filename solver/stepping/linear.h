@@ -8,16 +8,29 @@
 
 namespace surge {
 
+// Each kernel writes the cells of row j in its row function, so rows may be
+// shared among threads (whole rows per thread) or visited in any order.
+
 // z2 = upz + z1 - divergence of the level-1 fluxes; cells no deeper than
 // `wall` stay at 0, levels below gx in magnitude become 0.
 // cx = dt/dx and cy = dt/dy.
 void mass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
           const float* n_sth, const float* upz, const float* hz, float cx, float cy);
+void mass_row(const CellWindow& w, int j, const float* z1, float* z2, const float* m1, const float* m_wst,
+              const float* n1, const float* n_sth, const float* upz, const float* hz, float cx, float cy);
 
 // m2, n2 from m1, n1 and the slope of z2, with gravity (1 - loading_coef) * gg;
 // faces no deeper than `wall` and the faces of the last column (east) and
 // last row (north) carry no flux.
 void momentum(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* hm, const float* hn,
               const float* z2, const float* m1, float* m2, const float* n1, float* n2);
+
+// The slope factors g*dt/dx and g*dt/dy of the momentum kernel.
+struct MomentumCoef {
+    float cx, cy;
+};
+MomentumCoef momentum_coef(float dt, float dx, float dy, float loading_coef);
+void momentum_row(const CellWindow& w, int j, MomentumCoef c, const float* hm, const float* hn, const float* z2,
+                  const float* m1, float* m2, const float* n1, float* n2);
 
 }  // namespace surge

@@ -18,6 +18,7 @@
 #include "stepping/level_change.h"
 #include "stepping/linear.h"
 #include "stepping/nonlinear.h"
+#include "stepping/row_pipeline.h"
 #include "stepping/spherical.h"
 #include "stepping/time_window.h"
 
@@ -189,8 +190,15 @@ void tsunami_mass(Solver& s, int step) {
     increment_follow_up(s, deformed, raised);
     if (s.common.calctrl == 1) update_calctrl_flag(s);
     for (int r = 1; r <= s.ts.na; ++r) {
-        const RegionState& rg = s.ts.region(r);
-        if (region_due(step, rg.rt) && rg.calc != 0) mass_kernel(s, r);
+        RegionState& rg = s.ts.region(r);
+        rg.stepped_whole = false;
+        if (!region_due(step, rg.rt) || rg.calc == 0) continue;
+        if (row_pipeline_fits(s, r)) {
+            row_pipeline_step(s, r);
+            rg.stepped_whole = true;
+        } else {
+            mass_kernel(s, r);
+        }
     }
     if (s.common.calctrl == 1) update_cal_flag(s, step);
     clear_increments(s, deformed, raised);
@@ -201,12 +209,12 @@ void tsunami_momentum(Solver& s, int step) {
     s.ts.wall_changed = false;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
-        if (region_due(step, rg.rt) && calculating(rg)) momentum_kernel(s, r);
+        if (region_due(step, rg.rt) && calculating(rg) && !rg.stepped_whole) momentum_kernel(s, r);
     }
     if (s.ts.wall_changed) recompute_face_depths(s);
     if (s.common.is_valid_sponge == 1) {
         for (RegionState& rg : s.ts.regions)
-            if (rg.base == 0) sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
+            if (rg.base == 0 && !rg.stepped_whole) sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
     }
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
@@ -217,13 +225,13 @@ void tsunami_momentum(Solver& s, int step) {
 void tsunami_change(Solver& s, int step) {
     if (step == 1 || step % 100 == 0) monitor(s, step);
     for (RegionState& rg : s.ts.regions) {
+        if (rg.stepped_whole) {  // changed row by row within its step
+            rg.stepped_whole = false;
+            continue;
+        }
         if (!region_due(step, rg.rt)) continue;
         if (s.common.calctrl == 1 && rg.calc == 0) continue;
-        const int c = rg.cnum;
-        change_level(c, rg.z[1].data(), rg.z[0].data(), rg.zmax.data(), rg.zmin.data());
-        change_level(c, rg.m[1].data(), rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
-        change_level(c, rg.n[1].data(), rg.n[0].data(), rg.nmax.data(), rg.nmin.data());
-        change_level(c, rg.dz[1].data(), rg.dz[0].data(), nullptr, nullptr);
+        change_levels(rg);
     }
 }
 

@@ -1,0 +1,68 @@
+#include "stepping/row_pipeline.h"
+
+#include <omp.h>
+
+#include "state/constant.h"
+#include "state/solver.h"
+#include "stepping/boundary.h"
+#include "stepping/level_change.h"
+#include "stepping/linear.h"
+
+namespace surge {
+
+bool row_pipeline_fits(const Solver& s, int r) {
+    if (s.ts.plain_order || s.common.calctrl == 1) return false;
+    const RegionState& rg = s.ts.region(r);
+    if (rg.coordinate != 0 || rg.nl != 0 || rg.dispersive != 0 || rg.base != 0) return false;
+    if (rg.ista != 1 || rg.iend != rg.inum || rg.jsta != 1 || rg.jend != rg.jnum) return false;
+    for (const RegionState& c : s.ts.regions)
+        if (c.base == r) return false;
+    return true;
+}
+
+void row_pipeline_step(Solver& s, int r) {
+    RegionState& rg = s.ts.region(r);
+    const CellWindow w = rg.window();
+    const bool sponge = s.common.is_valid_sponge == 1;
+    const float cx = rg.dt / rg.dxy[0], cy = rg.dt / rg.dxy[1];
+    const MomentumCoef mc = momentum_coef(rg.dt, rg.dxy[0], rg.dxy[1], s.common.loading_coef);
+    const float* z1 = rg.z[0].data();
+    float* z2 = rg.z[1].data();
+    const float* m1 = rg.m[0].data();
+    float* m2 = rg.m[1].data();
+    const float* n1 = rg.n[0].data();
+    float* n2 = rg.n[1].data();
+    float* dz2 = rg.dz[1].data();
+
+    // The new level of row j, final once its edge cells are set.
+    const auto level_row = [&](int j) {
+        mass_row(w, j, z1, z2, m1, rg.m_wst.data(), n1, rg.n_sth.data(), rg.upz.data(), rg.hz.data(), cx, cy);
+        if (sponge) sponge_row_z(w, j, z2);
+        boundary_row(w, j, z2, dz2, m1, n1, rg.hz.data(), rg.nl);
+    };
+    // The new fluxes of row j (which read the new levels of rows j and j+1)
+    // and its level change (after row j+1's continuity has read row j's
+    // old north fluxes).
+    const auto flux_row = [&](int j) {
+        momentum_row(w, j, mc, rg.hm.data(), rg.hn.data(), z2, m1, m2, n1, n2);
+        if (sponge) sponge_row_mn(w, j, m2, n2);
+        change_row(rg, j);
+    };
+
+    const int rows = w.jend - w.jsta + 1;
+    const bool fork = static_cast<long long>(rg.cnum) >= kParallelMinCells;
+#pragma omp parallel if (fork)
+    {
+        const int t = omp_get_thread_num(), nt = omp_get_num_threads();
+        const int first = w.jsta + static_cast<int>(static_cast<long long>(rows) * t / nt);
+        const int last = w.jsta + static_cast<int>(static_cast<long long>(rows) * (t + 1) / nt) - 1;
+        for (int j = first; j <= last; ++j) {
+            level_row(j);
+            if (j > first) flux_row(j - 1);
+        }
+#pragma omp barrier
+        if (first <= last) flux_row(last);
+    }
+}
+
+}  // namespace surge

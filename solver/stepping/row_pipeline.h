@@ -1,0 +1,25 @@
+// The whole step of a linear Cartesian top-level region without children,
+// row by row: the new level of row j (continuity, sponge and open boundary),
+// then the new fluxes of row j-1 (momentum and sponge) and its level change
+// with the extremes, so a band of a few rows stays in cache instead of every
+// field being streamed once per pass. Each cell is computed by the same
+// arithmetic from the same inputs as in the pass-by-pass order.
+#pragma once
+
+namespace surge {
+
+struct Solver;
+
+// True when region r may take the row-pipelined step in this step: linear,
+// Cartesian, not dispersive, top-level, without children, its window the
+// whole region, no calculation control, and the plain order not requested.
+bool row_pipeline_fits(const Solver& s, int r);
+
+// Mass, boundary, momentum and level change of region r in one sweep. Rows
+// are shared among threads in contiguous blocks; the last row of each block
+// waits for the block above (its momentum reads that block's first new
+// level, and its level change must follow that block's continuity, which
+// reads its old north fluxes).
+void row_pipeline_step(Solver& s, int r);
+
+}  // namespace surge

@@ -1,0 +1,138 @@
+// The order of the work within a step must not change a single bit: a
+// linear top-level region without children takes its whole step row by row
+// (continuity, open boundary, momentum and level change in one sweep), and
+// every per-cell loop shares its rows among threads. Each case here is run
+// in the plain pass-by-pass order on one thread as the reference, then in
+// the normal order on 1, 3 and 8 threads; the fields, the extremes and the
+// monitor lines must be identical.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "case_fixture.h"
+#include "coastal_case.h"
+#include "step_run.h"
+#include "stepping/row_pipeline.h"
+
+using fixture::CaseText;
+using fixture::RegionBlock;
+using fixture::StepRun;
+using surge::RegionState;
+using testsupport::TempDir;
+
+namespace {
+
+// One region of 80 x 60 cells of 500 m whose floor deepens eastward from
+// 50 m to 1235 m (steep enough that the wave refracts and meets the open
+// boundary at an angle), a 1.5 m hump off the centre and, with `sponge`, the
+// 50-cell sponge band around it.
+void write_single(const TempDir& dir, bool sponge) {
+    const int nx = 80, ny = 60;
+    const float cell = 500.0f;
+    std::filesystem::create_directory(dir / "grids");
+    std::vector<float> tpg, iwh;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            tpg.push_back(-50.0f - 15.0f * static_cast<float>(i));
+            const double dx = (i - 30) * 500.0, dy = (j - 25) * 500.0;
+            iwh.push_back(static_cast<float>(1.5 * std::exp(-(dx * dx + dy * dy) / (2 * 3000.0 * 3000.0))));
+        }
+    testsupport::write_grid(dir / "grids/tpg.bin", 0.0, 0.0, nx, ny, cell, tpg);
+    testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, nx, ny, cell, iwh);
+    CaseText t;
+    t.total = "300.0";
+    t.dtmin = "1.0";
+    t.sponge = sponge ? "1" : "0";
+    t.outputs_off();
+    RegionBlock r;
+    r.tpg = "grids/tpg.bin";
+    r.iwh = "grids/iwh.bin";
+    t.regions = {r};
+    fixture::write_case(dir / "CalcParameter.txt", t);
+}
+
+void write_coastal(const TempDir& dir, bool calctrl, int nl) {
+    fixture::CoastalCase c("150.0", calctrl);
+    c.text.outputs_off();
+    for (RegionBlock& r : c.text.regions) r.nl = nl;
+    c.write(dir.path());
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// The first field of the region state that differs between two runs, or "".
+std::string first_difference(const surge::Solver& a, const surge::Solver& b) {
+    for (int r = 1; r <= a.ts.na; ++r) {
+        const RegionState& x = a.ts.region(r);
+        const RegionState& y = b.ts.region(r);
+        const std::pair<surge::Field2 RegionState::*, const char*> two[] = {
+            {&RegionState::z, "z"},   {&RegionState::m, "m"},   {&RegionState::n, "n"},
+            {&RegionState::dz, "dz"}, {&RegionState::dm, "dm"}, {&RegionState::dn, "dn"}};
+        for (const auto& [f, name] : two)
+            for (int level = 0; level < 2; ++level)
+                if (!same_bits((x.*f)[level], (y.*f)[level]))
+                    return "region " + std::to_string(r) + " " + name + " level " + std::to_string(level + 1);
+        const std::pair<surge::Field RegionState::*, const char*> one[] = {
+            {&RegionState::zmax, "zmax"},   {&RegionState::zmin, "zmin"},  {&RegionState::mmax, "mmax"},
+            {&RegionState::mmin, "mmin"},   {&RegionState::nmax, "nmax"},  {&RegionState::nmin, "nmin"},
+            {&RegionState::hz, "hz"},       {&RegionState::hm, "hm"},      {&RegionState::hn, "hn"},
+            {&RegionState::m_wst, "m_wst"}, {&RegionState::n_sth, "n_sth"}};
+        for (const auto& [f, name] : one)
+            if (!same_bits(x.*f, y.*f)) return "region " + std::to_string(r) + " " + name;
+        if (x.ir != y.ir) return "region " + std::to_string(r) + " ir";
+        if (x.calc != y.calc) return "region " + std::to_string(r) + " calc";
+    }
+    return "";
+}
+
+struct OrderCase {
+    const char* name;
+    std::function<void(const TempDir&)> write;
+    int steps;
+    bool row_by_row;  // region 1 takes the row-pipelined step
+};
+
+}  // namespace
+
+TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
+    const OrderCase cases[] = {
+        {"single linear region", [](const TempDir& d) { write_single(d, false); }, 150, true},
+        {"single linear region with sponge", [](const TempDir& d) { write_single(d, true); }, 60, true},
+        {"nested linear", [](const TempDir& d) { write_coastal(d, false, 0); }, 200, false},
+        {"nested non-linear", [](const TempDir& d) { write_coastal(d, false, 1); }, 200, false},
+        {"calculation control, non-linear", [](const TempDir& d) { write_coastal(d, true, 1); }, 300, false},
+        {"calculation control, linear", [](const TempDir& d) { write_coastal(d, true, 0); }, 300, false},
+    };
+    const int saved = omp_get_max_threads();
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.write(dir);
+        omp_set_num_threads(1);
+        StepRun plain(dir.path());
+        plain.s.ts.plain_order = true;
+        plain.run_to(c.steps);
+        EXPECT_EQ(surge::row_pipeline_fits(plain.s, 1), false);
+        // The wave has moved: the comparison is not between two still seas.
+        float moved = 0.0f;
+        for (float v : plain.s.ts.region(1).mmax) moved = std::max(moved, v);
+        ASSERT_GT(moved, 0.01f);
+        for (const int threads : {1, 3, 8}) {
+            omp_set_num_threads(threads);
+            StepRun run(dir.path());
+            EXPECT_EQ(surge::row_pipeline_fits(run.s, 1), c.row_by_row) << threads;
+            run.run_to(c.steps);
+            EXPECT_EQ(first_difference(plain.s, run.s), "") << threads << " threads";
+            EXPECT_EQ(plain.console.str(), run.console.str()) << threads << " threads";
+        }
+    }
+    omp_set_num_threads(saved);
+}
