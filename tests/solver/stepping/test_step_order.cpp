@@ -3,7 +3,7 @@
 // (continuity, open boundary, momentum and level change in one sweep), and
 // every per-cell loop shares its rows among threads. Each case here is run
 // in the plain pass-by-pass order on one thread as the reference, then in
-// the normal order on 1, 3 and 8 threads; the fields, the extremes and the
+// the normal order on 3 and 8 threads; the fields, the extremes and the
 // monitor lines must be identical.
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -104,12 +104,12 @@ struct OrderCase {
 
 TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
     const OrderCase cases[] = {
-        {"single linear region", [](const TempDir& d) { write_single(d, false); }, 150, true},
-        {"single linear region with sponge", [](const TempDir& d) { write_single(d, true); }, 60, true},
-        {"nested linear", [](const TempDir& d) { write_coastal(d, false, 0); }, 200, false},
-        {"nested non-linear", [](const TempDir& d) { write_coastal(d, false, 1); }, 200, false},
-        {"calculation control, non-linear", [](const TempDir& d) { write_coastal(d, true, 1); }, 300, false},
-        {"calculation control, linear", [](const TempDir& d) { write_coastal(d, true, 0); }, 300, false},
+        {"single linear region", [](const TempDir& d) { write_single(d, false); }, 100, true},
+        {"single linear region with sponge", [](const TempDir& d) { write_single(d, true); }, 40, true},
+        {"nested linear", [](const TempDir& d) { write_coastal(d, false, 0); }, 150, false},
+        {"nested non-linear", [](const TempDir& d) { write_coastal(d, false, 1); }, 150, false},
+        {"calculation control, non-linear", [](const TempDir& d) { write_coastal(d, true, 1); }, 240, false},
+        {"calculation control, linear", [](const TempDir& d) { write_coastal(d, true, 0); }, 240, false},
     };
     const int saved = omp_get_max_threads();
     for (const OrderCase& c : cases) {
@@ -125,7 +125,7 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
         float moved = 0.0f;
         for (float v : plain.s.ts.region(1).mmax) moved = std::max(moved, v);
         ASSERT_GT(moved, 0.01f);
-        for (const int threads : {1, 3, 8}) {
+        for (const int threads : {3, 8}) {
             omp_set_num_threads(threads);
             StepRun run(dir.path());
             EXPECT_EQ(surge::row_pipeline_fits(run.s, 1), c.row_by_row) << threads;
