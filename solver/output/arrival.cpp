@@ -1,6 +1,7 @@
 // Arrival times and maxima of the coastal points and of the land cells of
 // the last region, updated at every loop step from the new time level.
 #include "output/recording.h"
+#include "state/constant.h"
 #include "state/solver.h"
 
 namespace surge {
@@ -52,7 +53,10 @@ void land_cells(const arrival_setting& l3, RegionState& rs, float t) {
     const float* lm = rs.lm.data();
     float* maxsd = rs.maxsd.data();
     float* maxsdarrt = rs.maxsdarrt.data();
-    for (int k = rs.csta; k <= rs.cnum; ++k) {
+    // Each cell's records are its own: the cells are shared among threads.
+    const int last = rs.cnum;
+#pragma omp parallel for schedule(static) if (last - rs.csta >= kParallelMinCells)
+    for (int k = rs.csta; k <= last; ++k) {
         const float d = dz2[k];
         if (!(lm[k] >= 1.0f) || !(d > 0.0f)) continue;
         if (d > maxsd[k]) {
@@ -70,8 +74,9 @@ void tsunami_cal_arrivaltime(Solver& s, int step) {
         RegionState& rs = s.ts.region(r);
         const float t = (rs.dt * static_cast<float>(step)) / static_cast<float>(rs.rt);
         coastal_points(s.common, rs, t);
-        // Only a non-linear region keeps total depths and land records.
-        if (r == s.ts.na && rs.nl == 1) land_cells(s.common.arrival(id_arrtli), rs, t);
+        // Only a region with total depths and land records (a non-linear
+        // one) can flood land.
+        if (r == s.ts.na && !rs.dz[1].empty() && !rs.maxsd.empty()) land_cells(s.common.arrival(id_arrtli), rs, t);
     }
 }
 

@@ -145,8 +145,8 @@ void tsunami_binout1b(Solver& s, int step) {
             const int k = (cell[1] - 1) * rs.inum + cell[0];
             float* v = &ts.buffer1d[4 * (gauge * static_cast<size_t>(ts.ntu) + static_cast<size_t>(row - 1))];
             v[0] = t;
-            // A linear region keeps no total depth: it is 0 there.
-            v[1] = rs.hz[k] > 0.0f ? rs.z[level][k] + tide : (rs.nl == 1 ? rs.dz[level][k] : 0.0f);
+            // A region without total depths (a linear one) has 0 there.
+            v[1] = rs.hz[k] > 0.0f ? rs.z[level][k] + tide : (rs.dz[level].empty() ? 0.0f : rs.dz[level][k]);
             v[2] = rs.m[1][k];
             v[3] = rs.n[1][k];
         }

@@ -8,6 +8,9 @@ namespace surge {
 
 void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
             const float* n_sth, const float* upz, float* dz2, const float* hz, float cx, float cy) {
+    // Each cell writes only its own level and depth: rows go to the threads.
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
     for (int j = w.jsta; j <= w.jend; ++j) {
         const int row = (j - 1) * w.inum;
         // Flux through the south faces of this row, indexed by column.

@@ -184,9 +184,9 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
                            .froude_lim = set.froude_lim};
 
     // One parallel region per call. The work arrays are filled first (each
-    // entry from the old fluxes only), then every thread walks the rows and
-    // takes its static share of each row's columns; a face writes only its
-    // own new flux, so neither the split nor the order changes a result.
+    // entry from the old fluxes only), then the rows are shared among the
+    // threads, whole rows each; a face writes only its own new flux, so
+    // neither the split nor the order changes a result.
     const bool fork = static_cast<long long>(inum) * jnum >= kParallelMinCells;
 #pragma omp parallel if (fork) default(none) \
     shared(inum, jnum, ista, iend, jsta, jend, m1, n1, mm, nn, msq, nsq, east, north, cells, hz)
@@ -203,9 +203,9 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
                 nsq[k] = n1[k] * n1[k];
             }
         }
+#pragma omp for schedule(static)
         for (int j = jsta; j <= jend; ++j) {
             const int row = (j - 1) * inum;
-#pragma omp for schedule(static) nowait
             for (int i = ista; i <= iend; ++i) {
                 const int k = row + i;
                 if (hz[k] < hmax) continue;

@@ -96,9 +96,13 @@ TEST(InitialState, LevelsAndDepthsByRegionKindAndLandMap) {
         EXPECT_EQ(a.lm[k], lm1[k - 1]) << k;
         EXPECT_EQ(a.z[0][k], z1[k - 1]) << k;
         EXPECT_EQ(a.z[1][k], z1[k - 1]) << k;
-        EXPECT_EQ(a.dz[1][k], 0.0f) << k;
-        EXPECT_EQ(a.fm[k], 0.0f) << k;
     }
+    // A linear region keeps no total depth, friction, walls, face depths or
+    // land records: it never reads them.
+    EXPECT_TRUE(a.dz[0].empty() && a.dz[1].empty() && a.dm[0].empty() && a.dn[1].empty());
+    EXPECT_TRUE(a.fm.empty() && a.ir.empty() && a.wbh.empty() && a.bt.empty());
+    EXPECT_TRUE(a.maxsd.empty() && a.maxsdarrt.empty() && a.sdarrt.empty());
+    EXPECT_EQ(a.lm.size(), a.z[0].size());  // the land map is read by every region's monitor
     EXPECT_EQ(region_lines(lines, 1),
               (std::vector<std::string>{"region :         1", "   max  z=      1.0000   min  z=      0.0000"}));
 
