@@ -65,10 +65,11 @@ void build_land_points(GpuSolver& g) {
     }
 }
 
-// Cell 1 of a 1-based per-cell vector.
+// Cell 1 of a 1-based per-cell vector; null for a field the region does
+// not hold (a linear region has no total depths, friction or walls).
 template <class T>
 T* cells(std::vector<T>& v) {
-    return v.data() + 1;
+    return v.empty() ? nullptr : v.data() + 1;
 }
 
 void set_params(GpuSolver& g) {
