@@ -9,6 +9,15 @@
 // north face of cell k at 2k-1 and its east face at 2k (2*cnum+1 entries).
 // Two-level fields keep the old level at index 0 and the new one at index 1:
 // z[0] is level 1 (old), z[1] is level 2 (new).
+//
+// A region holds only the arrays its kind reads; the others stay empty:
+//   every region: z, m, n, m_wst, n_sth, hz, tpg, hini, vrt, upz, the six
+//     extremes, lm, hm and hn (hm, hn, dm, dn only where the host keeps face
+//     depths), the per-row constants and the coastal records;
+//   non-linear regions only: dz, dm, dn, fm, ir, wbh, bt, nlwork and the
+//     land records maxsd, maxsdarrt, sdarrt.
+// The sphere-to-Cartesian arrays (Tsunami::s2c) exist only in a run where a
+// Cartesian region nests in a latitude-longitude parent.
 #pragma once
 
 #include <array>
