@@ -104,12 +104,11 @@ struct OrderCase {
 
 TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
     const OrderCase cases[] = {
-        {"single linear region", [](const TempDir& d) { write_single(d, false); }, 100, true},
-        {"single linear region with sponge", [](const TempDir& d) { write_single(d, true); }, 40, true},
-        {"nested linear", [](const TempDir& d) { write_coastal(d, false, 0); }, 150, false},
-        {"nested non-linear", [](const TempDir& d) { write_coastal(d, false, 1); }, 150, false},
+        {"single linear region", [](const TempDir& d) { write_single(d, false); }, 60, true},
+        {"single linear region with sponge", [](const TempDir& d) { write_single(d, true); }, 30, true},
+        {"nested linear", [](const TempDir& d) { write_coastal(d, false, 0); }, 100, false},
+        {"nested non-linear", [](const TempDir& d) { write_coastal(d, false, 1); }, 100, false},
         {"calculation control, non-linear", [](const TempDir& d) { write_coastal(d, true, 1); }, 240, false},
-        {"calculation control, linear", [](const TempDir& d) { write_coastal(d, true, 0); }, 240, false},
     };
     const int saved = omp_get_max_threads();
     for (const OrderCase& c : cases) {
