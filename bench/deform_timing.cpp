@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "DynamicParam.h"
 #include "Fault.h"
+#include "mapproject.h"
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = f.Deform2D(1.0f, 1.0f, 50.0f, 0.0, 0, 0, n, n, 0.0, 0.0, 100.0f, topo, vrt, hrz, d);
+    tools::MapProjection projection(std::cerr);
+    const bool ok = f.Deform2D(1.0f, 1.0f, 50.0f, 0.0, 0, 0, n, n, 0.0, 0.0, 100.0f, topo, vrt, hrz, d, projection);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);
     dup2(saved, 1);
