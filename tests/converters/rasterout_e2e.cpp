@@ -154,4 +154,24 @@ TEST_F(RasteroutCase, FailuresAndTheirStatuses) {
     }
 }
 
+// The pixels reach the file only when the dataset closes; a full disk there
+// is a failed save (status 2), not a completed one. The output name is a link
+// to /dev/full, which takes every write and refuses it.
+TEST_F(RasteroutCase, FullDiskIsAFailedSave) {
+    fs::create_symlink("/dev/full", dir / "full.tiff");
+    const auto r = run({RASTEROUT, "ct.txt", "3100", "1", "g.bin", "full"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(ends_with(r.out, "Error : GeoTiff::save() -> GDALClose()\n")) << r.out;
+    EXPECT_EQ(r.out.find("Completed"), std::string::npos) << r.out;
+}
+
+// A directory named as the colour table is an open failure of that file.
+TEST_F(RasteroutCase, DirectoryAsColourTableIsRefused) {
+    fs::create_directory(dir / "colours");
+    const auto r = run({RASTEROUT, "colours", "3100", "1", "g.bin", "out"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.out, "Error : GeoTiff::initialize() -> file open error\n")) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out.tiff"));
+}
+
 }  // namespace

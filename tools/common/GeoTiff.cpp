@@ -11,6 +11,7 @@
 #include <new>
 #include <sstream>
 
+#include "file.h"
 #include "gdal_quiet.h"
 
 namespace tools {
@@ -36,19 +37,15 @@ bool parse_color_line(const std::string& line, GeoTiff::ColorTable& c) {
 
 GeoTiff::GeoTiff() = default;
 
-GeoTiff::~GeoTiff() { releasePalette(); }
-
-void GeoTiff::releasePalette() {
-    delete gdalColorTable;
-    gdalColorTable = nullptr;
-}
+GeoTiff::~GeoTiff() = default;
 
 bool GeoTiff::initialize(const std::string& path) {
     colorTable.clear();
-    releasePalette();
+    gdalColorTable.reset();
 
-    std::ifstream in(path);
-    if (!in) return fail("GeoTiff::initialize() -> file open error");
+    std::ifstream in;
+    if (!formats::is_directory(path)) in.open(path);
+    if (!in.is_open()) return fail("GeoTiff::initialize() -> file open error");
 
     std::string line;
     while (std::getline(in, line)) {
@@ -65,7 +62,7 @@ bool GeoTiff::initialize(const std::string& path) {
         return fail("GeoTiff::initialize() -> 256 color over");
     }
 
-    gdalColorTable = new GDALColorTable(GPI_RGB);
+    gdalColorTable = std::make_unique<GDALColorTable>(GPI_RGB);
     for (std::size_t k = 0; k < colorTable.size(); ++k) {
         const GDALColorEntry e{static_cast<short>(colorTable[k].r), static_cast<short>(colorTable[k].g),
                                static_cast<short>(colorTable[k].b), 0};
@@ -124,6 +121,8 @@ bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, doubl
 
     // Each step runs only when the ones before it succeeded; the dataset is
     // closed in every case, so a file without the later parts may remain.
+    // The pixels reach the file only as the dataset is closed (a full disk
+    // shows there), so the close is checked like every step before it.
     const bool ok = [&] {
         double transform[6] = {originX, pixelWidth, 0.0, originY, 0.0, pixelHeight};
         if (ds->SetGeoTransform(transform) != CE_None) return fail("GeoTiff::save() -> GDALDataset::SetGeoTransform()");
@@ -140,14 +139,17 @@ bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, doubl
 
         GDALRasterBand* band = ds->GetRasterBand(1);
         if (!band) return fail("GeoTiff::save() -> GDALDataset::GetRasterBand()");
-        if (band->SetColorTable(gdalColorTable) != CE_None)
+        if (band->SetColorTable(gdalColorTable.get()) != CE_None)
             return fail("GeoTiff::save() -> GDALRasterBand::SetColorTable()");
         if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(xSize), static_cast<int>(ySize), raster.get(),
                            static_cast<int>(xSize), static_cast<int>(ySize), GDT_Byte, 0, 0, nullptr) != CE_None)
             return fail("GeoTiff::save() -> GDALRasterBand::RasterIO()");
         return true;
     }();
+    CPLErrorReset();
     GDALClose(ds);
+    const CPLErr closed = CPLGetLastErrorType();
+    if (ok && (closed == CE_Failure || closed == CE_Fatal)) return fail("GeoTiff::save() -> GDALClose()");
     return ok;
 }
 

@@ -62,10 +62,8 @@ public:
     const uint8_t* pixels() const { return raster.get(); }
 
 private:
-    void releasePalette();
-
     std::vector<ColorTable> colorTable;
-    GDALColorTable* gdalColorTable = nullptr;
+    std::unique_ptr<GDALColorTable> gdalColorTable;
     std::unique_ptr<uint8_t[]> raster;
     uint32_t xSize = 0;
     uint32_t ySize = 0;
