@@ -394,14 +394,14 @@ bool OndraXmlParameter::exeParse() {
             std::cerr << "Miss Parse\n";
             parsed = false;
         }
-        // The document belongs to the parser; both go before the library.
+        // The parser owns the parsed tree: release it before Xerces terminates.
         if (parser) parser->release();
     }
     xercesc::XMLPlatformUtils::Terminate();
     if (!parsed) return false;
 
-    // The directory of the case lies below the project, whatever the order
-    // of the two elements in the document.
+    // The case directory lies below the project directory, whichever of
+    // ProjectName and DestDir comes first in the XML file.
     if (hasDestDir) {
         const std::string composed = ProjectName + "/" + destDirText;
         if (composed != DestDir) {
