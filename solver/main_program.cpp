@@ -12,12 +12,18 @@
 
 namespace surge {
 
-namespace {
-
-void banner(std::ostream& out, const std::string& program) {
+void program_banner(std::ostream& out, const std::string& program) {
     const std::string rule(56, '=');
     out << rule << '\n' << "      " << program << "   version 1.1.938\n" << rule << "\n\n";
 }
+
+void timing_line(std::ostream& out, const char* label, int32_t t0) {
+    float seconds = 0.0f;
+    stop_timer(seconds, t0);
+    output_line(out, std::string("    ") + label + fmt_f(seconds, 12, 4) + "SEC");
+}
+
+namespace {
 
 void usage(std::ostream& out, const std::string& program) {
     out << "SYNOPSIS\n"
@@ -29,12 +35,6 @@ void usage(std::ostream& out, const std::string& program) {
         << "EXAMPLE\n"
         << "    $./" << program << " CalcParameter_EXAMPLE.txt\n"
         << "\n";
-}
-
-void timing_line(std::ostream& out, const char* label, int32_t t0) {
-    float seconds = 0.0f;
-    stop_timer(seconds, t0);
-    output_line(out, std::string("    ") + label + fmt_f(seconds, 12, 4) + "SEC");
 }
 
 void run(Solver& s, const std::string& arg) {
@@ -98,7 +98,7 @@ void run(Solver& s, const std::string& arg) {
 }  // namespace
 
 int tsunami_main(const std::vector<std::string>& args, std::ostream& out, const std::string& program) {
-    banner(out, program);
+    program_banner(out, program);
     if (args.empty()) {
         usage(out, program);
         out.flush();

@@ -7,17 +7,13 @@
 #include "console/error.h"
 #include "deRariruv.h"
 #include "input/parameter.h"
+#include "main_program.h"
 #include "state/util.h"
 #include "tsunami_gpu.h"
 
 namespace surge {
 
 namespace {
-
-void banner(std::ostream& out, const std::string& program) {
-    const std::string rule(56, '=');
-    out << rule << '\n' << "      " << program << "   version 1.1.938\n" << rule << "\n\n";
-}
 
 void usage(std::ostream& out, const std::string& program) {
     out << "SYNOPSIS\n"
@@ -29,12 +25,6 @@ void usage(std::ostream& out, const std::string& program) {
         << "EXAMPLE\n"
         << "    $./" << program << " CalcParameter_EXAMPLE.txt 0\n"
         << "\n";
-}
-
-void timing_line(std::ostream& out, const char* label, int32_t t0) {
-    float seconds = 0.0f;
-    stop_timer(seconds, t0);
-    output_line(out, std::string("    ") + label + fmt_f(seconds, 12, 4) + "SEC");
 }
 
 int run(GpuSolver& g, const std::vector<std::string>& args) {
@@ -66,7 +56,7 @@ int run(GpuSolver& g, const std::vector<std::string>& args) {
 
 int tsunami_gpu_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const std::string& program) {
-    banner(out, program);
+    program_banner(out, program);
     if (args.empty()) {
         usage(out, program);
         out.flush();
