@@ -33,46 +33,10 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
     }
 }
 
-float wall_face_depth(float za, float zb, bool wet_a, bool wet_b, float h) {
-    const float ha = za + h;  // heads over the crest
-    const float hb = zb + h;
-    if (wet_a && wet_b) {
-        if (ha > 0.0f && hb > 0.0f) return h + (za + zb) / 2.0f;
-        if (ha > 0.0f) return ha;
-        if (hb > 0.0f) return hb;
-        return 0.0f;
-    }
-    if (wet_a) return ha > 0.0f ? ha : 0.0f;
-    if (wet_b) return hb > 0.0f ? hb : 0.0f;
-    return 0.0f;
-}
-
 void caldmnwb(float za, float zb, float dza, float dzb, float h, float& d1, float& d2) {
     d1 = wall_face_depth(za, zb, dza > 0.0f, dzb > 0.0f, h);
     d2 = d1;
 }
-
-namespace {
-
-// Both levels of the depth of the face between cells a and b.
-inline void face_depths(int a, int b, bool has_wall, float h, const float* z1, const float* z2, const float* dz1,
-                        const float* dz2, float& d1, float& d2) {
-    if (has_wall) {
-        const float za = (z1[a] + z2[a]) / 2.0f;
-        const float zb = (z1[b] + z2[b]) / 2.0f;
-        const bool wet_a = (dz1[a] + dz2[a]) / 2.0f > 0.0f;
-        const bool wet_b = (dz1[b] + dz2[b]) / 2.0f > 0.0f;
-        d1 = wall_face_depth(za, zb, wet_a, wet_b, h);
-        d2 = d1;
-    } else {
-        d1 = (dz1[a] + dz2[a] + dz1[b] + dz2[b]) * 0.25f;
-        d2 = (dz2[a] + dz2[b]) * 0.5f;
-    }
-    if (d1 < gx) d1 = 0.0f;
-    if (d2 < gx) d2 = 0.0f;
-}
-
-}  // namespace
 
 void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t* ir, const Field2& z, const Field2& dz,
             Field2& dm, Field2& dn) {
@@ -91,13 +55,13 @@ void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t
         for (int i = w.ista; i <= w.iend; ++i) {
             const int k = row + i;
             if (i < w.inum) {
-                face_depths(k, k + 1, ir[2 * k] >= 1, hm[k], z1, z2, dz1, dz2, dm1[k], dm2[k]);
+                face_flux_depths(k, k + 1, ir[2 * k] >= 1, hm[k], z1, z2, dz1, dz2, dm1[k], dm2[k]);
             } else {
                 dm1[k] = 0.0f;
                 dm2[k] = 0.0f;
             }
             if (j < w.jnum) {
-                face_depths(k, k + w.inum, ir[2 * k - 1] >= 1, hn[k], z1, z2, dz1, dz2, dn1[k], dn2[k]);
+                face_flux_depths(k, k + w.inum, ir[2 * k - 1] >= 1, hn[k], z1, z2, dz1, dz2, dn1[k], dn2[k]);
             } else {
                 dn1[k] = 0.0f;
                 dn2[k] = 0.0f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "state/tsunami.h"
+#include "stepping/nl_face_rule.h"
 
 namespace surge {
 
@@ -22,24 +23,8 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
 void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t* ir, const Field2& z, const Field2& dz,
             Field2& dm, Field2& dn);
 
-// Depth of the water over a wall crest at still-water face depth h, between
-// cell a (west or south) at level za and cell b at zb, each wet or dry.
-float wall_face_depth(float za, float zb, bool wet_a, bool wet_b, float h);
-
 // The wall-face rule for one face, a cell being wet when its total depth is
 // above 0; both results receive the depth (no gx rounding).
 void caldmnwb(float za, float zb, float dza, float dzb, float h, float& d1, float& d2);
-
-// Flux depth of the face between cell a (west or south) and cell b: dface
-// when both are wet, the wet cell's level over the dry cell's ground when one
-// is, 0 when neither is.
-inline float runup(float za, float zb, float dza, float dzb, float ha, float hb, float dface) {
-    const bool wet_a = dza > 0.0f;
-    const bool wet_b = dzb > 0.0f;
-    if (wet_a && wet_b) return dface;
-    if (wet_a) return za + hb > 0.0f ? za + hb : 0.0f;
-    if (wet_b) return zb + ha > 0.0f ? zb + ha : 0.0f;
-    return 0.0f;
-}
 
 }  // namespace surge
