@@ -11,6 +11,9 @@
 #include "cuCommon.h"
 #include "deRariruv.h"
 #include "deRariruvKernel.cuh"
+#include "kernels/boundary.cuh"
+#include "kernels/change.cuh"
+#include "kernels/momentum.cuh"
 
 namespace surge {
 
@@ -42,6 +45,7 @@ struct RegionSlot {
     float *m_d_maxah = nullptr, *m_d_maxrh = nullptr, *m_d_arrth = nullptr, *m_d_arrtt = nullptr;
     float *m_d_maxid = nullptr, *m_d_arrtd = nullptr;
     unsigned char* m_d_updateIR = nullptr;
+    unsigned char* m_d_breakIR = nullptr;  // walls broken in the last momentum call, one byte per face
     // Kept host arrays of later copies.
     float *m_h_z0 = nullptr, *m_h_z1 = nullptr, *m_h_m = nullptr, *m_h_n = nullptr;
     float *m_h_upz = nullptr, *m_h_vrt = nullptr;
@@ -254,11 +258,11 @@ void deRariruvGetCalcInfo(int r, char* name, int grid[3], int block[3], int leng
 }
 
 void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy, const double* origin, const int* nxye,
-                        double gg, double gr, double gomg, float gx, float gy, float gz, float wall,
-                        float wall_boundary, float hmax, float tide, float loading_coef, float flow_lim,
+                        double v_gg, double v_gr, double v_gomg, float v_gx, float v_gy, float v_gz, float v_wall,
+                        float v_wall_boundary, float v_hmax, float tide, float loading_coef, float flow_lim,
                         float froude_lim, float min_depth, double conv_val, const int* nl, const int* jt,
                         const int* ista, const int* iend, const int* jsta, const int* jend, int nthr1,
-                        const float* thr1, int nthr2, const float* thr2, int nthr3, const float* thr3, int sposize,
+                        const float* thr1, int nthr2, const float* thr2, int nthr3, const float* thr3, int v_sposize,
                         const double* spocoef, int& ierr) {
     (void)ista, (void)iend, (void)jsta, (void)jend;
     Layer& l = L();
@@ -296,7 +300,7 @@ void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy,
     for (int t = 0; t < 3; ++t)
         for (int k = 0; k < nthr[t]; ++k) h_thr[t][k] = static_cast<float>(static_cast<double>(thr[t][k]) * 0.01);
     float h_spo[kSpongeWidth] = {};
-    for (int k = 0; k < sposize; ++k) h_spo[k] = static_cast<float>(spocoef[k]);
+    for (int k = 0; k < v_sposize; ++k) h_spo[k] = static_cast<float>(spocoef[k]);
 
     l.m_h_blockDim = dim3(BLOCK_SIZE, 8, 1);
     for (int r = 0; r < kMaxRegions; ++r) {
@@ -312,15 +316,15 @@ void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy,
     l.m_h_max_iter = max_iter;
     l.m_h_conv_tol = conv_val;
 
-    to_symbol(c_gg, static_cast<float>(gg));
-    to_symbol(c_gr, static_cast<float>(gr));
-    to_symbol(c_gomg, static_cast<float>(gomg));
-    to_symbol(c_gx, gx);
-    to_symbol(c_gy, gy);
-    to_symbol(c_gz, gz);
-    to_symbol(c_wall, wall);
-    to_symbol(c_wall_boundary, wall_boundary);
-    to_symbol(c_hmax, hmax);
+    to_symbol(c_gg, static_cast<float>(v_gg));
+    to_symbol(c_gr, static_cast<float>(v_gr));
+    to_symbol(c_gomg, static_cast<float>(v_gomg));
+    to_symbol(c_gx, v_gx);
+    to_symbol(c_gy, v_gy);
+    to_symbol(c_gz, v_gz);
+    to_symbol(c_wall, v_wall);
+    to_symbol(c_wall_boundary, v_wall_boundary);
+    to_symbol(c_hmax, v_hmax);
     to_symbol(c_tide, tide);
     to_symbol(c_loading_coef, loading_coef);
     to_symbol(c_flow_lim, flow_lim);
@@ -346,7 +350,7 @@ void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy,
     to_symbol(c_tthres, h_thr[1]);
     to_symbol(c_dthresnum, nthr3);
     to_symbol(c_dthres, h_thr[2]);
-    to_symbol(c_sposize, sposize);
+    to_symbol(c_sposize, v_sposize);
     to_symbol(c_spocoef, h_spo);
     to_symbol(c_IRTmpSize, l.m_h_IRTmpSize);
 }
@@ -447,6 +451,7 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
         device_alloc(s.m_d_maxid, nland > 0 ? 2 * nd : 1);
         if (nland > 0) device_alloc(s.m_d_arrtd, std::max<size_t>(static_cast<size_t>(c3) * nd, 1));
         device_alloc(s.m_d_updateIR, static_cast<size_t>(std::max(L().m_h_IRTmpSize[r - 1], 1)));
+        device_alloc(s.m_d_breakIR, 2 * n);
     }
 
     upload(s.m_d_z.host[0], z, n);
@@ -455,6 +460,7 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
     upload(s.m_d_hini, hini, n);
     upload(s.m_d_hz, hz, n);
     if (nonlinear) {
+        CHECK_CUDA(cudaMemset(s.m_d_breakIR, 0, 2 * n));
         upload(s.m_d_dz.host[0], dz, n);
         upload(s.m_d_dz.host[1], dz, n);
         publish_pair(s.m_d_dz);
@@ -482,8 +488,13 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
         publish_pair(s.m_d_dn);
     }
 
-    for (float* p : {s.m_d_zmin, s.m_d_mmin, s.m_d_nmin}) upload_fill(p, n, 9999.0f);
-    for (float* p : {s.m_d_zmax, s.m_d_mmax, s.m_d_nmax}) upload_fill(p, n, -9999.0f);
+    // The running extremes start as the solver's do: the level's at the
+    // initial level, the fluxes' beyond any value, so that the first value
+    // seen sets them (a dry cell is never raised to 0).
+    upload(s.m_d_zmax, z, n);
+    upload(s.m_d_zmin, z, n);
+    for (float* p : {s.m_d_mmin, s.m_d_nmin}) upload_fill(p, n, 1e38f);
+    for (float* p : {s.m_d_mmax, s.m_d_nmax}) upload_fill(p, n, -1e38f);
 
     if (nep > 0) {
         upload(s.m_d_maxah, maxwlt, 2 * np);
@@ -593,6 +604,7 @@ void deRariruvDestroy(int r, int nl, int dispersive, int nep, int c1, int c2, in
     for (float** p : {&s.m_d_upz, &s.m_d_vrt, &s.m_d_hini, &s.m_d_hz, &s.m_d_hm, &s.m_d_hn}) device_free(*p);
     if (nonlinear) {
         device_free(s.m_d_updateIR);
+        device_free(s.m_d_breakIR);
         device_free(s.m_d_dz.dev);
         device_free(s.m_d_dm.dev);
         device_free(s.m_d_dn.dev);
@@ -657,15 +669,7 @@ void mass_step(int r, int cnum, bool upload_upz, bool copy_back, bool synchronis
     CHECK_CUDA(cudaDeviceSynchronize());
     launch(l, s);
     CHECK_LAUNCH();
-    if (copy_back) {
-        CHECK_CUDA(cudaDeviceSynchronize());
-        download(s.m_h_z0, s.m_d_z.host[0], n);
-        download(s.m_h_z1, s.m_d_z.host[1], n);
-        if (nonlinear) {
-            download(s.m_h_dz0, s.m_d_dz.host[0], n);
-            download(s.m_h_dz1, s.m_d_dz.host[1], n);
-        }
-    }
+    if (copy_back) deRariruvGetLevels(r, cnum, nonlinear ? 1 : 0);
     if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
 }
 
@@ -684,6 +688,125 @@ void deRariruvMassNL(int r, int cnum, bool upload_upz, bool copy_back, bool sync
         (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth, s.m_d_upz, s.m_d_dz.dev, s.m_d_hz,
          s.m_d_lm);
     });
+}
+
+void deRariruvBound(int r, int nl) {
+    Layer& l = L();
+    RegionSlot& s = slot(r);
+    ++l.m_step;
+    CHECK_CUDA(cudaDeviceSynchronize());
+    if (nl == 0) {
+        KERNEL_LAUNCH(BoundL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
+        (r - 1, s.m_d_z.dev, s.m_d_hz, s.m_d_m.dev, s.m_d_n.dev);
+        CHECK_LAUNCH();
+    } else if (nl == 1) {
+        KERNEL_LAUNCH(BoundNL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
+        (r - 1, s.m_d_z.dev, s.m_d_dz.dev, s.m_d_hz, s.m_d_m.dev, s.m_d_n.dev);
+        CHECK_LAUNCH();
+    }
+}
+
+void deRariruvSpongeBoundZ(int r) {
+    const Layer& l = L();
+    RegionSlot& s = slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(SpongeBoundZ_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)(r - 1, s.m_d_z.dev);
+    CHECK_LAUNCH();
+}
+
+void deRariruvSpongeBoundMN(int r) {
+    const Layer& l = L();
+    RegionSlot& s = slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(SpongeBoundMN_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)(r - 1, s.m_d_m.dev, s.m_d_n.dev);
+    CHECK_LAUNCH();
+}
+
+void deRariruvGetLevels(int r, int cnum, int nl) {
+    RegionSlot& s = slot(r);
+    const size_t n = static_cast<size_t>(cnum);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    download(s.m_h_z0, s.m_d_z.host[0], n);
+    download(s.m_h_z1, s.m_d_z.host[1], n);
+    if (nl == 1) {
+        download(s.m_h_dz0, s.m_d_dz.host[0], n);
+        download(s.m_h_dz1, s.m_d_dz.host[1], n);
+    }
+}
+
+void deRariruvGetFluxes(int r, int cnum) {
+    RegionSlot& s = slot(r);
+    const size_t n = static_cast<size_t>(cnum);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    download(s.m_h_m, s.m_d_m.host[1], n);
+    download(s.m_h_n, s.m_d_n.host[1], n);
+}
+
+void deRariruvMomentumL(int r, int cnum, bool copy_back, bool synchronise) {
+    const Layer& l = L();
+    RegionSlot& s = slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(MomentumL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
+    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hm, s.m_d_hn);
+    CHECK_LAUNCH();
+    if (copy_back) deRariruvGetFluxes(r, cnum);
+    if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
+}
+
+void deRariruvCalDMN(int r) {
+    const Layer& l = L();
+    RegionSlot& s = slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(CalDMN_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
+    (r - 1, s.m_d_z.dev, s.m_d_dz.dev, s.m_d_dm.dev, s.m_d_dn.dev, s.m_d_hm, s.m_d_hn, s.m_d_lm, s.m_d_ir);
+    CHECK_LAUNCH();
+}
+
+void deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise) {
+    const Layer& l = L();
+    RegionSlot& s = slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(MomentumNL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, l.m_h_warpSmemSize)
+    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_dz.dev, s.m_d_dm.dev, s.m_d_dn.dev, s.m_d_hz, s.m_d_hm,
+     s.m_d_hn, s.m_d_fm, s.m_d_ir, s.m_d_zmax, s.m_d_breakIR, s.m_d_updateIR);
+    CHECK_LAUNCH();
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(IRFlagReductionOR_Kernel, dim3(1, 1, 1), dim3(WARP_SIZE, 1, 1), l.m_h_warpSmemSize)
+    (r - 1, s.m_d_updateIR);
+    CHECK_LAUNCH();
+    unsigned char broke = 0;
+    download(&broke, s.m_d_updateIR, 1);
+    if (broke != 0) {
+        // The walls broken in this call have no wall from the next call on.
+        KERNEL_LAUNCH(BreakWalls_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)(r - 1, s.m_d_ir, s.m_d_breakIR);
+        CHECK_LAUNCH();
+        wall_changed = true;
+    }
+    if (copy_back) deRariruvGetFluxes(r, cnum);
+    if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
+}
+
+void deRariruvChange(int r, int nl) {
+    const Layer& l = L();
+    RegionSlot& s = slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    const dim3 grid = l.m_h_gridDim[r - 1];
+    if (nl == 0) {
+        KERNEL_LAUNCH(MaxMin2DL_Kernel, grid, l.m_h_blockDim, 0)
+        (r - 1, s.m_d_zmax, s.m_d_zmin, s.m_d_mmax, s.m_d_mmin, s.m_d_nmax, s.m_d_nmin, s.m_d_z.dev, s.m_d_m.dev,
+         s.m_d_n.dev);
+        CHECK_LAUNCH();
+        KERNEL_LAUNCH(ChangeL_Kernel, grid, l.m_h_blockDim, 0)(r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev);
+        CHECK_LAUNCH();
+    } else if (nl == 1) {
+        KERNEL_LAUNCH(MaxMin2DNL_Kernel, grid, l.m_h_blockDim, 0)
+        (r - 1, s.m_d_zmax, s.m_d_zmin, s.m_d_mmax, s.m_d_mmin, s.m_d_nmax, s.m_d_nmin, s.m_d_z.dev, s.m_d_m.dev,
+         s.m_d_n.dev, s.m_d_dz.dev, s.m_d_lm);
+        CHECK_LAUNCH();
+        KERNEL_LAUNCH(ChangeNL_Kernel, grid, l.m_h_blockDim, 0)
+        (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_dz.dev);
+        CHECK_LAUNCH();
+    }
 }
 
 const DeviceInfo& deRariruvDeviceInfo() { return L().m_deviceInfo; }

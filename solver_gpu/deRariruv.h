@@ -70,6 +70,30 @@ void deRariruvCalH(int r, int cnum, int nl, bool upload);
 void deRariruvMassL(int r, int cnum, bool upload, bool copy_back, bool synchronise);
 void deRariruvMassNL(int r, int cnum, bool upload, bool copy_back, bool synchronise);
 
+// Open boundary of top-level region r (linear nl 0, non-linear nl 1) on its
+// new level; counts one step of the error reports.
+void deRariruvBound(int r, int nl);
+// Sponge layers of top-level region r on its new level, and on its new fluxes.
+void deRariruvSpongeBoundZ(int r);
+void deRariruvSpongeBoundMN(int r);
+
+// Linear momentum of region r; `copy_back` brings the new m and n to the
+// host, `synchronise` waits for the device at the end.
+void deRariruvMomentumL(int r, int cnum, bool copy_back, bool synchronise);
+// Total depths at the flux faces of non-linear region r, both levels.
+void deRariruvCalDMN(int r);
+// Non-linear momentum of region r with the wall treatment; `wall_changed` is
+// set (never cleared) when a wall of the region broke in this call.
+void deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise);
+
+// Time-level change of region r on the device, with the running extremes.
+void deRariruvChange(int r, int nl);
+
+// Copies of the device fields into the region's kept host arrays: both
+// levels of z (and of dz, non-linear), and the new m and n.
+void deRariruvGetLevels(int r, int cnum, int nl);
+void deRariruvGetFluxes(int r, int cnum);
+
 // ---- Inspection (tests and later copy-backs) --------------------------------
 const DeviceInfo& deRariruvDeviceInfo();
 int deRariruvStepCount();

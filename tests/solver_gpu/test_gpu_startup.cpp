@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "deRariruv.h"
+#include "gpu_layer.h"
 #include "gpu_program.h"
 #include "hostcuda/testing.h"
 #include "input/parameter.h"
@@ -38,6 +39,8 @@ extern float c_spocoef[50];
 namespace fs = std::filesystem;
 namespace ht = hostcuda::testing;
 using testsupport::split_lines;
+
+using namespace gpulayer;
 
 namespace {
 
@@ -93,31 +96,6 @@ protected:
     static testsupport::TempDir* dir_;
 };
 testsupport::TempDir* GpuCase::dir_ = nullptr;
-
-template <class T>
-std::vector<T> read_device(int r, surge::DeviceArray a, int level = 0) {
-    size_t bytes = 0;
-    const void* p = surge::deRariruvArray(r, a, level, bytes);
-    EXPECT_NE(p, nullptr);
-    std::vector<T> v(bytes / sizeof(T));
-    EXPECT_EQ(cudaMemcpy(v.data(), p, bytes, cudaMemcpyDeviceToHost), cudaSuccess);
-    return v;
-}
-
-// Cells 1..cnum of a 1-based host vector.
-template <class T>
-std::vector<T> cells(const std::vector<T>& v, int cnum) {
-    return std::vector<T>(v.begin() + 1, v.begin() + 1 + cnum);
-}
-
-// Bitwise equality of float sequences (so -0 and NaN patterns count too).
-::testing::AssertionResult same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << " " << b.size();
-    for (size_t k = 0; k < a.size(); ++k)
-        if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0)
-            return ::testing::AssertionFailure() << "cell " << k << ": " << a[k] << " vs " << b[k];
-    return ::testing::AssertionSuccess();
-}
 
 TEST_F(GpuCase, StartUpConsoleFollowsTheCpuSetUpWithTheDeviceBlock) {
     const Run gpu = run_gpu({kParam});
@@ -185,10 +163,17 @@ TEST_F(GpuCase, DeviceArraysEqualTheCpuStateAfterSetUpAndTeardownEmptiesTheLedge
             for (int level : {0, 1})
                 EXPECT_EQ(read_device<float>(r, a, level), std::vector<float>(static_cast<size_t>(cnum), 0.0f));
         EXPECT_EQ(read_device<float>(r, DeviceArray::vrt), std::vector<float>(static_cast<size_t>(cnum), 0.0f));
-        for (DeviceArray a : {DeviceArray::zmax, DeviceArray::mmax, DeviceArray::nmax})
-            EXPECT_EQ(read_device<float>(r, a), std::vector<float>(static_cast<size_t>(cnum), -9999.0f));
-        for (DeviceArray a : {DeviceArray::zmin, DeviceArray::mmin, DeviceArray::nmin})
-            EXPECT_EQ(read_device<float>(r, a), std::vector<float>(static_cast<size_t>(cnum), 9999.0f));
+        // The running extremes start as the CPU's: the level's at the initial
+        // level, the fluxes' beyond any value.
+        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::zmax), cells(c.zmax, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::zmin), cells(c.zmin, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::zmax), cells(c.z[0], cnum)));
+        for (DeviceArray a : {DeviceArray::mmax, DeviceArray::nmax})
+            EXPECT_EQ(read_device<float>(r, a), std::vector<float>(static_cast<size_t>(cnum), -1e38f));
+        for (DeviceArray a : {DeviceArray::mmin, DeviceArray::nmin})
+            EXPECT_EQ(read_device<float>(r, a), std::vector<float>(static_cast<size_t>(cnum), 1e38f));
+        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::mmax), cells(c.mmax, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::nmin), cells(c.nmin, cnum)));
         // No coastal points: the placeholders hold 0.
         EXPECT_EQ(read_device<float>(r, DeviceArray::maxah), std::vector<float>(1, 0.0f));
         EXPECT_EQ(read_device<int32_t>(r, DeviceArray::ext), std::vector<int32_t>(static_cast<size_t>(cnum), 0));
@@ -409,70 +394,6 @@ TEST_F(GpuCase, UsageWithoutArgumentsTouchesNoDevice) {
 
 // ---- The layer driven directly ---------------------------------------------
 
-// One or more regions set up on the device from plain arrays.
-struct Layer {
-    int na;
-    std::vector<int> inum, jnum;
-    std::vector<std::vector<float>> z, hz, zero;
-    std::vector<std::vector<int32_t>> ir, izero;
-    std::vector<std::vector<float>> bt, vrt, dz1;
-    // Kept host arrays: z levels 1 and 2, m, n, upz, then the six extremes, then dz level 1.
-    std::vector<std::vector<float>> host[12];
-
-    Layer(std::vector<int> columns, std::vector<int> rows, int nl, std::vector<float> thr1 = {},
-          std::vector<int> jt = {})
-        : na(static_cast<int>(columns.size())), inum(std::move(columns)), jnum(std::move(rows)) {
-        surge::deRariruvReset();
-        int status = 0, count = 0;
-        surge::deRariruvGetDeviceNum(count, status);
-        surge::deRariruvInit(0, true, status);
-        std::vector<float> dt(static_cast<size_t>(na), 0.5f), dxy(2 * static_cast<size_t>(na), 30.0f);
-        std::vector<double> origin(2 * static_cast<size_t>(na), 0.0);
-        std::vector<int> nxye, nls(static_cast<size_t>(na), nl), w(static_cast<size_t>(na), 1);
-        for (int r = 0; r < na; ++r)
-            nxye.insert(nxye.end(), {inum[static_cast<size_t>(r)], jnum[static_cast<size_t>(r)]});
-        if (jt.empty()) jt.assign(4 * static_cast<size_t>(na), 0);
-        std::vector<double> spo(50, 1.0);
-        int ierr = 0;
-        surge::deRariruvSetParams(0, na, dt.data(), dxy.data(), origin.data(), nxye.data(), 9.8, 6371000.0,
-                                  7.27220522e-5, 1e-5f, 1e-10f, 0.01f, 2.5f, 400.0f, -100.0f, 0.0f, 0.0f, 20.0f, 2.0f,
-                                  0.0f, 0.0, nls.data(), jt.data(), w.data(), w.data(), w.data(), w.data(),
-                                  static_cast<int>(thr1.size()), thr1.data(), 0, nullptr, 0, nullptr, 50, spo.data(),
-                                  ierr);
-        EXPECT_EQ(ierr, 0);
-        for (int r = 0; r < na; ++r) {
-            const size_t n = static_cast<size_t>(inum[static_cast<size_t>(r)] * jnum[static_cast<size_t>(r)]);
-            z.emplace_back(n, 0.0f), hz.emplace_back(n, 10.0f), zero.emplace_back(n, 0.0f);
-            ir.emplace_back(2 * n, 0), izero.emplace_back(n, 0), bt.emplace_back(2 * n, 0.0f),
-                vrt.emplace_back(n, 0.0f), dz1.emplace_back(n, 0.0f);
-            for (auto& h : host) h.emplace_back(n, 0.0f);
-        }
-    }
-    // Uploads region r (from 1) with its current hz, walls and crests.
-    void init(int r, int nl) {
-        const size_t q = static_cast<size_t>(r - 1);
-        const int cnum = inum[q] * jnum[q];
-        int ierr = 0;
-        float none = -9999.0f;
-        // Every array its own memory: registering one range twice is refused.
-        std::vector<float> hini = hz[q], dz = z[q], fm = zero[q], lm = zero[q];
-        std::vector<int32_t> ext = izero[q], landp = izero[q];
-        surge::deRariruvInitArrays(r, inum[q], jnum[q], cnum, nl, 0, z[q].data(), hini.data(), hz[q].data(), dz.data(),
-                                   fm.data(), ir[q].data(), bt[q].data(), lm.data(), ext.data(), landp.data(), 0, &none,
-                                   &none, 0, &none, 0, &none, 0, &none, 0, &none, ierr);
-        auto& h = host;
-        surge::deRariruvJointArraysL(r, cnum, h[0][q].data(), h[1][q].data(), h[2][q].data(), h[3][q].data(),
-                                     h[4][q].data(), vrt[q].data(), h[5][q].data(), h[6][q].data(), h[7][q].data(),
-                                     h[8][q].data(), h[9][q].data(), h[10][q].data(), 0, nullptr, nullptr, 0, nullptr,
-                                     0, nullptr);
-        if (nl == 1) surge::deRariruvJointArraysNL(r, cnum, h[11][q].data(), dz1[q].data(), 0, nullptr, 0, nullptr);
-    }
-    void destroy(int r, int nl) {
-        int ierr = 0;
-        surge::deRariruvDestroy(r, nl, 0, 0, 0, 0, 0, 0, ierr);
-    }
-};
-
 TEST_F(GpuCase, WallFaceDepthsOnHandComputedFaces) {
     // One row of three cells, depths 3, 1, 2, walls on both east faces.
     // Face 1|2: crest 0.5 -> 0.5; face 2|3: crest 4 -> the shallower cell, 1.
@@ -586,14 +507,6 @@ TEST_F(GpuCase, RunConstantsAndLaunchGeometry) {
     EXPECT_EQ(c_rx[0], 0.5f / 30.0f);
     EXPECT_EQ(c_rx[3], 0.0f);
     EXPECT_EQ(c_spocoef[49], 1.0f);
-}
-
-template <class T>
-void write_device(int r, surge::DeviceArray a, int level, const std::vector<T>& v) {
-    size_t bytes = 0;
-    void* p = const_cast<void*>(surge::deRariruvArray(r, a, level, bytes));
-    ASSERT_EQ(bytes, v.size() * sizeof(T));
-    ASSERT_EQ(cudaMemcpy(p, v.data(), bytes, cudaMemcpyHostToDevice), cudaSuccess);
 }
 
 // One continuity step on identical inputs: the device's new levels (copied
