@@ -70,9 +70,9 @@ __device__ __forceinline__ bool wall_face(const int* ir, unsigned char* broken, 
 // treatment. Each block writes whether any of its faces broke a wall to
 // updateIR at its linear block index.
 __global__ void MomentumNL_Kernel(int r, float* const* z, float* const* m, float* const* n, float* const* dz,
-                                  float* const* dm, float* const* dn, const float* hz, const float* hm,
-                                  const float* hn, const float* fm, const int* ir, const float* zmax,
-                                  unsigned char* broken, unsigned char* updateIR) {
+                                  float* const* dm, float* const* dn, const float* hz, const float* hm, const float* hn,
+                                  const float* fm, const int* ir, const float* zmax, unsigned char* broken,
+                                  unsigned char* updateIR) {
     DYNAMIC_SHARED(unsigned char, s_updateIR);
     int i, j, k;
     unsigned int changed = 0;
