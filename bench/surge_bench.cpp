@@ -17,6 +17,8 @@
 //
 //   surge_bench [cells per side] [steps] [nl]   one case
 //   surge_bench table [cells per side]          the table of all three
+//   surge_bench run bell|linear|nl [cells per side] [threads]
+//                                               one case at one thread count
 #include <omp.h>
 #include <unistd.h>
 
@@ -302,10 +304,34 @@ int print_table(int n) {
     return identical ? 0 : 1;
 }
 
+// One case at one thread count: a short line for repeated, pinned runs.
+int print_run(const std::string& kind, int n, int threads) {
+    Case c{"400 linear", Kind::bell, n, 2000};
+    if (kind == "linear") c = {"linear", Kind::linear, n, 200};
+    if (kind == "nl") c = {"non-linear", Kind::nonlinear, n, 100};
+    const fs::path dir = fs::temp_directory_path() / ("surge_bench_" + std::to_string(::getpid()));
+    write_case(dir, c);
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    const Run r = time_run(threads);
+    fs::current_path(here);
+    fs::remove_all(dir);
+    const double rate = double(n) * n * r.ke / r.stepping;
+    std::printf(
+        "%s %d x %d, %d steps, %d threads: set-up %.3f s, stepping %.3f s, %.3e cell updates/s, peak %.1f MiB\n",
+        c.name, n, n, r.ke, threads, r.setup, r.stepping, rate, r.peak);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "table") return print_table(argc > 2 ? std::atoi(argv[2]) : 2000);
+    if (argc > 2 && std::string(argv[1]) == "run") {
+        const std::string kind = argv[2];
+        return print_run(kind, argc > 3 ? std::atoi(argv[3]) : (kind == "bell" ? 400 : 2000),
+                         argc > 4 ? std::atoi(argv[4]) : 1);
+    }
     const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 200;
     const bool nl = argc > 3 && std::string(argv[3]) == "nl";

@@ -6,23 +6,8 @@
 
 namespace surge {
 
-void change_level(int cnum, const float* level2, float* level1, float* vmax, float* vmin) {
-    if (vmax != nullptr && vmin != nullptr) {
-        for (int k = 1; k <= cnum; ++k) {
-            const float v = level2[k];
-            level1[k] = v;
-            vmax[k] = std::max(vmax[k], v);
-            vmin[k] = std::min(vmin[k], v);
-        }
-    } else {
-        std::copy(level2 + 1, level2 + cnum + 1, level1 + 1);
-    }
-}
-
-namespace {
-
-// Level 2 onto level 1 over cells first..last, folded into the extremes.
-inline void fold(int first, int last, const float* level2, float* level1, float* vmax, float* vmin) {
+void change_cells(int first, int last, const float* __restrict level2, float* __restrict level1, float* __restrict vmax,
+                  float* __restrict vmin) {
     for (int k = first; k <= last; ++k) {
         const float v = level2[k];
         level1[k] = v;
@@ -31,13 +16,11 @@ inline void fold(int first, int last, const float* level2, float* level1, float*
     }
 }
 
-}  // namespace
-
 void change_row(RegionState& rg, int j) {
     const int first = (j - 1) * rg.inum + 1, last = j * rg.inum;
-    fold(first, last, rg.z[1].data(), rg.z[0].data(), rg.zmax.data(), rg.zmin.data());
-    fold(first, last, rg.m[1].data(), rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
-    fold(first, last, rg.n[1].data(), rg.n[0].data(), rg.nmax.data(), rg.nmin.data());
+    change_cells(first, last, rg.z[1].data(), rg.z[0].data(), rg.zmax.data(), rg.zmin.data());
+    change_cells(first, last, rg.m[1].data(), rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
+    change_cells(first, last, rg.n[1].data(), rg.n[0].data(), rg.nmax.data(), rg.nmin.data());
     if (!rg.dz[0].empty()) std::copy(rg.dz[1].data() + first, rg.dz[1].data() + last + 1, rg.dz[0].data() + first);
 }
 

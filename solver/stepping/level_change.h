@@ -5,9 +5,10 @@
 
 namespace surge {
 
-// Copies the new level onto the old one over cells 1..cnum and folds the new
-// values into the running maximum and minimum (either may be null).
-void change_level(int cnum, const float* level2, float* level1, float* vmax, float* vmin);
+// Copies the new level onto the old one over cells first..last and folds the
+// new values into the running maximum and minimum. The four arrays are
+// distinct.
+void change_cells(int first, int last, const float* level2, float* level1, float* vmax, float* vmin);
 
 // The level change of one region over all its cells: level 2 of z, m and n
 // onto level 1, folded into their running maxima and minima, and level 2 of

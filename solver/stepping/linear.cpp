@@ -5,17 +5,59 @@
 #include "state/constant.h"
 #include "state/util.h"
 #include "stepping/continuity_rule.h"
+#include "stepping/level_change.h"
 
 namespace surge {
 
 namespace {
 
-inline void mass_cell(int k, float mw, float ns, const float* z1, float* z2, const float* m1, const float* n1,
-                      const float* upz, const float* hz, float cx, float cy) {
-    float v = continuity_level(z1[k], upz[k], m1[k], mw, n1[k], ns, cx, cy);
-    check_hz(wall, hz[k], v);
-    round_zero(gx, v);
-    z2[k] = v;
+// The row loops take row-based pointers (entry i is column i of the row)
+// declared __restrict: the arrays of one call never overlap where written,
+// and telling the compiler so lets it keep the loops in vector registers.
+
+// New levels of columns i0..i1 of one row; `west` is the flux through the
+// west face of column i0. Without an increment (Raised false) upz is not
+// read: 0 + z1 differs from z1 only in the sign of a zero level, and every
+// zero result leaves round_zero as +0, so the bits are the same.
+template <bool Raised>
+void mass_cells(int i0, int i1, float west, const float* __restrict z1, float* __restrict z2,
+                const float* __restrict m1, const float* __restrict n1, const float* __restrict south,
+                const float* __restrict upz, const float* __restrict hz, float cx, float cy) {
+    auto cell = [&](int i, float mw) {
+        float v = continuity_level(z1[i], Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], cx, cy);
+        check_hz(wall, hz[i], v);
+        round_zero(gx, v);
+        z2[i] = v;
+    };
+    cell(i0, west);
+    for (int i = i0 + 1; i <= i1; ++i) cell(i, m1[i - 1]);
+}
+
+// New flux of a face of depth h from its old flux f1 and the level
+// difference across it; a face no deeper than `wall` carries none.
+inline float face_flux(float h, float coef, float f1, float dz) {
+    const float v = f1 - (h * coef) * dz;
+    return h > wall ? v : 0.0f;
+}
+
+// New fluxes of columns i0..i1 of one row from the level slope toward the
+// next level entry (the east neighbour for m, the north one for n).
+void flux_cells(int i0, int i1, int next, float coef, const float* __restrict h, const float* __restrict z2,
+                const float* __restrict f1, float* __restrict f2) {
+    for (int i = i0; i <= i1; ++i) f2[i] = face_flux(h[i], coef, f1[i], z2[i + next] - z2[i]);
+}
+
+// The same, each new flux also made the old one and folded into the
+// running extremes: the level change of these faces in the same pass.
+void flux_change_cells(int i0, int i1, int next, float coef, const float* __restrict h, const float* __restrict z2,
+                       float* __restrict f1, float* __restrict f2, float* __restrict fmax, float* __restrict fmin) {
+    for (int i = i0; i <= i1; ++i) {
+        const float v = face_flux(h[i], coef, f1[i], z2[i + next] - z2[i]);
+        f2[i] = v;
+        f1[i] = v;
+        fmax[i] = std::max(fmax[i], v);
+        fmin[i] = std::min(fmin[i], v);
+    }
 }
 
 }  // namespace
@@ -27,11 +69,12 @@ void mass_row(const CellWindow& w, int j, const float* z1, float* z2, const floa
     // Flux through the south faces of this row, indexed by column: the
     // edge inflow on the first row, the row below's north faces otherwise.
     const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
-    mass_cell(row + w.ista, m_wst[j], south[w.ista], z1, z2, m1, n1, upz, hz, cx, cy);
-    for (int i = w.ista + 1; i <= w.iend; ++i) {
-        const int k = row + i;
-        mass_cell(k, m1[k - 1], south[i], z1, z2, m1, n1, upz, hz, cx, cy);
-    }
+    if (upz != nullptr)
+        mass_cells<true>(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, upz + row, hz + row,
+                         cx, cy);
+    else
+        mass_cells<false>(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, nullptr, hz + row,
+                          cx, cy);
 }
 
 void mass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
@@ -51,21 +94,28 @@ void momentum_row(const CellWindow& w, int j, MomentumCoef c, const float* hm, c
                   const float* m1, float* m2, const float* n1, float* n2) {
     const int ilast = std::min(w.iend, w.inum - 1);  // last column with an inner east face
     const int row = (j - 1) * w.inum;
-    for (int i = w.ista; i <= ilast; ++i) {
-        const int k = row + i;
-        const float v = m1[k] - (hm[k] * c.cx) * (z2[k + 1] - z2[k]);
-        m2[k] = hm[k] > wall ? v : 0.0f;
-    }
+    flux_cells(w.ista, ilast, 1, c.cx, hm + row, z2 + row, m1 + row, m2 + row);
     if (w.iend >= w.inum) m2[row + w.inum] = 0.0f;
-    if (j < w.jnum) {
-        for (int i = w.ista; i <= w.iend; ++i) {
-            const int k = row + i;
-            const float v = n1[k] - (hn[k] * c.cy) * (z2[k + w.inum] - z2[k]);
-            n2[k] = hn[k] > wall ? v : 0.0f;
-        }
+    if (j < w.jnum)
+        flux_cells(w.ista, w.iend, w.inum, c.cy, hn + row, z2 + row, n1 + row, n2 + row);
+    else
+        std::fill(n2 + row + w.ista, n2 + row + w.iend + 1, 0.0f);
+}
+
+void momentum_change_row(RegionState& rg, int j, MomentumCoef c) {
+    const int inum = rg.inum, row = (j - 1) * inum, first = row + 1, last = row + inum;
+    flux_change_cells(1, inum - 1, 1, c.cx, rg.hm.data() + row, rg.z[1].data() + row, rg.m[0].data() + row,
+                      rg.m[1].data() + row, rg.mmax.data() + row, rg.mmin.data() + row);
+    rg.m[1][static_cast<size_t>(last)] = 0.0f;
+    change_cells(last, last, rg.m[1].data(), rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
+    if (j < rg.jnum) {
+        flux_change_cells(1, inum, inum, c.cy, rg.hn.data() + row, rg.z[1].data() + row, rg.n[0].data() + row,
+                          rg.n[1].data() + row, rg.nmax.data() + row, rg.nmin.data() + row);
     } else {
-        for (int i = w.ista; i <= w.iend; ++i) n2[row + i] = 0.0f;
+        std::fill(rg.n[1].data() + first, rg.n[1].data() + last + 1, 0.0f);
+        change_cells(first, last, rg.n[1].data(), rg.n[0].data(), rg.nmax.data(), rg.nmin.data());
     }
+    change_cells(first, last, rg.z[1].data(), rg.z[0].data(), rg.zmax.data(), rg.zmin.data());
 }
 
 void momentum(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* hm, const float* hn,

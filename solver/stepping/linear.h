@@ -13,7 +13,7 @@ namespace surge {
 
 // z2 = upz + z1 - divergence of the level-1 fluxes; cells no deeper than
 // `wall` stay at 0, levels below gx in magnitude become 0.
-// cx = dt/dx and cy = dt/dy.
+// cx = dt/dx and cy = dt/dy. upz may be null in a step without an increment.
 void mass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
           const float* n_sth, const float* upz, const float* hz, float cx, float cy);
 void mass_row(const CellWindow& w, int j, const float* z1, float* z2, const float* m1, const float* m_wst,
@@ -32,5 +32,10 @@ struct MomentumCoef {
 MomentumCoef momentum_coef(float dt, float dx, float dy, float loading_coef);
 void momentum_row(const CellWindow& w, int j, MomentumCoef c, const float* hm, const float* hn, const float* z2,
                   const float* m1, float* m2, const float* n1, float* n2);
+
+// The momentum of row j of a linear region whose window is the whole region,
+// followed in the same pass by the level change of the row's z, m and n with
+// their running extremes, as momentum_row then change_row would leave them.
+void momentum_change_row(RegionState& rg, int j, MomentumCoef c);
 
 }  // namespace surge

@@ -20,7 +20,7 @@ bool row_pipeline_fits(const Solver& s, int r) {
     return true;
 }
 
-void row_pipeline_step(Solver& s, int r) {
+void row_pipeline_step(Solver& s, int r, bool raised) {
     RegionState& rg = s.ts.region(r);
     const CellWindow w = rg.window();
     const bool sponge = s.common.is_valid_sponge == 1;
@@ -33,10 +33,11 @@ void row_pipeline_step(Solver& s, int r) {
     const float* n1 = rg.n[0].data();
     float* n2 = rg.n[1].data();
     float* dz2 = rg.dz[1].data();
+    const float* upz = raised ? rg.upz.data() : nullptr;
 
     // The new level of row j, final once its edge cells are set.
     const auto level_row = [&](int j) {
-        mass_row(w, j, z1, z2, m1, rg.m_wst.data(), n1, rg.n_sth.data(), rg.upz.data(), rg.hz.data(), cx, cy);
+        mass_row(w, j, z1, z2, m1, rg.m_wst.data(), n1, rg.n_sth.data(), upz, rg.hz.data(), cx, cy);
         if (sponge) sponge_row_z(w, j, z2);
         boundary_row(w, j, z2, dz2, m1, n1, rg.hz.data(), rg.nl);
     };
@@ -44,9 +45,13 @@ void row_pipeline_step(Solver& s, int r) {
     // and its level change (after row j+1's continuity has read row j's
     // old north fluxes).
     const auto flux_row = [&](int j) {
-        momentum_row(w, j, mc, rg.hm.data(), rg.hn.data(), z2, m1, m2, n1, n2);
-        if (sponge) sponge_row_mn(w, j, m2, n2);
-        change_row(rg, j);
+        if (sponge) {  // the flux sponge comes between the momentum and the change
+            momentum_row(w, j, mc, rg.hm.data(), rg.hn.data(), z2, m1, m2, n1, n2);
+            sponge_row_mn(w, j, m2, n2);
+            change_row(rg, j);
+        } else {
+            momentum_change_row(rg, j, mc);
+        }
     };
 
     const int rows = w.jend - w.jsta + 1;

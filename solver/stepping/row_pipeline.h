@@ -20,6 +20,7 @@ bool row_pipeline_fits(const Solver& s, int r);
 // waits for the block above (its momentum reads that block's first new
 // level, and its level change must follow that block's continuity, which
 // reads its old north fluxes).
-void row_pipeline_step(Solver& s, int r);
+// `raised`: an initial-height increment arrived in this step (else upz is 0).
+void row_pipeline_step(Solver& s, int r, bool raised);
 
 }  // namespace surge

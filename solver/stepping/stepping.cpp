@@ -69,12 +69,13 @@ void increment_follow_up(Solver& s, bool deformed, bool raised) {
 }
 
 // The mass kernel of one due, calculating region, then the level
-// sponge and the open boundary of a top-level region.
-void mass_kernel(Solver& s, int r) {
+// sponge and the open boundary of a top-level region. Without an increment
+// in this step (`raised` false) every upz is 0 and the linear kernel skips it.
+void mass_kernel(Solver& s, int r, bool raised) {
     RegionState& rg = s.ts.region(r);
     if (rg.coordinate == 0 && rg.nl == 0) {
         mass(rg.window(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
-             rg.n_sth.data(), rg.upz.data(), rg.hz.data(), rg.dt / rg.dxy[0], rg.dt / rg.dxy[1]);
+             rg.n_sth.data(), raised ? rg.upz.data() : nullptr, rg.hz.data(), rg.dt / rg.dxy[0], rg.dt / rg.dxy[1]);
     } else if (rg.coordinate == 0 && rg.nl == 1) {
         nlmass(s, r);
     } else if (rg.coordinate == 1) {
@@ -194,10 +195,10 @@ void tsunami_mass(Solver& s, int step) {
         rg.stepped_whole = false;
         if (!region_due(step, rg.rt) || rg.calc == 0) continue;
         if (row_pipeline_fits(s, r)) {
-            row_pipeline_step(s, r);
+            row_pipeline_step(s, r, raised);
             rg.stepped_whole = true;
         } else {
-            mass_kernel(s, r);
+            mass_kernel(s, r, raised);
         }
     }
     if (s.common.calctrl == 1) update_cal_flag(s, step);

@@ -138,3 +138,32 @@ TEST(LinearKernels, SingleColumnAndSingleRowCarryNoFlux) {
         EXPECT_EQ(row.n2[k], 0.0f);
     }
 }
+
+TEST(LinearMass, StepWithoutIncrementGivesTheBitsOfAZeroIncrement) {
+    // A step without an initial-height increment does not read upz. Adding a
+    // zero increment changes only the sign of a zero level, which the
+    // round-off rule makes +0: every bit must match, including the signed
+    // zeros, dry cells, tiny results rounded to 0 and plain updates.
+    const float z1s[] = {-0.0f, 0.0f, 1e-6f, -1e-6f, 0.75f, -3.5f, 2e-5f, 1e30f};
+    const float fluxes[] = {0.0f, -0.0f, 1e-6f, 0.5f, -0.25f};
+    Grid zero(8, 5), none(8, 5);
+    for (int k = 1; k <= 40; ++k) {
+        zero.z1[k] = z1s[k % 8];
+        zero.m1[k] = fluxes[k % 5];
+        zero.n1[k] = fluxes[(k / 5) % 5];
+        zero.hz[k] = k % 7 == 0 ? 1.0f : 10.0f;  // a few dry cells
+    }
+    zero.m_wst.assign(zero.m_wst.size(), -0.0f);
+    zero.n_sth.assign(zero.n_sth.size(), -0.0f);
+    none = zero;
+    zero.run_mass(0.5f, 0.25f);
+    mass(none.win(), none.z1.data(), none.z2.data(), none.m1.data(), none.m_wst.data(), none.n1.data(),
+         none.n_sth.data(), nullptr, none.hz.data(), 0.5f, 0.25f);
+    int negative_zero_inputs = 0;
+    for (int k = 1; k <= 40; ++k) {
+        EXPECT_EQ(std::signbit(zero.z2[k]), std::signbit(none.z2[k])) << k;
+        EXPECT_EQ(zero.z2[k], none.z2[k]) << k;
+        negative_zero_inputs += zero.z1[k] == 0.0f && std::signbit(zero.z1[k]);
+    }
+    EXPECT_GT(negative_zero_inputs, 0);
+}

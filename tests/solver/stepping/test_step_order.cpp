@@ -30,20 +30,31 @@ namespace {
 // One region of 80 x 60 cells of 500 m whose floor deepens eastward from
 // 50 m to 1235 m (steep enough that the wave refracts and meets the open
 // boundary at an angle), a 1.5 m hump off the centre and, with `sponge`, the
-// 50-cell sponge band around it.
-void write_single(const TempDir& dir, bool sponge) {
+// 50-cell sponge band around it. With `rising`, the hump is the first window
+// of a list whose second window, a trough of the same shape, spreads over
+// steps 11 to 18, and a dry islet of ground 1 m up lies in the wave's path.
+void write_single(const TempDir& dir, bool sponge, bool rising = false) {
     const int nx = 80, ny = 60;
     const float cell = 500.0f;
     std::filesystem::create_directory(dir / "grids");
     std::vector<float> tpg, iwh;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
-            tpg.push_back(-50.0f - 15.0f * static_cast<float>(i));
+            const bool islet = rising && i >= 20 && i < 23 && j >= 24 && j < 27;
+            tpg.push_back(islet ? 1.0f : -50.0f - 15.0f * static_cast<float>(i));
             const double dx = (i - 30) * 500.0, dy = (j - 25) * 500.0;
             iwh.push_back(static_cast<float>(1.5 * std::exp(-(dx * dx + dy * dy) / (2 * 3000.0 * 3000.0))));
         }
     testsupport::write_grid(dir / "grids/tpg.bin", 0.0, 0.0, nx, ny, cell, tpg);
     testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, nx, ny, cell, iwh);
+    if (rising) {
+        std::vector<float> trough(iwh.size());
+        for (size_t k = 0; k < iwh.size(); ++k) trough[k] = -0.5f * iwh[k];
+        testsupport::write_grid(dir / "grids/trough.bin", 0.0, 0.0, nx, ny, cell, trough);
+        testsupport::write_file(dir / "iwh.txt",
+                                "0.000000        0.000000        grids/iwh.bin\n"
+                                "10.000000       8.000000        grids/trough.bin\n");
+    }
     CaseText t;
     t.total = "300.0";
     t.dtmin = "1.0";
@@ -51,7 +62,7 @@ void write_single(const TempDir& dir, bool sponge) {
     t.outputs_off();
     RegionBlock r;
     r.tpg = "grids/tpg.bin";
-    r.iwh = "grids/iwh.bin";
+    r.iwh = rising ? "iwh.txt" : "grids/iwh.bin";
     t.regions = {r};
     fixture::write_case(dir / "CalcParameter.txt", t);
 }
@@ -106,6 +117,8 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
     const OrderCase cases[] = {
         {"single linear region", [](const TempDir& d) { write_single(d, false); }, 60, true},
         {"single linear region with sponge", [](const TempDir& d) { write_single(d, true); }, 30, true},
+        {"single linear region, a window rising in steps 11-18, an islet",
+         [](const TempDir& d) { write_single(d, false, true); }, 40, true},
         {"nested linear", [](const TempDir& d) { write_coastal(d, false, 0); }, 100, false},
         {"nested non-linear", [](const TempDir& d) { write_coastal(d, false, 1); }, 100, false},
         {"calculation control, non-linear", [](const TempDir& d) { write_coastal(d, true, 1); }, 240, false},
