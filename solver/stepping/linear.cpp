@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/constant.h"
+#include "state/face_depth.h"
 #include "state/util.h"
 #include "stepping/continuity_rule.h"
 #include "stepping/level_change.h"
@@ -47,12 +48,15 @@ void flux_cells(int i0, int i1, int next, float coef, const float* __restrict h,
     for (int i = i0; i <= i1; ++i) f2[i] = face_flux(h[i], coef, f1[i], z2[i + next] - z2[i]);
 }
 
-// The same, each new flux also made the old one and folded into the
-// running extremes: the level change of these faces in the same pass.
-void flux_change_cells(int i0, int i1, int next, float coef, const float* __restrict h, const float* __restrict z2,
+// The same on a region without walls, whose face depths are the means of
+// their cells' depths: each depth is formed from hz here as the set-up forms
+// hm and hn (the same bits), and each new flux is also made the old one and
+// folded into the running extremes, the level change of these faces in the
+// same pass.
+void flux_change_cells(int i0, int i1, int next, float coef, const float* __restrict hz, const float* __restrict z2,
                        float* __restrict f1, float* __restrict f2, float* __restrict fmax, float* __restrict fmin) {
     for (int i = i0; i <= i1; ++i) {
-        const float v = face_flux(h[i], coef, f1[i], z2[i + next] - z2[i]);
+        const float v = face_flux(mean_face_depth(hz[i], hz[i + next]), coef, f1[i], z2[i + next] - z2[i]);
         f2[i] = v;
         f1[i] = v;
         fmax[i] = std::max(fmax[i], v);
@@ -104,12 +108,12 @@ void momentum_row(const CellWindow& w, int j, MomentumCoef c, const float* hm, c
 
 void momentum_change_row(RegionState& rg, int j, MomentumCoef c) {
     const int inum = rg.inum, row = (j - 1) * inum, first = row + 1, last = row + inum;
-    flux_change_cells(1, inum - 1, 1, c.cx, rg.hm.data() + row, rg.z[1].data() + row, rg.m[0].data() + row,
+    flux_change_cells(1, inum - 1, 1, c.cx, rg.hz.data() + row, rg.z[1].data() + row, rg.m[0].data() + row,
                       rg.m[1].data() + row, rg.mmax.data() + row, rg.mmin.data() + row);
     rg.m[1][static_cast<size_t>(last)] = 0.0f;
     change_cells(last, last, rg.m[1].data(), rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
     if (j < rg.jnum) {
-        flux_change_cells(1, inum, inum, c.cy, rg.hn.data() + row, rg.z[1].data() + row, rg.n[0].data() + row,
+        flux_change_cells(1, inum, inum, c.cy, rg.hz.data() + row, rg.z[1].data() + row, rg.n[0].data() + row,
                           rg.n[1].data() + row, rg.nmax.data() + row, rg.nmin.data() + row);
     } else {
         std::fill(rg.n[1].data() + first, rg.n[1].data() + last + 1, 0.0f);

@@ -36,6 +36,9 @@ void momentum_row(const CellWindow& w, int j, MomentumCoef c, const float* hm, c
 // The momentum of row j of a linear region whose window is the whole region,
 // followed in the same pass by the level change of the row's z, m and n with
 // their running extremes, as momentum_row then change_row would leave them.
+// The region has no walls and its face depths are the current means of hz
+// (as after calhmn): they are formed from hz, which the band of rows being
+// stepped holds in cache, instead of read from hm and hn.
 void momentum_change_row(RegionState& rg, int j, MomentumCoef c);
 
 }  // namespace surge

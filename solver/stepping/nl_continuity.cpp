@@ -6,8 +6,38 @@
 
 namespace surge {
 
+namespace {
+
+// New level and total depth of one cell from its inflow mw through the west
+// face; high ground takes -hz and no depth. The choices are selects, not
+// branches, so the row loop vectorises.
+inline void nlmass_cell(int i, float mw, const float* __restrict z1, float* __restrict z2, const float* __restrict m1,
+                        const float* __restrict n1, const float* __restrict south, const float* __restrict upz,
+                        float* __restrict dz2, const float* __restrict hz, float cx, float cy) {
+    float v = continuity_level(z1[i], upz[i], m1[i], mw, n1[i], south[i], cx, cy);
+    round_zero(gy, v);
+    float d;
+    set_dz(gx, hz[i], v, d);
+    const bool high = hz[i] < hmax;  // high ground never wets
+    z2[i] = high ? -hz[i] : v;
+    dz2[i] = high ? 0.0f : d;
+}
+
+// The cells of columns i0..i1 of one row (row-based pointers, distinct
+// arrays); `west` is the flux through the west face of column i0.
+[[gnu::noinline]] void nlmass_cells(int i0, int i1, float west, const float* __restrict z1, float* __restrict z2,
+                                    const float* __restrict m1, const float* __restrict n1,
+                                    const float* __restrict south, const float* __restrict upz, float* __restrict dz2,
+                                    const float* __restrict hz, float cx, float cy) {
+    nlmass_cell(i0, west, z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
+    for (int i = i0 + 1; i <= i1; ++i) nlmass_cell(i, m1[i - 1], z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
+}
+
+}  // namespace
+
 void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
             const float* n_sth, const float* upz, float* dz2, const float* hz, float cx, float cy) {
+    if (w.ista > w.iend) return;
     // Each cell writes only its own level and depth: rows go to the threads.
     const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
 #pragma omp parallel for schedule(static) if (fork)
@@ -15,21 +45,8 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
         const int row = (j - 1) * w.inum;
         // Flux through the south faces of this row, indexed by column.
         const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
-        for (int i = w.ista; i <= w.iend; ++i) {
-            const int k = row + i;
-            if (hz[k] < hmax) {  // high ground never wets
-                z2[k] = -hz[k];
-                dz2[k] = 0.0f;
-                continue;
-            }
-            const float west = (i == w.ista) ? m_wst[j] : m1[k - 1];
-            float v = continuity_level(z1[k], upz[k], m1[k], west, n1[k], south[i], cx, cy);
-            round_zero(gy, v);
-            float d;
-            set_dz(gx, hz[k], v, d);
-            z2[k] = v;
-            dz2[k] = d;
-        }
+        nlmass_cells(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, upz + row, dz2 + row,
+                     hz + row, cx, cy);
     }
 }
 

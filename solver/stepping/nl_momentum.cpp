@@ -19,6 +19,31 @@ void alloc_nlmomentum_work(std::ostream& out, RegionState& rg) {
     alloc_checked(out, w.n2, c, "tsunami::nlmomentum::n2(cmax)", 0.0f);
 }
 
+namespace {
+
+// The work arrays of row j from the old fluxes (distinct arrays): the
+// neighbour sums of inner cells (0 on the last column and row) and the squares.
+void fill_work_row(int j, int inum, int jnum, const float* __restrict m1, const float* __restrict n1,
+                   float* __restrict mm, float* __restrict nn, float* __restrict msq, float* __restrict nsq) {
+    const int row = (j - 1) * inum, inner_last = j < jnum ? inum - 1 : 0;
+    for (int i = 1; i <= inner_last; ++i) {
+        const int k = row + i;
+        mm[k] = m1[k] + m1[k + inum];
+        nn[k] = n1[k] + n1[k + 1];
+    }
+    for (int i = inner_last + 1; i <= inum; ++i) {
+        mm[row + i] = 0.0f;
+        nn[row + i] = 0.0f;
+    }
+    for (int i = 1; i <= inum; ++i) {
+        const int k = row + i;
+        msq[k] = m1[k] * m1[k];
+        nsq[k] = n1[k] * n1[k];
+    }
+}
+
+}  // namespace
+
 void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
     const int inum = rg.inum, jnum = rg.jnum;
     const int ista = rg.ista, iend = rg.iend, jsta = rg.jsta, jend = rg.jend;
@@ -59,17 +84,7 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
                                                     nsq, east, north, cells, hz, msq_of, nsq_of, n_mean, m_mean)
     {
 #pragma omp for schedule(static)
-        for (int j = 1; j <= jnum; ++j) {
-            const int row = (j - 1) * inum;
-            for (int i = 1; i <= inum; ++i) {
-                const int k = row + i;
-                const bool inner = j < jnum && i < inum;
-                mm[k] = inner ? m1[k] + m1[k + inum] : 0.0f;
-                nn[k] = inner ? n1[k] + n1[k + 1] : 0.0f;
-                msq[k] = m1[k] * m1[k];
-                nsq[k] = n1[k] * n1[k];
-            }
-        }
+        for (int j = 1; j <= jnum; ++j) fill_work_row(j, inum, jnum, m1, n1, mm, nn, msq, nsq);
 #pragma omp for schedule(static)
         for (int j = jsta; j <= jend; ++j) {
             const int row = (j - 1) * inum;

@@ -15,6 +15,7 @@ bool row_pipeline_fits(const Solver& s, int r) {
     const RegionState& rg = s.ts.region(r);
     if (rg.coordinate != 0 || rg.nl != 0 || rg.dispersive != 0 || rg.base != 0) return false;
     if (rg.ista != 1 || rg.iend != rg.inum || rg.jsta != 1 || rg.jend != rg.jnum) return false;
+    if (!rg.ir.empty()) return false;  // its face depths are the cells' means: no walls
     for (const RegionState& c : s.ts.regions)
         if (c.base == r) return false;
     return true;

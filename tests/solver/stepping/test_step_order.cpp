@@ -32,7 +32,9 @@ namespace {
 // boundary at an angle), a 1.5 m hump off the centre and, with `sponge`, the
 // 50-cell sponge band around it. With `rising`, the hump is the first window
 // of a list whose second window, a trough of the same shape, spreads over
-// steps 11 to 18, and a dry islet of ground 1 m up lies in the wave's path.
+// steps 11 to 18, the floor of the western half rises by 0.75 m at step 6
+// (depths and face depths change), and a dry islet of ground 1 m up lies in
+// the wave's path.
 void write_single(const TempDir& dir, bool sponge, bool rising = false) {
     const int nx = 80, ny = 60;
     const float cell = 500.0f;
@@ -51,6 +53,10 @@ void write_single(const TempDir& dir, bool sponge, bool rising = false) {
         std::vector<float> trough(iwh.size());
         for (size_t k = 0; k < iwh.size(); ++k) trough[k] = -0.5f * iwh[k];
         testsupport::write_grid(dir / "grids/trough.bin", 0.0, 0.0, nx, ny, cell, trough);
+        std::vector<float> uplift(iwh.size());
+        for (size_t k = 0; k < iwh.size(); ++k) uplift[k] = k % nx < nx / 2 ? 0.75f : 0.0f;
+        testsupport::write_grid(dir / "grids/uplift.bin", 0.0, 0.0, nx, ny, cell, uplift);
+        testsupport::write_file(dir / "vrt.txt", "5.000000        0.000000        grids/uplift.bin\n");
         testsupport::write_file(dir / "iwh.txt",
                                 "0.000000        0.000000        grids/iwh.bin\n"
                                 "10.000000       8.000000        grids/trough.bin\n");
@@ -63,6 +69,7 @@ void write_single(const TempDir& dir, bool sponge, bool rising = false) {
     RegionBlock r;
     r.tpg = "grids/tpg.bin";
     r.iwh = rising ? "iwh.txt" : "grids/iwh.bin";
+    if (rising) r.vrt = "vrt.txt";
     t.regions = {r};
     fixture::write_case(dir / "CalcParameter.txt", t);
 }
@@ -117,7 +124,7 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
     const OrderCase cases[] = {
         {"single linear region", [](const TempDir& d) { write_single(d, false); }, 60, true},
         {"single linear region with sponge", [](const TempDir& d) { write_single(d, true); }, 30, true},
-        {"single linear region, a window rising in steps 11-18, an islet",
+        {"single linear region, a window rising in steps 11-18, an uplift, an islet",
          [](const TempDir& d) { write_single(d, false, true); }, 40, true},
         {"nested linear", [](const TempDir& d) { write_coastal(d, false, 0); }, 100, false},
         {"nested non-linear", [](const TempDir& d) { write_coastal(d, false, 1); }, 100, false},
