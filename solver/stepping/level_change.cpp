@@ -16,6 +16,13 @@ void change_cells(int first, int last, const float* __restrict level2, float* __
     }
 }
 
+void change_level(int cnum, const float* level2, float* level1, float* vmax, float* vmin) {
+    if (vmax != nullptr && vmin != nullptr)
+        change_cells(1, cnum, level2, level1, vmax, vmin);
+    else
+        std::copy(level2 + 1, level2 + cnum + 1, level1 + 1);
+}
+
 void change_row(RegionState& rg, int j) {
     const int first = (j - 1) * rg.inum + 1, last = j * rg.inum;
     change_cells(first, last, rg.z[1].data(), rg.z[0].data(), rg.zmax.data(), rg.zmin.data());

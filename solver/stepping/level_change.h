@@ -5,6 +5,9 @@
 
 namespace surge {
 
+// Copies the new level onto the old one over cells 1..cnum and folds the new
+// values into the running maximum and minimum (either may be null).
+void change_level(int cnum, const float* level2, float* level1, float* vmax, float* vmin);
 // Copies the new level onto the old one over cells first..last and folds the
 // new values into the running maximum and minimum. The four arrays are
 // distinct.
