@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "nesting/nesting.h"
+#include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
 
@@ -100,6 +101,9 @@ void interpolate2d_c2c(int p_inum, int p_jsta, int c_ista, int c_iend, int c_inu
                        const Footprint& jt, const float* parent, float* child) {
     constexpr float W4 = 0.44444445f, W2 = 0.22222222f, W1 = 0.11111111f;
     auto P = [&](int a, int b) { return parent[static_cast<long long>(b - p_jsta) * p_inum + a]; };
+    // Each child cell is written once from the parent alone: rows go to the threads.
+    const bool fork = static_cast<long long>(c_inum) * (c_jend - c_jsta + 1) >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
     for (int j = c_jsta; j <= c_jend; ++j) {
         const int jj = j - c_jsta;
         const int jp = jt[1] + jj / 3, dj = jj % 3 - 1;

@@ -10,6 +10,7 @@
 #include "nesting/nesting.h"
 #include "nesting/nesting_flux.h"
 #include "nesting/sphere_nesting.h"
+#include "state/constant.h"
 #include "state/initial_state.h"
 #include "state/solver.h"
 #include "state/util.h"
@@ -59,8 +60,13 @@ void increment_follow_up(Solver& s, bool deformed, bool raised) {
         if (rg.nwave == 0) increment_without_list(s, r, 'Z');
     }
     if (!deformed) return;
-    for (RegionState& rg : s.ts.regions)
-        for (int k = 1; k <= rg.cnum; ++k) rg.hz[k] = rg.hz[k] - rg.vrt[k];
+    for (RegionState& rg : s.ts.regions) {
+        float* hz = rg.hz.data();
+        const float* vrt = rg.vrt.data();
+        const int cnum = rg.cnum;
+#pragma omp parallel for schedule(static) if (cnum >= kParallelMinCells)
+        for (int k = 1; k <= cnum; ++k) hz[k] = hz[k] - vrt[k];
+    }
     for (int r = s.ts.na; r >= 1; --r) {
         const RegionState& rg = s.ts.region(r);
         if (rg.base != 0 && rg.coordinate != 1 && s.ts.region(rg.base).coordinate != 1) jointh(s, r);

@@ -7,6 +7,7 @@
 #include "console/error.h"
 #include "input/bin2d.h"
 #include "nesting/calc_control.h"
+#include "state/constant.h"
 #include "state/solver.h"
 
 namespace surge {
@@ -55,17 +56,21 @@ void updatehzz(Solver& s, int r, int cells, float* field, int count, std::vector
     float* work = s.ts.window_work.data();
     RegionState& rs = s.ts.region(r);
     const bool control = kind == 'Z' && s.common.calctrl == 1;
+    const bool fork = cells >= kParallelMinCells;
 
     for (int w = 0; w < count; ++w) {
         time_window& e = list[static_cast<size_t>(w)];
         if (!is_due(s, e, t, dt)) continue;
         read_bin2d_real(s, r, e.file, cells, 1, rs.inum, rs.jnum, cells, work, grid_label(kind));
+        // Each cell adds its own share: the cells go to the threads.
         if (whole_entry(s, e)) {
+#pragma omp parallel for schedule(static) if (fork)
             for (int k = 1; k <= cells; ++k) field[k] += work[k];
             e.valid_time = -1.0f;
         } else {
             const float target = spread_target(e, t, dt);
             const float share = target - e.applied;
+#pragma omp parallel for schedule(static) if (fork)
             for (int k = 1; k <= cells; ++k) field[k] += work[k] * share;
             e.applied = target;
             if (target >= 1.0f) e.valid_time = -1.0f;
