@@ -1,6 +1,7 @@
 // Child-to-parent feedback of still-water depths and new levels on the ring
 // of parent cells along the border of a child's footprint.
 #include "nesting/nesting.h"
+#include "nesting/nesting_rule.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
@@ -21,20 +22,10 @@ void for_each_ring_block(int c_ista, int c_iend, int c_jsta, int c_jend, int p_i
     for (int j0 = c_jsta, b = 0; j0 <= c_jend; j0 += R, ++b) f(cell(jt[2], jt[1] + b), c_iend - R + 1, j0);
 }
 
-// Count and single-precision sum of the values of the block's cells that
-// pass `wet`, column by column, rows ascending within a column.
+// Count and sum of the block whose first cell is column i0, row j0.
 template <class Wet>
 void block_sum(int i0, int j0, int c_jsta, int c_inum, int R, const float* value, Wet wet, int& n, float& sum) {
-    n = 0;
-    sum = 0.0f;
-    for (int i = i0; i < i0 + R; ++i)
-        for (int j = j0; j < j0 + R; ++j) {
-            const long long k = static_cast<long long>(j - c_jsta) * c_inum + i;
-            if (wet(k)) {
-                ++n;
-                sum += value[k];
-            }
-        }
+    feedback_block_sum(value, static_cast<long long>(j0 - c_jsta) * c_inum + i0, c_inum, R, wet, n, sum);
 }
 
 }  // namespace
@@ -61,19 +52,10 @@ void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_in
         block_sum(
             i0, j0, c_jsta, c_inum, R, c_z2,
             [&](long long k) { return c_nl == 0 ? c_hz[k] > wall : c_nl == 1 && c_dz2[k] > gx; }, n, sum);
-        float v;
         if (p_nl == 0) {
-            v = n > block / 2 ? sum / static_cast<float>(n) : 0.0f;
-            check_hz(wall, p_hz[kp], v);
-            round_zero(gx, v);
-            p_z2[kp] = v;
+            p_z2[kp] = feedback_level_linear(n, sum, block, p_hz[kp], wall, gx);
         } else {
-            v = n > 0 ? sum / static_cast<float>(block) : -p_hz[kp];
-            round_zero(gy, v);
-            float d;
-            set_dz(gx, p_hz[kp], v, d);
-            p_z2[kp] = v;
-            p_dz2[kp] = d;
+            feedback_level_nonlinear(n, sum, block, p_hz[kp], gx, gy, p_z2[kp], p_dz2[kp]);
         }
     });
 }

@@ -1,5 +1,7 @@
 #include "nesting/nesting_flux.h"
 
+#include "nesting/nesting_rule.h"
+
 namespace surge {
 
 namespace {
@@ -7,12 +9,7 @@ namespace {
 // Blends the level-2 value a with the level-1 value b by the child's phase.
 struct TimeWeight {
     int rtr, ph, h, rc;
-    float operator()(float a, float b) const {
-        if (rtr == 1) return a;
-        if (ph == h) return (4.0f * a - b) / 3.0f;
-        if (ph == rc + h) return (a + a + b) / 3.0f;
-        return a;
-    }
+    float operator()(float a, float b) const { return nest_time_weight(a, b, rtr, ph, h, rc); }
 };
 
 // Walks `count` child cells along one side. For the k-th cell, the parent
@@ -21,15 +18,13 @@ struct TimeWeight {
 // spatial blend at fraction f, then the time blend.
 template <class Target>
 void side(int count, int rs, int first, int stride, ParentFlux p, const TimeWeight& tw, Target&& target) {
-    const float denom = static_cast<float>(2 * rs);
     for (int k = 0; k < count; ++k) {
-        const float u = static_cast<float>(2 * k + 1 + rs) / denom;
-        const int q = static_cast<int>(u);
-        const float f = u - static_cast<float>(q);
+        int q;
+        const float f = nest_fraction(k, rs, q);
         const int a_cell = first + q * stride;
         const int b_cell = a_cell + stride;
-        const float a = (1.0f - f) * p.level2[a_cell] + f * p.level2[b_cell];
-        const float b = (1.0f - f) * p.level1[a_cell] + f * p.level1[b_cell];
+        const float a = nest_blend(f, p.level2[a_cell], p.level2[b_cell]);
+        const float b = nest_blend(f, p.level1[a_cell], p.level1[b_cell]);
         *target(k) = tw(a, b);
     }
 }

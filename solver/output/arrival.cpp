@@ -1,5 +1,6 @@
 // Arrival times and maxima of the coastal points and of the land cells of
 // the last region, updated at every loop step from the new time level.
+#include "output/arrival_rule.h"
 #include "output/recording.h"
 #include "state/constant.h"
 #include "state/solver.h"
@@ -14,16 +15,7 @@ namespace {
 void first_arrivals(int nq, const float* thr, float value, float t, float* times) {
     for (int q = 1; q <= nq; ++q) {
         if (!(times[q] < 0.0f)) continue;
-        const float th = thr[q - 1] * 0.01f;
-        if ((th >= 0.0f && value >= th) || (th < 0.0f && value <= th)) times[q] = t;
-    }
-}
-
-// Running maximum with its time; an equal later value keeps the first time.
-void keep_maximum(float value, float t, float* pair) {
-    if (value > pair[0]) {
-        pair[0] = value;
-        pair[1] = t;
+        if (threshold_reached(thr[q - 1] * 0.01f, value)) times[q] = t;
     }
 }
 
