@@ -366,11 +366,14 @@ void deRariruvInitCalcCtrl(int na, const int* inum, const int* jnum, int calctrl
     for (int r = 0; r < na; ++r) {
         int* w = window + 4 * r;
         for (int e = 0; e < 4; ++e) w[e] = jtctrl[4 * r + e] > 0 ? jtctrl[4 * r + e] - 1 : 0;
-        l.m_h_ctrlTmpSize[r] = 2 * ((w[2] - w[0]) + (w[3] - w[1]));
+        // One entry per border cell: 2 x ((columns - 1) + (rows - 1)) for a
+        // window of at least two columns and two rows, every cell of a window
+        // one row or one column wide.
+        const int row = w[2] - w[0] + 1, col = w[3] - w[1] + 1;
+        l.m_h_ctrlTmpSize[r] = row * col - std::max(row - 2, 0) * std::max(col - 2, 0);
         // Border numbering: the south row, then the north row, then the west
         // and east columns without their corners; these are the offsets at
         // which the north row and the west column start.
-        const int row = w[2] - w[0] + 1;
         sides[2 * r] = row;
         sides[2 * r + 1] = 2 * row;
     }
@@ -879,3 +882,9 @@ const void* deRariruvArray(int r, DeviceArray a, int level, size_t& bytes) {
 }
 
 }  // namespace surge
+
+// Host layer of the nesting exchange, the result records and calculation
+// control, in this translation unit beside the kernels they launch.
+#include "layer/control.cuh"
+#include "layer/nesting.cuh"
+#include "layer/results.cuh"

@@ -94,6 +94,31 @@ void deRariruvChange(int r, int nl);
 void deRariruvGetLevels(int r, int cnum, int nl);
 void deRariruvGetFluxes(int r, int cnum);
 
+// Child-to-parent feedback of the child r's new levels into the ring of its
+// footprint in parent `base` (nl: the parent's non-linear switch), and the
+// parent's fluxes onto the child's boundary lines on the child's due steps
+// (ratio = rt(base) / rt(r), rt = rt(r)).
+void deRariruvJointZ(int r, int base, int nl);
+void deRariruvJointMN(int r, int base, int ratio, int step, int rt);
+
+// Calculation control: the largest |new level| of parent `base` over the
+// sea cells of child r's control edge, into `result` (0 for no sea cell).
+void deRariruvEdgeAbsMaxZCart(int r, int base, int cnum, float& result);
+// The maximum of child r's edge buffer by one block of `threads` threads (a
+// multiple of 32, at most 256), into `result`.
+void deRariruvReduceEdge(int r, int threads, float& result);
+
+// Result records of region r at time t: coastal points, and land points of a
+// non-linear region.
+void deRariruvCalCoastArrivalTime(int r, float t);
+void deRariruvCalLandArrivalTime(int r, float t);
+// Copies into the host arrays kept by deRariruvJointArraysL / NL: the
+// coastal records (nep points, c1 and c2 thresholds), the land records
+// (nland points, c3 thresholds), and the six running extremes.
+void deRariruvGetCoast(int r, int nep, int c1, int c2);
+void deRariruvGetLand(int r, int nland, int c3);
+void deRariruvGetMaxMin(int r, int cnum);
+
 // ---- Inspection (tests and later copy-backs) --------------------------------
 const DeviceInfo& deRariruvDeviceInfo();
 int deRariruvStepCount();

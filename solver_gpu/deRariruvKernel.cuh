@@ -153,3 +153,8 @@ __global__ void MassNL_Kernel(int r, float* const* z, float* const* m, const flo
         dz[1][k] = d;
     }
 }
+
+// ---- Nesting exchange, result records, calculation control ---------------------
+#include "kernels/arrival.cuh"
+#include "kernels/control.cuh"
+#include "kernels/nesting.cuh"

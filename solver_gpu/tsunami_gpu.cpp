@@ -207,11 +207,15 @@ void tsunami_init_gpu(GpuSolver& g) {
     // Host set-up as the CPU build makes it, without the host face depths;
     // it ends with vrt and upz at 0, which the device receives as zeros too.
     tsunami_init(s);
+    tsunami_init_device(g);
+}
+
+void tsunami_init_device(GpuSolver& g) {
     build_ext(g);
     build_land_points(g);
     device_block(g);
-    for (int r = 1; r <= s.ts.na; ++r) {
-        const RegionState& rs = s.ts.region(r);
+    for (int r = 1; r <= g.s.ts.na; ++r) {
+        const RegionState& rs = g.s.ts.region(r);
         deRariruvCalH(r, rs.cnum, rs.nl, false);
     }
 }

@@ -53,6 +53,10 @@ void tgpu_destroy(GpuSolver& g, int r, int nl, int dispersive, int nep, int c1, 
 
 // The CPU set-up followed by the device block and the first face depths.
 void tsunami_init_gpu(GpuSolver& g);
+// The device block of the start-up on a host state already set up: the
+// point maps, device selection, run constants, every region's arrays and
+// the first face depths.
+void tsunami_init_device(GpuSolver& g);
 // Releases every region's device data, then the host state.
 void tsunami_destroy_gpu(GpuSolver& g);
 

@@ -1,0 +1,57 @@
+// Regions built by hand and moved onto the device by the GPU start-up's
+// device block, for tables of kernels against the CPU solver's procedures:
+// the test fills the host state, puts it on the device, writes device fields
+// and runs the host layer; the same host state serves the CPU twin.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "deRariruv.h"
+#include "hostcuda/testing.h"
+#include "state/solver.h"
+#include "tsunami_gpu.h"
+
+namespace devcase {
+
+// A region of inum x jnum cells, the whole grid its window, still water of
+// `depth` (non-linear: total depth `depth` too), every record sized as the
+// CPU set-up sizes it and holding its start values.
+surge::RegionState region(int inum, int jnum, int nl, float depth, float dx = 90.0f);
+
+// Makes `child` region r's child covering parent cells jt (1-based first
+// column, first row, last column, last row) at spacing ratio 3.
+void nest(surge::RegionState& child, int base, const surge::RegionState& parent, const std::array<int, 4>& jt);
+
+struct Case {
+    std::ostringstream out, err;
+    surge::GpuSolver g{out, err};
+    surge::Solver& s() { return g.s; }
+    surge::RegionState& region(int r) { return g.s.ts.region(r); }
+
+    // Takes the regions (region 1 first) and sets the run's counts.
+    void set_regions(std::vector<surge::RegionState> regions);
+    // The GPU start-up's device block on the host state, on a fresh host
+    // runtime (block order forward).
+    void to_device();
+};
+
+// Device array a (level 0 old, 1 new) of region r, as a host vector of its
+// cells (cell k at index k - 1), and writing it back.
+template <class T>
+std::vector<T> read(int r, surge::DeviceArray a, int level = 0);
+void write(int r, surge::DeviceArray a, int level, const std::vector<float>& values);
+
+// Cells 1..cnum of a 1-based host vector.
+std::vector<float> cells(const std::vector<float>& v, int cnum);
+// Cells 1..cnum of values written into a 1-based host vector.
+void put_cells(std::vector<float>& v, const std::vector<float>& values);
+
+inline constexpr hostcuda::testing::BlockOrder kOrders[] = {hostcuda::testing::BlockOrder::Forward,
+                                                            hostcuda::testing::BlockOrder::Reverse,
+                                                            hostcuda::testing::BlockOrder::Random};
+
+}  // namespace devcase

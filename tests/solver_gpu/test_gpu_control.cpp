@@ -1,0 +1,154 @@
+// Calculation control on the device: the control edge's largest |level|
+// against the CPU solver's edge maximum, and the warp-shuffle reduction
+// against a plain maximum, in every block order of the host runtime.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "device_case.h"
+#include "nesting/calc_control.h"
+
+using surge::DeviceArray;
+using surge::RegionState;
+namespace ht = hostcuda::testing;
+
+namespace {
+
+class GpuControl : public ::testing::Test {
+protected:
+    void SetUp() override { ht::reset(); }
+    void TearDown() override { ht::reset(); }
+};
+
+// Control windows of the children (first column, first row, last column,
+// last row, 1-based in the parent), the footprint of each being the window
+// narrowed by one cell.
+struct Window {
+    const char* what;
+    std::array<int, 4> e;
+};
+
+}  // namespace
+
+TEST_F(GpuControl, EdgeMaximumMatchesTheCpuForEveryWindowShape) {
+    // A 70 x 20 parent (3 x 3 launch blocks) with random levels and land
+    // cells; nine children, each with its own window and buffer. Land cells
+    // of either kind of parent count 0, as in the CPU solver.
+    const Window windows[] = {
+        {"small, inside one block", {3, 3, 6, 5}},
+        {"across every launch block", {2, 2, 69, 19}},
+        {"whole parent", {1, 1, 70, 20}},
+        {"two columns", {40, 4, 41, 17}},
+        {"two rows", {5, 9, 66, 10}},
+        {"one row", {10, 12, 45, 12}},
+        {"one column", {33, 2, 33, 18}},
+        {"one cell", {50, 7, 50, 7}},
+        {"on the block seam", {31, 7, 34, 10}},
+    };
+    for (const int parent_nl : {0, 1}) {
+        for (const ht::BlockOrder order : devcase::kOrders) {
+            SCOPED_TRACE("parent nl " + std::to_string(parent_nl) + " order " +
+                         std::to_string(static_cast<int>(order)));
+            std::mt19937 rng(17);
+            std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+            std::bernoulli_distribution land(0.3);
+            RegionState parent = devcase::region(70, 20, parent_nl, 10.0f);
+            for (int k = 1; k <= parent.cnum; ++k) {
+                parent.z[1][k] = u(rng);
+                parent.lm[k] = land(rng) ? 1.0f : 0.0f;
+            }
+            std::vector<RegionState> regions{parent};
+            for (const Window& w : windows) {
+                RegionState child = devcase::region(3, 3, 0, 10.0f, 30.0f);
+                child.base = 1;
+                child.jtctrl = w.e;
+                regions.push_back(child);
+            }
+            devcase::Case c;
+            c.s().common.calctrl = 1;
+            c.set_regions(regions);
+            c.to_device();
+            devcase::write(1, DeviceArray::z, 1, devcase::cells(parent.z[1], parent.cnum));
+            ht::set_block_order(order, 23);
+            for (int r = 2; r <= c.s().ts.na; ++r) {
+                const Window& w = windows[r - 2];
+                SCOPED_TRACE(w.what);
+                float got = -1.0f;
+                surge::deRariruvEdgeAbsMaxZCart(r, 1, 9, got);
+                const float want = surge::edge_absmaxz_cart(parent.z[1].data(), parent.lm.data(), parent.inum, w.e);
+                EXPECT_EQ(got, want);
+                // A land cell with the largest |level| of the window is passed over.
+                EXPECT_GT(want, 0.0f);
+            }
+        }
+    }
+}
+
+TEST_F(GpuControl, EdgeOnLandOrStillWaterGivesZero) {
+    // A parent wholly on land, and one at rest: nothing starts the child.
+    for (const float land : {1.0f, 0.0f}) {
+        RegionState parent = devcase::region(12, 12, 1, 10.0f);
+        RegionState child = devcase::region(9, 9, 1, 10.0f, 30.0f);
+        devcase::nest(child, 1, parent, {4, 4, 6, 6});
+        for (int k = 1; k <= parent.cnum; ++k) {
+            parent.lm[k] = land;
+            parent.z[1][k] = land == 1.0f ? 5.0f : 0.0f;
+        }
+        devcase::Case c;
+        c.s().common.calctrl = 1;
+        c.set_regions({parent, child});
+        c.to_device();
+        devcase::write(1, DeviceArray::z, 1, devcase::cells(parent.z[1], parent.cnum));
+        float got = -1.0f;
+        surge::deRariruvEdgeAbsMaxZCart(2, 1, child.cnum, got);
+        EXPECT_EQ(got, 0.0f) << "land " << land;
+    }
+}
+
+TEST_F(GpuControl, ReductionEqualsThePlainMaximumForManySizes) {
+    // Ten edge buffers at a time, one entry per border cell of windows of
+    // one or two rows (span + 1 or 2 span + 2 entries), filled with random magnitudes whose
+    // largest sits first, last, in the middle or in a partial last warp;
+    // reduced by blocks of one, two and eight warps.
+    const std::vector<int> spans = {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 100, 127, 128, 129, 250, 1000};
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> u(0.0f, 100.0f);
+    for (size_t first = 0; first < spans.size(); first += 10) {
+        std::vector<int> inum(10, 1), jnum(10, 1), jtctrl(40, 0);
+        for (int r = 0; r < 10; ++r) {
+            const int span = spans[std::min(first + static_cast<size_t>(r), spans.size() - 1)];
+            jtctrl[4 * r] = 2, jtctrl[4 * r + 1] = 2, jtctrl[4 * r + 2] = 2 + span, jtctrl[4 * r + 3] = 2 + r % 2;
+        }
+        ht::reset();
+        surge::deRariruvReset();
+        int status = 0;
+        surge::deRariruvInit(0, false, status);
+        ASSERT_EQ(status, 0);
+        surge::deRariruvInitCalcCtrl(10, inum.data(), jnum.data(), 1, jtctrl.data(), status);
+        for (int r = 1; r <= 10; ++r) {
+            size_t bytes = 0;
+            surge::deRariruvArray(r, DeviceArray::edge_abszmax, 0, bytes);
+            const size_t n = bytes / sizeof(float);
+            for (const int where : {0, 1, 2, 3}) {
+                std::vector<float> values(n);
+                for (float& v : values) v = u(rng);
+                if (n > 0) {
+                    const size_t at = where == 0 ? 0 : where == 1 ? n - 1 : where == 2 ? n / 2 : n - 1 - (n % 32) / 2;
+                    values[at] = 150.0f + static_cast<float>(where);
+                }
+                const float want = n == 0 ? 0.0f : *std::max_element(values.begin(), values.end());
+                // Wider blocks, which run slowly on the host runtime, once per buffer.
+                const std::vector<int> widths = where == 3 ? std::vector<int>{32, 64, 256} : std::vector<int>{32};
+                for (const int threads : widths) {
+                    if (n > 0) devcase::write(r, DeviceArray::edge_abszmax, 0, values);
+                    float got = -1.0f;
+                    surge::deRariruvReduceEdge(r, threads, got);
+                    EXPECT_EQ(got, want) << "entries " << n << " threads " << threads << " where " << where;
+                }
+            }
+        }
+    }
+}
