@@ -113,11 +113,10 @@ void deRariruvReduceEdge(int r, int threads, float& result);
 void deRariruvCalCoastArrivalTime(int r, float t);
 void deRariruvCalLandArrivalTime(int r, float t);
 // Copies into the host arrays kept by deRariruvJointArraysL / NL: the
-// coastal records (nep points, c1 and c2 thresholds), the land records
-// (nland points, c3 thresholds), and the six running extremes.
+// coastal records (nep points, c1 and c2 thresholds) and the land records
+// (nland points, c3 thresholds).
 void deRariruvGetCoast(int r, int nep, int c1, int c2);
 void deRariruvGetLand(int r, int nland, int c3);
-void deRariruvGetMaxMin(int r, int cnum);
 
 // ---- Inspection (tests and later copy-backs) --------------------------------
 const DeviceInfo& deRariruvDeviceInfo();

@@ -55,18 +55,23 @@ void update_calctrl_flag_by_nesting(Solver& s, int from, int to) {
     }
 }
 
-void update_cal_flag(Solver& s, int /*step*/) {
+void update_cal_flag(Solver& s, int step) {
+    update_cal_flag(s, step, [&s](int r) {
+        const RegionState& c = s.ts.region(r);
+        const RegionState& p = s.ts.region(c.base);
+        if (p.coordinate == c.coordinate) return edge_absmaxz_cart(p.z[1].data(), p.lm.data(), p.inum, c.jtctrl);
+        if (p.coordinate == 1) return edge_absmaxz_sph(p, c, s.ts.s2c.cell_s2c.data());
+        return 0.0f;
+    });
+}
+
+void update_cal_flag(Solver& s, int /*step*/, const std::function<float(int)>& edge_maximum) {
     for (int r = 1; r <= s.ts.na; ++r) {
         RegionState& c = s.ts.region(r);
         if (c.base == 0) continue;
         const RegionState& p = s.ts.region(c.base);
         if (p.calc == 0 || c.calc != 0) continue;
-        float zmax = 0.0f;
-        if (p.coordinate == c.coordinate)
-            zmax = edge_absmaxz_cart(p.z[1].data(), p.lm.data(), p.inum, c.jtctrl);
-        else if (p.coordinate == 1)
-            zmax = edge_absmaxz_sph(p, c, s.ts.s2c.cell_s2c.data());
-        if (zmax > s.common.ctrlzth) c.calc = -1;
+        if (edge_maximum(r) > s.common.ctrlzth) c.calc = -1;
     }
     if (s.common.calctrl != 0) update_calctrl_flag_by_nesting(s, 0, -1);
 }

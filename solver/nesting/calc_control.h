@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace surge {
 
@@ -18,6 +19,9 @@ void update_calctrl_flag(Solver& s);
 // exceeds the threshold on a sea cell of the child's control edge, and
 // each not yet calculated ancestor of a region that calculates or waits.
 void update_cal_flag(Solver& s, int step);
+// The same with the largest |level| of the parent along waiting child r's
+// edge given by edge_maximum(r) (the device build forms it on the device).
+void update_cal_flag(Solver& s, int step, const std::function<float(int)>& edge_maximum);
 // For r = na down to 1: a parent in state `from` of a region that
 // calculates or waits goes to state `to` (only while control is on).
 void update_calctrl_flag_by_nesting(Solver& s, int from, int to);

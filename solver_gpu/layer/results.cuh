@@ -45,17 +45,4 @@ void deRariruvGetLand(int r, int nland, int c3) {
     CHECK_CUDA(cudaDeviceSynchronize());
 }
 
-void deRariruvGetMaxMin(int r, int cnum) {
-    const RegionSlot& s = slot(r);
-    const size_t n = static_cast<size_t>(cnum);
-    CHECK_CUDA(cudaDeviceSynchronize());
-    download(s.m_h_zmax, s.m_d_zmax, n);
-    download(s.m_h_zmin, s.m_d_zmin, n);
-    download(s.m_h_mmax, s.m_d_mmax, n);
-    download(s.m_h_mmin, s.m_d_mmin, n);
-    download(s.m_h_nmax, s.m_d_nmax, n);
-    download(s.m_h_nmin, s.m_d_nmin, n);
-    CHECK_CUDA(cudaDeviceSynchronize());
-}
-
 }  // namespace surge

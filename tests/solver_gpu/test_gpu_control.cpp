@@ -10,6 +10,7 @@
 
 #include "device_case.h"
 #include "nesting/calc_control.h"
+#include "tsunami_gpu_output.h"
 
 using surge::DeviceArray;
 using surge::RegionState;
@@ -149,6 +150,56 @@ TEST_F(GpuControl, ReductionEqualsThePlainMaximumForManySizes) {
                     EXPECT_EQ(got, want) << "entries " << n << " threads " << threads << " where " << where;
                 }
             }
+        }
+    }
+}
+
+TEST_F(GpuControl, WaitingChildrenStartAsInTheCpuBuild) {
+    // Region 1 (12 x 12) holds region 2 over its cells (4..6, 4..6); region 2
+    // holds region 3 over its cells (4..6, 4..6). A level `edge` on one sea
+    // cell of region 1 on region 2's control edge, and `inner` on region 2's
+    // edge of region 3, against the threshold 0.1 m.
+    struct Case {
+        const char* what;
+        std::array<int, 3> calc;
+        float edge, inner;
+        std::array<int, 3> want;
+    } cases[] = {
+        {"a wave of exactly the threshold does not start the child", {1, 0, 0}, 0.1f, 0.0f, {1, 0, 0}},
+        {"a larger wave starts it at the next step", {1, 0, 0}, 0.1001f, 0.0f, {1, -1, 0}},
+        {"a negative wave counts by its magnitude", {1, 0, 0}, -0.5f, 0.0f, {1, -1, 0}},
+        {"a child started in the pass is a parent for the next", {1, 0, 0}, 0.5f, 0.3f, {1, -1, -1}},
+        {"a child of a parent that does not calculate is not examined", {0, 0, 0}, 0.5f, 0.5f, {0, 0, 0}},
+        {"a calculating child starts its waiting ancestors", {0, 0, 1}, 0.0f, 0.0f, {-1, -1, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RegionState r1 = devcase::region(12, 12, 1, 10.0f);
+        RegionState r2 = devcase::region(9, 9, 1, 10.0f, 30.0f);
+        RegionState r3 = devcase::region(9, 9, 1, 10.0f, 10.0f);
+        devcase::nest(r2, 1, r1, {4, 4, 6, 6});
+        devcase::nest(r3, 2, r2, {4, 4, 6, 6});
+        // Sea cells on the edges, a larger level on a land cell beside them.
+        r1.z[1][(3 - 1) * 12 + 5] = k.edge;  // (5, 3): region 2's south edge
+        r1.z[1][(7 - 1) * 12 + 3] = 9.0f;    // (3, 7): its north-west corner, on land
+        r1.lm[(7 - 1) * 12 + 3] = 1.0f;
+        r2.z[1][(7 - 1) * 9 + 6] = k.inner;  // (6, 7): region 3's north edge
+        r1.calc = k.calc[0], r2.calc = k.calc[1], r3.calc = k.calc[2];
+        devcase::Case c;
+        c.s().common.calctrl = 1;
+        c.s().common.ctrlzth = 0.1f;
+        c.set_regions({r1, r2, r3});
+        surge::Solver cpu(c.out);
+        cpu.common = c.s().common;
+        cpu.ts = c.s().ts;
+        c.to_device();
+        for (int r = 1; r <= 3; ++r)
+            devcase::write(r, DeviceArray::z, 1, devcase::cells(c.region(r).z[1], c.region(r).cnum));
+        surge::update_cal_flag_gpu(c.g, 7);
+        surge::update_cal_flag(cpu, 7);
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_EQ(c.region(r).calc, k.want[static_cast<size_t>(r - 1)]) << r;
+            EXPECT_EQ(cpu.ts.region(r).calc, k.want[static_cast<size_t>(r - 1)]) << r;
         }
     }
 }

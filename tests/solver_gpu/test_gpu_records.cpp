@@ -12,6 +12,7 @@
 #include "device_case.h"
 #include "output/recording.h"
 #include "state/constant.h"
+#include "tsunami_gpu_output.h"
 
 using surge::DeviceArray;
 using surge::RegionState;
@@ -253,25 +254,92 @@ TEST_F(GpuRecords, LandMaximaMatchTheCpuOverARandomRun) {
     }
 }
 
-TEST_F(GpuRecords, ExtremesReachTheHostColumns) {
+TEST_F(GpuRecords, SharedCellPointsTakeTheRecordedPointsValuesAtTheEnd) {
+    // Points 3 and 4 share a sea cell: after the completion both carry the
+    // records of point 4, which are the CPU's for both points.
     Coast co;
-    const RegionState& rg = co.c.region(1);
-    const DeviceArray arrays[] = {DeviceArray::zmax, DeviceArray::zmin, DeviceArray::mmax,
-                                  DeviceArray::mmin, DeviceArray::nmax, DeviceArray::nmin};
-    const std::vector<float> RegionState::*columns[] = {&RegionState::zmax, &RegionState::zmin, &RegionState::mmax,
-                                                        &RegionState::mmin, &RegionState::nmax, &RegionState::nmin};
-    std::vector<float> entry0;
-    for (int a = 0; a < 6; ++a) {
-        entry0.push_back((rg.*columns[a])[0]);
-        std::vector<float> v(static_cast<size_t>(rg.cnum));
-        for (size_t k = 0; k < v.size(); ++k) v[k] = static_cast<float>(a * 1000) + static_cast<float>(k) * 0.5f;
-        devcase::write(1, arrays[a], 0, v);
+    std::mt19937 rng(6);
+    for (int n = 1; n <= 25; ++n) co.step(n, random_levels(rng, 1.5f));
+    RegionState& rg = co.c.region(1);
+    surge::deRariruvGetCoast(1, rg.nep, 4, 2);
+    const std::vector<float> before = rg.maxwlt;
+    surge::complete_shared_points(co.c.g, 1);
+    const RegionState& cp = co.cpu.ts.region(1);
+    for (const int p : {3, 4}) {
+        const size_t v = static_cast<size_t>(2 * p - 1);
+        EXPECT_EQ(rg.maxwlt[v], cp.maxwlt[v]) << p;
+        EXPECT_EQ(rg.maxwlt[v + 1], cp.maxwlt[v + 1]) << p;
+        EXPECT_EQ(rg.maxrht[v + 1], cp.maxrht[v + 1]) << p;
+        for (int q = 1; q <= 4; ++q)
+            EXPECT_EQ(rg.wlarrt[static_cast<size_t>(4 * (p - 1) + q)], cp.wlarrt[static_cast<size_t>(4 * (p - 1) + q)]);
+        for (int q = 1; q <= 2; ++q)
+            EXPECT_EQ(rg.rharrt[static_cast<size_t>(2 * (p - 1) + q)], cp.rharrt[static_cast<size_t>(2 * (p - 1) + q)]);
     }
-    surge::deRariruvGetMaxMin(1, rg.cnum);
-    for (int a = 0; a < 6; ++a) {
-        const std::vector<float>& host = rg.*columns[a];
-        EXPECT_EQ(host[0], entry0[static_cast<size_t>(a)]) << a;  // entry 0 is not a cell
-        for (int k = 1; k <= rg.cnum; ++k)
-            ASSERT_EQ(host[static_cast<size_t>(k)], static_cast<float>(a * 1000) + static_cast<float>(k - 1) * 0.5f);
+    // Points with records of their own keep them.
+    for (const int p : {1, 2, 5, 6})
+        EXPECT_EQ(rg.maxwlt[static_cast<size_t>(2 * p - 1)], before[static_cast<size_t>(2 * p - 1)]) << p;
+}
+
+TEST_F(GpuRecords, SharedCellPointsNeverReachedKeepTheirStartValues) {
+    Coast co;
+    RegionState& rg = co.c.region(1);
+    surge::complete_shared_points(co.c.g, 1);
+    for (int k = 1; k <= 2 * rg.nep; ++k) EXPECT_EQ(rg.maxwlt[static_cast<size_t>(k)], -9999.0f);
+}
+
+TEST_F(GpuRecords, LandPointRecordsSpreadOverTheLandGrids) {
+    // Three land cells: one flooded to 0.75 m at 2.0 s (threshold times 0.5
+    // and 1.0 s, 75 cm never), one that held only 5e-6 m (kept at 0 and -99),
+    // one never wet; a sea cell keeps its -999.
+    Coast co;
+    surge::GpuSolver& g = co.c.g;
+    RegionState& rg = co.c.region(1);
+    const std::vector<int32_t>& landp = g.gpu.landp[0];
+    std::vector<int> land;
+    for (int k = 1; k <= rg.cnum && land.size() < 3; ++k)
+        if (landp[static_cast<size_t>(k)] > 0) land.push_back(k);
+    ASSERT_EQ(land.size(), 3u);
+    auto point = [&](int k) { return static_cast<size_t>(landp[static_cast<size_t>(k)]); };
+    std::vector<float>& maxsdt = g.gpu.maxsdt[0];
+    std::vector<float>& arr = g.gpu.sdarrt1d[0];
+    maxsdt[2 * point(land[0]) - 1] = 0.75f, maxsdt[2 * point(land[0])] = 2.0f;
+    arr[3 * (point(land[0]) - 1) + 1] = 0.5f, arr[3 * (point(land[0]) - 1) + 2] = 1.0f;
+    maxsdt[2 * point(land[1]) - 1] = 5e-6f, maxsdt[2 * point(land[1])] = 1.5f;
+    std::fill(rg.maxsd.begin(), rg.maxsd.end(), -999.0f);
+    std::fill(rg.maxsdarrt.begin(), rg.maxsdarrt.end(), -999.0f);
+    for (const int k : land) rg.maxsd[static_cast<size_t>(k)] = 0.0f, rg.maxsdarrt[static_cast<size_t>(k)] = -99.0f;
+    surge::spread_land_points(g);
+    const auto sd = [&](int k, int q) { return rg.sdarrt[static_cast<size_t>((k - 1) * 3 + q)]; };
+    EXPECT_EQ(rg.maxsd[static_cast<size_t>(land[0])], 0.75f);
+    EXPECT_EQ(rg.maxsdarrt[static_cast<size_t>(land[0])], 2.0f);
+    EXPECT_EQ(sd(land[0], 1), 0.5f);
+    EXPECT_EQ(sd(land[0], 2), 1.0f);
+    EXPECT_EQ(sd(land[0], 3), -99.0f);
+    for (const int k : {land[1], land[2]}) {
+        EXPECT_EQ(rg.maxsd[static_cast<size_t>(k)], 0.0f) << k;
+        EXPECT_EQ(rg.maxsdarrt[static_cast<size_t>(k)], -99.0f) << k;
+        for (int q = 1; q <= 3; ++q) EXPECT_EQ(sd(k, q), -99.0f) << k;
     }
+    EXPECT_EQ(rg.maxsd[1], -999.0f);
+}
+
+TEST_F(GpuRecords, InundationDepthIsRecordedWithoutLandThresholds) {
+    // The inundation depth grid is written whenever its output is on, so the
+    // deepest water of a land point is recorded with an empty threshold list.
+    Coast co;
+    co.c.s().common.arrival(surge::id_arrtli) = surge::arrival_setting("LandInundation");
+    co.c.to_device();
+    const int cell = (kJ - 4) * kI + 1;
+    RegionState& rg = co.c.region(1);
+    std::vector<float> z = devcase::cells(rg.z[0], rg.cnum);
+    z[static_cast<size_t>(cell - 1)] = -rg.hz[cell] + 0.5f;
+    devcase::write(1, DeviceArray::z, 1, z);
+    std::vector<float> dz(static_cast<size_t>(rg.cnum), 0.0f);
+    dz[static_cast<size_t>(cell - 1)] = 0.5f;
+    devcase::write(1, DeviceArray::dz, 1, dz);
+    surge::record_arrivals_gpu(co.c.g, 3);
+    surge::deRariruvGetLand(1, co.c.g.gpu.nland[0], 0);
+    const size_t p = static_cast<size_t>(co.c.g.gpu.landp[0][static_cast<size_t>(cell)]);
+    EXPECT_EQ(co.c.g.gpu.maxsdt[0][2 * p - 1], 0.5f);
+    EXPECT_EQ(co.c.g.gpu.maxsdt[0][2 * p], 1.5f);
 }
