@@ -79,32 +79,4 @@ void Case::to_device() {
     }
 }
 
-template <class T>
-std::vector<T> read(int r, surge::DeviceArray a, int level) {
-    size_t bytes = 0;
-    const void* p = surge::deRariruvArray(r, a, level, bytes);
-    EXPECT_NE(p, nullptr);
-    std::vector<T> v(bytes / sizeof(T));
-    EXPECT_EQ(cudaMemcpy(v.data(), p, bytes, cudaMemcpyDeviceToHost), cudaSuccess);
-    return v;
-}
-template std::vector<float> read<float>(int, surge::DeviceArray, int);
-template std::vector<int32_t> read<int32_t>(int, surge::DeviceArray, int);
-
-void write(int r, surge::DeviceArray a, int level, const std::vector<float>& values) {
-    size_t bytes = 0;
-    void* p = const_cast<void*>(surge::deRariruvArray(r, a, level, bytes));
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(bytes, values.size() * sizeof(float));
-    ASSERT_EQ(cudaMemcpy(p, values.data(), bytes, cudaMemcpyHostToDevice), cudaSuccess);
-}
-
-std::vector<float> cells(const std::vector<float>& v, int cnum) {
-    return std::vector<float>(v.begin() + 1, v.begin() + 1 + cnum);
-}
-
-void put_cells(std::vector<float>& v, const std::vector<float>& values) {
-    std::copy(values.begin(), values.end(), v.begin() + 1);
-}
-
 }  // namespace devcase

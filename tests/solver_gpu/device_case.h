@@ -1,7 +1,8 @@
 // Regions built by hand and moved onto the device by the GPU start-up's
 // device block, for tables of kernels against the CPU solver's procedures:
 // the test fills the host state, puts it on the device, writes device fields
-// and runs the host layer; the same host state serves the CPU twin.
+// (gpu_layer.h) and runs the host layer; the same host state serves the CPU
+// twin.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "deRariruv.h"
+#include "gpu_layer.h"
 #include "hostcuda/testing.h"
 #include "state/solver.h"
 #include "tsunami_gpu.h"
@@ -38,17 +40,6 @@ struct Case {
     // runtime (block order forward).
     void to_device();
 };
-
-// Device array a (level 0 old, 1 new) of region r, as a host vector of its
-// cells (cell k at index k - 1), and writing it back.
-template <class T>
-std::vector<T> read(int r, surge::DeviceArray a, int level = 0);
-void write(int r, surge::DeviceArray a, int level, const std::vector<float>& values);
-
-// Cells 1..cnum of a 1-based host vector.
-std::vector<float> cells(const std::vector<float>& v, int cnum);
-// Cells 1..cnum of values written into a 1-based host vector.
-void put_cells(std::vector<float>& v, const std::vector<float>& values);
 
 inline constexpr hostcuda::testing::BlockOrder kOrders[] = {hostcuda::testing::BlockOrder::Forward,
                                                             hostcuda::testing::BlockOrder::Reverse,

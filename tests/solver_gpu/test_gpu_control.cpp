@@ -72,7 +72,7 @@ TEST_F(GpuControl, EdgeMaximumMatchesTheCpuForEveryWindowShape) {
             c.s().common.calctrl = 1;
             c.set_regions(regions);
             c.to_device();
-            devcase::write(1, DeviceArray::z, 1, devcase::cells(parent.z[1], parent.cnum));
+            gpulayer::write_device(1, DeviceArray::z, 1, gpulayer::cells(parent.z[1], parent.cnum));
             ht::set_block_order(order, 23);
             for (int r = 2; r <= c.s().ts.na; ++r) {
                 const Window& w = windows[r - 2];
@@ -102,7 +102,7 @@ TEST_F(GpuControl, EdgeOnLandOrStillWaterGivesZero) {
         c.s().common.calctrl = 1;
         c.set_regions({parent, child});
         c.to_device();
-        devcase::write(1, DeviceArray::z, 1, devcase::cells(parent.z[1], parent.cnum));
+        gpulayer::write_device(1, DeviceArray::z, 1, gpulayer::cells(parent.z[1], parent.cnum));
         float got = -1.0f;
         surge::deRariruvEdgeAbsMaxZCart(2, 1, child.cnum, got);
         EXPECT_EQ(got, 0.0f) << "land " << land;
@@ -144,7 +144,7 @@ TEST_F(GpuControl, ReductionEqualsThePlainMaximumForManySizes) {
                 // Wider blocks, which run slowly on the host runtime, once per buffer.
                 const std::vector<int> widths = where == 3 ? std::vector<int>{32, 64, 256} : std::vector<int>{32};
                 for (const int threads : widths) {
-                    if (n > 0) devcase::write(r, DeviceArray::edge_abszmax, 0, values);
+                    if (n > 0) gpulayer::write_device(r, DeviceArray::edge_abszmax, 0, values);
                     float got = -1.0f;
                     surge::deRariruvReduceEdge(r, threads, got);
                     EXPECT_EQ(got, want) << "entries " << n << " threads " << threads << " where " << where;
@@ -194,7 +194,7 @@ TEST_F(GpuControl, WaitingChildrenStartAsInTheCpuBuild) {
         cpu.ts = c.s().ts;
         c.to_device();
         for (int r = 1; r <= 3; ++r)
-            devcase::write(r, DeviceArray::z, 1, devcase::cells(c.region(r).z[1], c.region(r).cnum));
+            gpulayer::write_device(r, DeviceArray::z, 1, gpulayer::cells(c.region(r).z[1], c.region(r).cnum));
         surge::update_cal_flag_gpu(c.g, 7);
         surge::update_cal_flag(cpu, 7);
         for (int r = 1; r <= 3; ++r) {

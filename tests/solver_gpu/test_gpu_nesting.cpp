@@ -20,14 +20,6 @@ namespace ht = hostcuda::testing;
 
 namespace {
 
-::testing::AssertionResult same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << " " << b.size();
-    for (size_t k = 0; k < a.size(); ++k)
-        if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0)
-            return ::testing::AssertionFailure() << "entry " << k << ": " << a[k] << " vs " << b[k];
-    return ::testing::AssertionSuccess();
-}
-
 class GpuNesting : public ::testing::Test {
 protected:
     void SetUp() override { ht::reset(); }
@@ -82,8 +74,8 @@ void setup(Pair& p, RegionState parent, RegionState child) {
     p.c.to_device();
     for (int r = 1; r <= 2; ++r) {
         const RegionState& rg = p.c.region(r);
-        devcase::write(r, DeviceArray::z, 1, devcase::cells(rg.z[1], rg.cnum));
-        if (rg.nl == 1) devcase::write(r, DeviceArray::dz, 1, devcase::cells(rg.dz[1], rg.cnum));
+        gpulayer::write_device(r, DeviceArray::z, 1, gpulayer::cells(rg.z[1], rg.cnum));
+        if (rg.nl == 1) gpulayer::write_device(r, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
     }
 }
 
@@ -135,15 +127,15 @@ TEST_F(GpuNesting, FeedbackMatchesTheCpuBitForBitWhereTheWetRulesAgree) {
             ht::set_block_order(order, 5);
             surge::deRariruvJointZ(2, 1, k.parent_nl);
             cpu_jointz(p.cpu_parent, p.cpu_child);
-            EXPECT_TRUE(
-                same_bits(devcase::read<float>(1, DeviceArray::z, 1), devcase::cells(p.cpu_parent.z[1], parent.cnum)));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::z, 1),
+                                            gpulayer::cells(p.cpu_parent.z[1], parent.cnum)));
             if (k.parent_nl == 1) {
-                EXPECT_TRUE(same_bits(devcase::read<float>(1, DeviceArray::dz, 1),
-                                      devcase::cells(p.cpu_parent.dz[1], parent.cnum)));
+                EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::dz, 1),
+                                                gpulayer::cells(p.cpu_parent.dz[1], parent.cnum)));
             }
             // The ring did change: the test is not passing on untouched fields.
-            EXPECT_FALSE(
-                same_bits(devcase::read<float>(1, DeviceArray::z, 1), devcase::cells(parent.z[1], parent.cnum)));
+            EXPECT_FALSE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::z, 1),
+                                             gpulayer::cells(parent.z[1], parent.cnum)));
         }
     }
 }
@@ -196,9 +188,9 @@ TEST_F(GpuNesting, FeedbackOfOneBlockByHand) {
         setup(p, parent, child);
         surge::deRariruvJointZ(2, 1, k.parent_nl);
         const int centre = 2 * 5 + 2;
-        EXPECT_FLOAT_EQ(devcase::read<float>(1, DeviceArray::z, 1)[centre], k.want_z);
+        EXPECT_FLOAT_EQ(gpulayer::read_device<float>(1, DeviceArray::z, 1)[centre], k.want_z);
         if (k.parent_nl == 1) {
-            EXPECT_FLOAT_EQ(devcase::read<float>(1, DeviceArray::dz, 1)[centre], k.want_dz);
+            EXPECT_FLOAT_EQ(gpulayer::read_device<float>(1, DeviceArray::dz, 1)[centre], k.want_dz);
         }
     }
 }
@@ -232,13 +224,13 @@ Pair flux_pair(int rtr, int rc) {
     const RegionState& pr = p.c.region(1);
     const RegionState& ch = p.c.region(2);
     for (int level : {0, 1}) {
-        devcase::write(1, DeviceArray::m, level, devcase::cells(pr.m[level], pr.cnum));
-        devcase::write(1, DeviceArray::n, level, devcase::cells(pr.n[level], pr.cnum));
+        gpulayer::write_device(1, DeviceArray::m, level, gpulayer::cells(pr.m[level], pr.cnum));
+        gpulayer::write_device(1, DeviceArray::n, level, gpulayer::cells(pr.n[level], pr.cnum));
     }
-    devcase::write(2, DeviceArray::m, 1, devcase::cells(ch.m[1], ch.cnum));
-    devcase::write(2, DeviceArray::n, 1, devcase::cells(ch.n[1], ch.cnum));
-    devcase::write(2, DeviceArray::mwst, 0, std::vector<float>(kCj, -7.0f));
-    devcase::write(2, DeviceArray::nsth, 0, std::vector<float>(kCi, -7.0f));
+    gpulayer::write_device(2, DeviceArray::m, 1, gpulayer::cells(ch.m[1], ch.cnum));
+    gpulayer::write_device(2, DeviceArray::n, 1, gpulayer::cells(ch.n[1], ch.cnum));
+    gpulayer::write_device(2, DeviceArray::mwst, 0, std::vector<float>(kCj, -7.0f));
+    gpulayer::write_device(2, DeviceArray::nsth, 0, std::vector<float>(kCi, -7.0f));
     return p;
 }
 
@@ -269,7 +261,7 @@ TEST_F(GpuNesting, BoundaryFluxesMatchTheCpuAndDryEdgeCellsGetZero) {
             auto dry = [&](int i, int j) { return cc.hz[(j - 1) * kCi + i] <= 0.0f; };
             std::vector<float> want_sth(cc.n_sth.begin() + 1, cc.n_sth.end());
             std::vector<float> want_wst(cc.m_wst.begin() + 1, cc.m_wst.end());
-            std::vector<float> want_m = devcase::cells(cc.m[1], cc.cnum), want_n = devcase::cells(cc.n[1], cc.cnum);
+            std::vector<float> want_m = gpulayer::cells(cc.m[1], cc.cnum), want_n = gpulayer::cells(cc.n[1], cc.cnum);
             if (due) {
                 for (int i = 1; i <= kCi; ++i) {
                     if (dry(i, 1)) want_sth[i - 1] = 0.0f;
@@ -280,10 +272,10 @@ TEST_F(GpuNesting, BoundaryFluxesMatchTheCpuAndDryEdgeCellsGetZero) {
                     if (dry(kCi, j)) want_m[(j - 1) * kCi + kCi - 1] = 0.0f;
                 }
             }
-            EXPECT_TRUE(same_bits(devcase::read<float>(2, DeviceArray::nsth), want_sth));
-            EXPECT_TRUE(same_bits(devcase::read<float>(2, DeviceArray::mwst), want_wst));
-            EXPECT_TRUE(same_bits(devcase::read<float>(2, DeviceArray::m, 1), want_m));
-            EXPECT_TRUE(same_bits(devcase::read<float>(2, DeviceArray::n, 1), want_n));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::nsth), want_sth));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::mwst), want_wst));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::m, 1), want_m));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::n, 1), want_n));
             if (due) {
                 // Both dry corners: 0 on both of their lines.
                 EXPECT_EQ(want_sth[0], 0.0f);
@@ -302,12 +294,12 @@ TEST_F(GpuNesting, BoundaryFluxWeightsByHand) {
     // column jt0 alone, and so on a third of a parent cell per column.
     Pair p = flux_pair(1, 1);
     std::vector<float> hz(kCi * kCj, 20.0f);
-    devcase::write(2, DeviceArray::hz, 0, hz);
+    gpulayer::write_device(2, DeviceArray::hz, 0, hz);
     std::vector<float> pn(kPi * kPj, 0.0f);
     for (int i = 1; i <= kPi; ++i) pn[(kJt[1] - 2) * kPi + i - 1] = 3.0f * static_cast<float>(i - 1);
-    devcase::write(1, DeviceArray::n, 1, pn);
+    gpulayer::write_device(1, DeviceArray::n, 1, pn);
     surge::deRariruvJointMN(2, 1, 1, 1, 1);
-    const std::vector<float> sth = devcase::read<float>(2, DeviceArray::nsth);
+    const std::vector<float> sth = gpulayer::read_device<float>(2, DeviceArray::nsth);
     EXPECT_FLOAT_EQ(sth[0], 5.0f);
     EXPECT_FLOAT_EQ(sth[1], 6.0f);
     EXPECT_FLOAT_EQ(sth[2], 7.0f);

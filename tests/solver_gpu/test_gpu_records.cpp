@@ -95,8 +95,8 @@ struct Coast {
             rg.z[1][k] = v;
             rg.dz[1][k] = d;
         }
-        devcase::write(1, DeviceArray::z, 1, devcase::cells(rg.z[1], rg.cnum));
-        devcase::write(1, DeviceArray::dz, 1, devcase::cells(rg.dz[1], rg.cnum));
+        gpulayer::write_device(1, DeviceArray::z, 1, gpulayer::cells(rg.z[1], rg.cnum));
+        gpulayer::write_device(1, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
         const float t = (static_cast<float>(n) * rg.dt) / static_cast<float>(rg.rt);
         surge::deRariruvCalCoastArrivalTime(1, t);
         surge::deRariruvCalLandArrivalTime(1, t);
@@ -192,7 +192,7 @@ TEST_F(GpuRecords, LandRecordsByHandAndAgainstTheCpu) {
     Coast co;
     const int cell = (kJ - 4) * kI + 1;
     co.cpu.ts.region(1).hz[cell] = -0.5f;
-    devcase::write(1, DeviceArray::hz, 0, devcase::cells(co.cpu.ts.region(1).hz, kI * kJ));
+    gpulayer::write_device(1, DeviceArray::hz, 0, gpulayer::cells(co.cpu.ts.region(1).hz, kI * kJ));
     const float depths[] = {0.25f, 0.5f, 0.125f, 0.75f};
     for (int n = 1; n <= 4; ++n) {
         std::vector<float> z(kI * kJ, -5.0f);
@@ -331,12 +331,12 @@ TEST_F(GpuRecords, InundationDepthIsRecordedWithoutLandThresholds) {
     co.c.to_device();
     const int cell = (kJ - 4) * kI + 1;
     RegionState& rg = co.c.region(1);
-    std::vector<float> z = devcase::cells(rg.z[0], rg.cnum);
+    std::vector<float> z = gpulayer::cells(rg.z[0], rg.cnum);
     z[static_cast<size_t>(cell - 1)] = -rg.hz[cell] + 0.5f;
-    devcase::write(1, DeviceArray::z, 1, z);
+    gpulayer::write_device(1, DeviceArray::z, 1, z);
     std::vector<float> dz(static_cast<size_t>(rg.cnum), 0.0f);
     dz[static_cast<size_t>(cell - 1)] = 0.5f;
-    devcase::write(1, DeviceArray::dz, 1, dz);
+    gpulayer::write_device(1, DeviceArray::dz, 1, dz);
     surge::record_arrivals_gpu(co.c.g, 3);
     surge::deRariruvGetLand(1, co.c.g.gpu.nland[0], 0);
     const size_t p = static_cast<size_t>(co.c.g.gpu.landp[0][static_cast<size_t>(cell)]);
