@@ -11,6 +11,15 @@ namespace {
 
 const std::string kFrame = "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n";
 
+// The grid as columns from the west, each from the south.
+template <class T>
+std::vector<std::vector<T>> columns(const converters::CellGrid<T>& g) {
+    std::vector<std::vector<T>> out(g.size());
+    for (std::size_t i = 0; i < g.size(); ++i)
+        for (std::size_t j = 0; j < g[i].size(); ++j) out[i].push_back(g[i][j]);
+    return out;
+}
+
 // A grid whose cell (i, j) holds j * 1000 + i.
 std::vector<float> indexed(int nx, int ny) {
     std::vector<float> v;
@@ -151,7 +160,7 @@ TEST(ConvertersRegion, DoubleCopyWidensEveryCell) {
     testing::internal::GetCapturedStdout();
     r.MakeDouble();
     const std::vector<std::vector<double>> expected{{3.5, 7.0}, {-1.25, static_cast<double>(0.1f)}};
-    EXPECT_EQ(r.dataD, expected);
+    EXPECT_EQ(columns(r.dataD), expected);
 }
 
 TEST(ConvertersRegion, ReadsAPlainTextGrid) {
@@ -168,7 +177,7 @@ TEST(ConvertersRegion, ReadsAPlainTextGrid) {
     EXPECT_EQ(r.org_y, 200.0);
     EXPECT_EQ(r.dx, 10.0f);
     const std::vector<std::vector<float>> expected{{1, 4}, {2, 5}, {3, 6}};
-    EXPECT_EQ(r.data, expected);
+    EXPECT_EQ(columns(r.data), expected);
 }
 
 TEST(ConvertersRegion, TextGridErrors) {

@@ -80,16 +80,15 @@ int GeoTiff::classOf(double v) const {
     return 0;
 }
 
-bool GeoTiff::convertRaster(const std::vector<std::vector<double>>& grid) {
+template <class Value>
+bool GeoTiff::classify(uint32_t nx, uint32_t ny, Value value) {
     raster.reset();
-    xSize = static_cast<uint32_t>(grid.size());
+    xSize = nx;
     ySize = 0;
     if (xSize == 0) return fail("GeoTiff::convertRaster() -> x size zero");
-    ySize = static_cast<uint32_t>(grid[0].size());
+    ySize = ny;
     if (ySize == 0) return fail("GeoTiff::convertRaster() -> y size zero");
     if (colorTable.empty()) return fail("GeoTiff::convertRaster() -> color table size zero");
-    for (const auto& column : grid)
-        if (column.size() != ySize) return fail("GeoTiff::convertRaster() -> y size mismatch");
 
     raster.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(xSize) * ySize]);
     if (!raster) return fail("GeoTiff::convertRaster() -> Raster array allocation");
@@ -97,9 +96,34 @@ bool GeoTiff::convertRaster(const std::vector<std::vector<double>>& grid) {
     for (uint32_t r = 0; r < ySize; ++r) {
         uint8_t* row = raster.get() + static_cast<std::size_t>(r) * xSize;
         const uint32_t j = ySize - 1 - r;
-        for (uint32_t i = 0; i < xSize; ++i) row[i] = static_cast<uint8_t>(classOf(grid[i][j]));
+        for (uint32_t i = 0; i < xSize; ++i) row[i] = static_cast<uint8_t>(classOf(value(i, j)));
     }
     return true;
+}
+
+bool GeoTiff::convertRaster(const std::vector<std::vector<double>>& grid) {
+    const auto nx = static_cast<uint32_t>(grid.size());
+    const auto ny = nx == 0 ? 0 : static_cast<uint32_t>(grid[0].size());
+    if (nx > 0 && ny > 0 && !colorTable.empty()) {
+        for (const auto& column : grid) {
+            if (column.size() == ny) continue;
+            raster.reset();
+            xSize = nx;
+            ySize = ny;
+            return fail("GeoTiff::convertRaster() -> y size mismatch");
+        }
+    }
+    return classify(nx, ny, [&](uint32_t i, uint32_t j) { return grid[i][j]; });
+}
+
+bool GeoTiff::convertRaster(std::span<const double> cells, uint32_t nx, uint32_t ny) {
+    if (cells.size() != static_cast<std::size_t>(nx) * ny) {
+        raster.reset();
+        xSize = nx;
+        ySize = ny;
+        return fail("GeoTiff::convertRaster() -> y size mismatch");
+    }
+    return classify(nx, ny, [&](uint32_t i, uint32_t j) { return cells[static_cast<std::size_t>(j) * nx + i]; });
 }
 
 bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, double originY, double pixelWidth,

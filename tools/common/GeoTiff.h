@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     // values from the south (every column as long as the first). The image's
     // first row is the grid's northern row.
     bool convertRaster(const std::vector<std::vector<double>>& grid);
+    // The same for a grid held in one block of nx * ny values, rows from the
+    // south, x fastest.
+    bool convertRaster(std::span<const double> cells, uint32_t nx, uint32_t ny);
 
     // Writes an LZW-compressed GeoTIFF of one Byte band with the palette,
     // the geotransform (originX, pixelWidth, 0, originY, 0, pixelHeight) and
@@ -62,6 +66,9 @@ public:
     const uint8_t* pixels() const { return raster.get(); }
 
 private:
+    // Checks the sizes, then classes value(i, j) of every cell into the image.
+    template <class Value>
+    bool classify(uint32_t nx, uint32_t ny, Value value);
     std::vector<ColorTable> colorTable;
     std::unique_ptr<GDALColorTable> gdalColorTable;
     std::unique_ptr<uint8_t[]> raster;

@@ -1,7 +1,10 @@
 #include "ArdoRegion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <new>
 #include <utility>
 
 #include "error_report.h"
@@ -93,26 +96,48 @@ bool Region::Read2dASCIIFile(const std::string& path) {
         return false;
     }
 
-    std::string line;
-    std::vector<const char*> tokens;
+    const std::size_t total = converters::CellGrid<float>::count(nx, ny);
     std::vector<float> values;
-    while (in.next_data(line)) {
-        formats::blank_before_minus(line);
-        formats::split_tokens(line, tokens);
-        for (const char* t : tokens) values.push_back(static_cast<float>(formats::to_double(t)));
+    std::size_t found = 0;  // values in the file; those past nx * ny are only counted
+    bool memory = true;
+    try {
+        // Every value takes at least one byte of the file.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            const auto bytes = std::filesystem::file_size(path, ec);
+            if (!ec) values.reserve(std::min<std::uintmax_t>(total, bytes + 1));
+        }
+        std::string line;
+        std::vector<const char*> tokens;
+        while (in.next_data(line)) {
+            formats::blank_before_minus(line);
+            formats::split_tokens(line, tokens);
+            for (const char* t : tokens) {
+                if (found++ < total) values.push_back(static_cast<float>(formats::to_double(t)));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        memory = false;
     }
     in.close();
 
-    if (nx <= 0 || ny <= 0 || static_cast<int64_t>(values.size()) != int64_t{nx} * ny) {
-        tools::print_error_block({kReading, "  ERROR-DETAIL:You should check the Format of File.",
-                                  "  ERROR-DETAIL:2d ASCII File > " + path,
-                                  "  ERROR-DETAIL:ALL DATA NUM  > " + std::to_string(values.size()),
-                                  "  ERROR-DETAIL:          NX  > " + std::to_string(nx),
-                                  "  ERROR-DETAIL:          NY  > " + std::to_string(ny)});
+    if (!memory || nx <= 0 || ny <= 0 || found != total) {
+        std::vector<std::string> lines{kReading,
+                                       "  ERROR-DETAIL:You should check the Format of File.",
+                                       "  ERROR-DETAIL:2d ASCII File > " + path,
+                                       "  ERROR-DETAIL:ALL DATA NUM  > " + std::to_string(found),
+                                       "  ERROR-DETAIL:          NX  > " + std::to_string(nx),
+                                       "  ERROR-DETAIL:          NY  > " + std::to_string(ny)};
+        if (!memory)
+            lines.push_back("  ERROR-DETAIL:Not enough memory for the grid > " + std::to_string(total) + " cells");
+        tools::print_error_block(lines);
         return false;
     }
-    data.assign(nx, std::vector<float>(ny, 0.0f));
-    for (std::size_t k = 0; k < values.size(); ++k) data[k % nx][ny - 1 - k / nx] = values[k];
+    // The file runs from the northern row: turn the rows over in place.
+    const auto width = static_cast<std::size_t>(nx);
+    for (std::size_t r = 0, s = static_cast<std::size_t>(ny) - 1; r < s; ++r, --s)
+        std::swap_ranges(values.begin() + r * width, values.begin() + (r + 1) * width, values.begin() + s * width);
+    data.adopt(nx, ny, std::move(values));
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
     return true;
 }
@@ -122,8 +147,9 @@ bool Region::Write2dASCIIFile(const std::string& path) {
     const bool ir = type == "ir";
     if (ir) {
         // Refuse the whole file rather than write a cell short.
-        for (const auto& column : data) {
-            for (float v : column) {
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            for (std::size_t j = 0; j < data[i].size(); ++j) {
+                const float v = data[i][j];
                 if (decode_wall(v).kind >= 0) continue;
                 std::printf("ERROR IR TYPE\n");
                 tools::print_error_block({kWriting, "  ERROR-DETAIL:You should check the IR value of File.",
@@ -139,8 +165,9 @@ bool Region::Write2dASCIIFile(const std::string& path) {
         if (ir) out.write_construction_table();
         const float sign = type == "depth" ? -1.0f : 1.0f;
         for (int32_t j = 0; j < ny; ++j) {
+            const float* row = data.row(j);
             for (int32_t i = 0; i < nx; ++i) {
-                const float v = data[i][j];
+                const float v = row[i];
                 if (!ir) {
                     out.put_value(sign * v);
                     continue;

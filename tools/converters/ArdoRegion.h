@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "CellGrid.h"
+
 namespace agencyimport {
 
 // A construction ("ir") value decoded: kind 0 none, 1 east face, 2 north
@@ -29,13 +31,16 @@ public:
     float dx = 0.0f;
     double org_x = 0.0;  // centre of the south-west cell
     double org_y = 0.0;
-    std::vector<std::vector<float>> data;  // [column from the west][row from the south]
+    converters::CellGrid<float> data;  // [column from the west][row from the south]
 
     explicit Region(std::string region_type);
 
     // Selects the first mesh whose name occurs in input_path and takes its
     // cell size, corner and size.
     bool ReadMeshSettingFile(const std::string& mesh_path, const std::string& input_path);
+    // Reads the values; a file holding another count than nx * ny is refused.
+    // Memory follows the values the file holds (never more than nx * ny of
+    // them are kept), and a grid that cannot be held is refused the same way.
     bool Read2dASCIIFile(const std::string& path);
     // Writes the plain form, or the construction-line form for "ir"; rows are
     // not ended by line feeds. An "ir" value of an unknown kind fails before

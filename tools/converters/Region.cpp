@@ -1,7 +1,11 @@
 #include "Region.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "error_report.h"
 #include "grid_ascii.h"
@@ -32,6 +36,20 @@ bool format_error(const std::string& path, const std::vector<std::string>& detai
 std::vector<std::string> sizes(int64_t nx, int64_t ny) {
     return {"  ERROR-DETAIL:          NX > " + std::to_string(nx),
             "  ERROR-DETAIL:          NY > " + std::to_string(ny)};
+}
+
+// Values read from the file at a time: a row of the file is read in pieces,
+// so no buffer grows with the width of the grid.
+constexpr std::size_t kChunkValues = std::size_t{1} << 16;
+
+std::string memory_detail(std::size_t cells) {
+    return "  ERROR-DETAIL:Not enough memory for the grid > " + std::to_string(cells) + " cells";
+}
+
+// The format block of a grid that cannot be held in memory.
+bool memory_error(const std::string& path, std::vector<std::string> details, std::size_t cells) {
+    details.push_back(memory_detail(cells));
+    return format_error(path, details);
 }
 
 void print_geometry(const Region& r) {
@@ -67,14 +85,36 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
     const float s = static_cast<float>(n) * h.cell;
     org_x = h.x0 + s;
     org_y = h.y0 + s;
-    data.assign(nx, std::vector<float>(ny, 0.0f));
 
-    std::vector<float> row(in.row_values());
-    for (int32_t j = 0; j < h.ny; ++j) {
-        if (in.read_row(row.data()) != formats::BinaryGridReader::Status::Ok)
-            return format_error(path, sizes(h.nx, h.ny));
-        if (j < n || j >= h.ny - n) continue;
-        for (int32_t i = n; i < h.nx - n; ++i) data[i - n][j - n] = row[i];
+    const std::size_t total = CellGrid<float>::count(nx, ny);
+    try {
+        std::vector<float> cells;
+        // A regular file holds every value it announces (open() checked its
+        // size): take the block at once. A pipe may end early: the block grows
+        // only with the values that arrive.
+        if (in.file_bytes() >= 0) cells.reserve(total);
+        std::vector<float> chunk(std::min(in.row_values(), kChunkValues));
+        for (int32_t j = 0; j < h.ny; ++j) {
+            const bool kept_row = j >= n && j < h.ny - n;
+            for (int64_t i0 = 0; i0 < h.nx; i0 += static_cast<int64_t>(chunk.size())) {
+                const int64_t count = std::min(static_cast<int64_t>(chunk.size()), h.nx - i0);
+                if (in.read_values(chunk.data(), static_cast<std::size_t>(count)) !=
+                    formats::BinaryGridReader::Status::Ok)
+                    return format_error(path, sizes(h.nx, h.ny));
+                const int64_t first = std::max<int64_t>(i0, n);
+                const int64_t last = std::min<int64_t>(i0 + count, h.nx - n);
+                if (!kept_row || first >= last) continue;
+                const auto more = static_cast<std::size_t>(last - first);
+                if (cells.size() + more > cells.capacity())
+                    cells.reserve(std::min(total, std::max(2 * cells.capacity(), cells.size() + more)));
+                cells.insert(cells.end(), chunk.begin() + (first - i0), chunk.begin() + (last - i0));
+            }
+        }
+        data.adopt(nx, ny, std::move(cells));
+    } catch (const std::bad_alloc&) {
+        return memory_error(path, sizes(h.nx, h.ny), total);
+    } catch (const std::length_error&) {
+        return memory_error(path, sizes(h.nx, h.ny), total);
     }
     in.close();
 
@@ -88,9 +128,14 @@ bool Region::Read2dASCIIFile(const std::string& path) {
     formats::AsciiGridText text;
     formats::AsciiGridOptions options;
     options.line_buffer = formats::kGridLineBuffer;
-    const auto status = formats::read_ascii_grid(path, options, text, [&](const char* token, std::size_t) {
-        values.push_back(static_cast<float>(formats::to_double(token)));
-    });
+    formats::AsciiGridStatus status;
+    try {
+        status = formats::read_ascii_grid(path, options, text, [&](const char* token, std::size_t) {
+            values.push_back(static_cast<float>(formats::to_double(token)));
+        });
+    } catch (const std::bad_alloc&) {
+        return memory_error(path, {}, values.size());
+    }
     if (status != formats::AsciiGridStatus::Ok) return open_error(path);
     const long lines = text.data_lines;
     double x0 = 0.0, y0 = 0.0, x1 = 0.0;
@@ -118,8 +163,8 @@ bool Region::Read2dASCIIFile(const std::string& path) {
                                   "  ERROR-DETAIL:          NY > " + std::to_string(ny)});
         return false;
     }
-    data.assign(nx, std::vector<float>(ny, 0.0f));
-    for (std::size_t k = 0; k < values.size(); ++k) data[k % nx][k / nx] = values[k];
+    // The values come in grid order, rows from the south.
+    data.adopt(nx, ny, std::move(values));
 
     print_geometry(*this);
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
@@ -127,8 +172,12 @@ bool Region::Read2dASCIIFile(const std::string& path) {
 }
 
 void Region::CalcMinMax() {
-    for (const auto& column : data) {
-        for (float v : column) {
+    // Column by column, each from the south: with equal values (0 and -0)
+    // the first one met is kept.
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const auto column = data[i];
+        for (std::size_t j = 0; j < column.size(); ++j) {
+            const float v = column[j];
             if (v < vmin) vmin = v;
             if (v > vmax) vmax = v;
         }
@@ -137,10 +186,15 @@ void Region::CalcMinMax() {
     std::printf("max val:%lf\n", static_cast<double>(vmax));
 }
 
-void Region::MakeDouble() {
-    dataD.assign(nx, std::vector<double>(ny, 0.0));
-    for (int32_t i = 0; i < nx; ++i)
-        for (int32_t j = 0; j < ny; ++j) dataD[i][j] = data[i][j];
+bool Region::MakeDouble() {
+    try {
+        std::vector<double> cells(data.cells().begin(), data.cells().end());
+        dataD.adopt(data.columns(), data.rows(), std::move(cells));
+    } catch (const std::bad_alloc&) {
+        tools::print_error_block({std::string(tools::kRegionClassLine), kReading, memory_detail(data.cells().size())});
+        return false;
+    }
+    return true;
 }
 
 bool Region::Write2dASCIIFile(const std::string& path) {
@@ -149,7 +203,8 @@ bool Region::Write2dASCIIFile(const std::string& path) {
     if (out.open(path)) {
         out.write_header(nx, ny, org_x, org_y, dx);
         for (int32_t j = 0; j < ny; ++j) {
-            for (int32_t i = 0; i < nx; ++i) out.put_value(data[i][j]);
+            const float* row = data.row(j);
+            for (int32_t i = 0; i < nx; ++i) out.put_value(row[i]);
             out.end_row();
         }
         if (out.close()) {

@@ -1,11 +1,17 @@
 // Grid record of rasterout and gridtext: one 2D Binary grid with a band of
 // cells trimmed from every side (the solver's sponge band), its extremes, a
 // double-precision copy for the GeoTIFF writer, and the 2D ASCII writer.
+//
+// A grid that cannot be held in memory is a read failure, reported with the
+// reader's block; the grids take 4 (data) and 8 (dataD) bytes per cell and
+// nothing more per row or column.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "CellGrid.h"
 
 namespace converters {
 
@@ -18,21 +24,24 @@ public:
     double org_y = 0.0;
     float vmin;  // running extremes over every CalcMinMax call
     float vmax;
-    std::vector<std::vector<float>> data;    // [column from the west][row from the south]
-    std::vector<std::vector<double>> dataD;  // copy of data, filled by MakeDouble
+    CellGrid<float> data;    // [column from the west][row from the south]
+    CellGrid<double> dataD;  // copy of data, filled by MakeDouble
 
     Region();
 
     // Reads a 2D Binary file and drops n cells from every side. Refuses a
     // header with a count of zero or less, a trim count that is negative or
-    // more than half the width or height, and a file shorter than its header
-    // promises. quiet leaves out the opening read line and the closing
-    // "Completed." line.
+    // more than half the width or height, a file shorter than its header
+    // promises (a regular file before anything is allocated; a pipe as its
+    // rows arrive, the grid growing only with the values actually read), and
+    // a grid larger than the memory to be had. quiet leaves out the opening
+    // read line and the closing "Completed." line.
     bool Read2dBINFile(int32_t n, const std::string& path, bool quiet = false);
     // Reads a plain 2D ASCII file.
     bool Read2dASCIIFile(const std::string& path);
     void CalcMinMax();
-    void MakeDouble();
+    // False, after the reader's block, when the copy cannot be had.
+    bool MakeDouble();
     // Writes the plain 2D ASCII file, every row ended by a line feed.
     bool Write2dASCIIFile(const std::string& path);
 };

@@ -2,6 +2,7 @@
 // the suite's 2D ASCII file, the mesh chosen from the Mesh Setting file by
 // the input file's name.
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 #include "ArdoRegion.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
         if (!region.Write2dASCIIFile(argv[4])) throw 3;
     } catch (int code) {
         return tools::report_error_code(code, kCodes);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the readers' own checks: the input cannot be used.
+        return tools::report_error_code(2, kCodes);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // cells from every side.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "Region.h"
 #include "codes.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
         if (!region.Write2dASCIIFile(argv[3])) throw 2;
     } catch (int code) {
         return tools::report_error_code(code, kCodes);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the readers' own checks: the input cannot be used.
+        return tools::report_error_code(1, kCodes);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // a band of cells from every side.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "GeoTiff.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
         std::printf(">>>> Read Binary File : %s\n", input.c_str());
         converters::Region region;
         if (!region.Read2dBINFile(trim, input, true)) throw 1;
-        region.MakeDouble();
+        if (!region.MakeDouble()) throw 1;
         region.CalcMinMax();
 
         tools::GeoTiff tiff;
@@ -63,10 +64,15 @@ int main(int argc, char** argv) {
         const float origin_x = static_cast<float>(x0 - half);
         const float origin_y = static_cast<float>(y0 - half + height);
 
-        if (!tiff.convertRaster(region.dataD)) return 1;
+        if (!tiff.convertRaster(region.dataD.cells(), static_cast<uint32_t>(region.nx),
+                                static_cast<uint32_t>(region.ny)))
+            return 1;
         if (!tiff.save(output, epsg, origin_x, origin_y, region.dx, -region.dx)) return 2;
     } catch (int code) {
         return tools::report_error_code(code, kCodes);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the readers' own checks: the input cannot be used.
+        return tools::report_error_code(1, kCodes);
     }
     std::printf("<<<< Write GeoTIFF File : %s\n", output.c_str());
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");

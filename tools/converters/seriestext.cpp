@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,8 @@ bool size_matches(std::FILE* f, int32_t stations, int32_t times, bool depth_kind
     return size == expected;
 }
 
-void convert(std::FILE* in, std::FILE* out, int32_t stations, int32_t times, bool depth_kind) {
+// Writes the table; `time` holds room for the T output times.
+void convert(std::FILE* in, std::FILE* out, int32_t stations, std::vector<float>& time, bool depth_kind) {
     std::fputs("time[sec]", out);
     char field[kNameBytes];
     for (int32_t s = 0; s < stations; ++s) {
@@ -82,7 +84,6 @@ void convert(std::FILE* in, std::FILE* out, int32_t stations, int32_t times, boo
     }
     std::fputc('\n', out);
 
-    std::vector<float> time(times);
     if (std::fread(time.data(), sizeof(float), time.size(), in) != time.size()) throw 1;
 
     if (depth_kind) {
@@ -122,13 +123,25 @@ int main(int argc, char** argv) {
         int32_t stations = 0, times = 0;
         if (!read_value(in.get(), stations) || !read_value(in.get(), times)) throw 1;
         if (!size_matches(in.get(), stations, times, depth_kind)) throw 1;
+        // The one buffer of the run, taken before the output exists.
+        std::vector<float> time(static_cast<std::size_t>(times));
 
         File out = formats::open_file(argv[3], "w");
         if (!out) throw 2;
-        convert(in.get(), out.get(), stations, times, depth_kind);
+        try {
+            convert(in.get(), out.get(), stations, time, depth_kind);
+        } catch (int) {
+            // A table cut short must not pass for a whole one.
+            out.reset();
+            std::remove(argv[3]);
+            throw;
+        }
         if (!formats::close_file(out)) throw 2;
     } catch (int code) {
         return tools::report_error_code(code, kCodes);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the readers' own checks: the input cannot be used.
+        return tools::report_error_code(1, kCodes);
     }
     std::printf("<<<< Write Complete : %s\n", argv[3]);
     return 0;
