@@ -106,6 +106,8 @@ void add_windows(const Case& c, const std::string& lines) {
     testsupport::write_file(c / "dyn.txt", lines);
 }
 
+const std::string kNotFinite = "  ERROR-DETAIL:A value is not a finite number (NaN or infinity).";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CasegenError,
     testing::Values(
@@ -124,6 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::create_symlink("/dev/full", c / "proj/case/TPG_outer.bin");
                },
                "ERROR:Read Topography", "  ERROR-DETAIL:Can not write file."},
+        Broken{"origin that is not a number",
+               [](const Case& c) { c.edit("topo_inner.asc", "1150.00 2150.00", "nan 2150.00"); },
+               "ERROR:Read Topography", kNotFinite + "\n  ERROR-DETAIL:Region File > topo_inner.asc"},
+        Broken{"infinite corner of the north-east cell",
+               [](const Case& c) { c.edit("topo_outer.asc", "1630.00 2450.00", "1630.00 -inf"); },
+               "ERROR:Read Topography", kNotFinite + "\n  ERROR-DETAIL:Region File > topo_outer.asc"},
+        Broken{"origin beyond the range of reals",
+               [](const Case& c) { c.edit("topo_inner.asc", "1150.00 2150.00", "1150.00 1e999"); },
+               "ERROR:Read Topography", kNotFinite + "\n  ERROR-DETAIL:Region File > topo_inner.asc"},
         Broken{"overhanging child",
                [](const Case& c) { c.edit("topo_inner.asc", "1150.00 2150.00", "1450.00 2150.00"); },
                "ERROR:Comprisable:NG", "  ERROR-DETAIL:     Max.X:1705"},

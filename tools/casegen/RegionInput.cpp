@@ -176,6 +176,9 @@ bool Region::readText() {
     }
     if (text.data_lines >= 2) {
         if (text.line2.size() < (type == CLD ? 4u : 2u)) return format_error(path);
+        // The corners place the grid: a NaN or infinity there moves every cell.
+        for (std::size_t k = 0; k < std::min<std::size_t>(text.line2.size(), 4); ++k)
+            if (!std::isfinite(formats::to_double(text.line2[k].c_str()))) return not_finite(path);
         grid.org_x = formats::to_double(text.line2[0].c_str());
         grid.org_y = formats::to_double(text.line2[1].c_str());
     }
