@@ -237,21 +237,25 @@ TEST_F(Chain, OgrReadsTheShapefiles) {
     }
 }
 
-// Each shelf gauge lies on the row of one coastal point, 12 km out. The first
-// disturbance of 5 cm either way should take the time of a long wave,
-// integral of dx / sqrt(g h) over the input depths, from the gauge to the
-// point's cell.
+// Each shelf gauge lies on the row of one coastal point, 12 km out. The
+// leading crest of the wave rising through +50 cm should take the time of a
+// long wave, integral of dx / sqrt(g h) over the input depths, from the gauge
+// to the point's cell. The level is picked well above the few centimetres by
+// which the shelf and the coast sink with the rupture and then drain before
+// the wave arrives: a 5 cm pick times that slow offset, not the wave.
 TEST_F(Chain, WaveCrossesTheShelfAtTheLongWaveSpeed) {
     const AsciiGrid shelf = read_ascii(at("topo_shelf.asc"));
     const AsciiGrid coast = read_ascii(at("topo_coast.asc"));
     const auto gauges = read_points(at("stations.txt"));
     const auto points = read_points(at("coast_points.txt"));
     const Csv arrivals = read_csv(at(kOut + "Coastal-ArrivalTimeHeight.csv"));
-    ASSERT_GE(arrivals.header.size(), 3u);
+    ASSERT_GE(arrivals.header.size(), 4u);
     ASSERT_EQ(arrivals.header[1], " -5cm");
     ASSERT_EQ(arrivals.header[2], "+ 5cm");
+    ASSERT_EQ(arrivals.header[3], "+ 50cm");
+    const double crest = 0.5;
 
-    // Station series: the first time each column leaves the +-5 cm band.
+    // Station series: the first time each column rises to the crest level.
     const std::vector<std::string> series = split_lines(read_file(at("stations_Z.txt")));
     std::vector<std::string> names;
     {
@@ -271,7 +275,7 @@ TEST_F(Chain, WaveCrossesTheShelfAtTheLongWaveSpeed) {
             if (l == 1) {
                 EXPECT_LT(std::fabs(z), 0.05) << n << " starts disturbed";
             }
-            if (std::fabs(z) >= 0.05 && !gauge_arrival.count(n)) gauge_arrival[n] = t;
+            if (z >= crest && !gauge_arrival.count(n)) gauge_arrival[n] = t;
         }
     }
 
@@ -296,11 +300,8 @@ TEST_F(Chain, WaveCrossesTheShelfAtTheLongWaveSpeed) {
             ASSERT_GT(h, 0.0) << "dry at x " << x;
             predicted += std::min(step, gp.x - x) / std::sqrt(g * h);
         }
-        const std::vector<double>& t = arrivals.rows.at(point);
-        double first = 1e30;
-        for (double v : {t[0], t[1]})
-            if (v >= 0) first = std::min(first, v);
-        ASSERT_LT(first, 1e30) << "never reached";
+        const double first = arrivals.rows.at(point).at(2);
+        ASSERT_GE(first, 0.0) << "never reached";
         const double measured = first - gauge_arrival.at(gauge);
         EXPECT_NEAR(measured, predicted, 0.1 * predicted);
     }
