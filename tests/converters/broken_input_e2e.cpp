@@ -146,34 +146,29 @@ bool run_grid_case(const GridCase& c, const testsupport::TempDir& dir, const std
     return true;
 }
 
-TEST(BrokenInput, GridtextRefusesGridsItCannotHold) {
-    for (const GridCase& c : grid_cases()) {
-        SCOPED_TRACE(c.what);
-        if (c.limit && SANITIZED) continue;  // the sanitizer's shadow memory needs no limit
-        testsupport::TempDir dir;
-        testsupport::RunResult r;
-        std::string path;
-        if (!run_grid_case(c, dir, GRIDTEXT " 0", "out.txt", r, path)) continue;
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_EQ(r.err, region_block(path, c.details) + code_block(" ERROR : INPUT FILE Open ERROR "));
-        EXPECT_EQ(r.out, ">>>> Read Binary File : " + path + "\n");
-        EXPECT_FALSE(fs::exists(dir / "out.txt"));
-    }
-}
-
-TEST(BrokenInput, RasteroutRefusesGridsItCannotHold) {
-    for (const GridCase& c : grid_cases()) {
-        SCOPED_TRACE(c.what);
-        if (c.limit && SANITIZED) continue;
-        testsupport::TempDir dir;
-        testsupport::write_file(dir / "ct.txt", "0 0 0 255\n1 255 0 0\n");
-        testsupport::RunResult r;
-        std::string path;
-        if (!run_grid_case(c, dir, RASTEROUT " ct.txt 2451 0", "out", r, path)) continue;
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_EQ(r.err, region_block(path, c.details) + code_block(" ERROR : INPUT FILE Open ERROR "));
-        EXPECT_EQ(r.out, ">>>> Read Binary File : " + path + "\n");
-        EXPECT_FALSE(fs::exists(dir / "out.tiff"));
+// gridtext and rasterout share the reader; each ends with code 1 and writes
+// no output.
+TEST(BrokenInput, GridProgramsRefuseGridsTheyCannotHold) {
+    struct Program {
+        std::string before_input, after_input, output;
+    } programs[] = {
+        {GRIDTEXT " 0", "out.txt", "out.txt"},
+        {RASTEROUT " ct.txt 2451 0", "out", "out.tiff"},
+    };
+    for (const Program& p : programs) {
+        for (const GridCase& c : grid_cases()) {
+            SCOPED_TRACE(p.before_input + ": " + c.what);
+            if (c.limit && SANITIZED) continue;  // the sanitizer's shadow memory needs no limit
+            testsupport::TempDir dir;
+            testsupport::write_file(dir / "ct.txt", "0 0 0 255\n1 255 0 0\n");
+            testsupport::RunResult r;
+            std::string path;
+            if (!run_grid_case(c, dir, p.before_input, p.after_input, r, path)) continue;
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_EQ(r.err, region_block(path, c.details) + code_block(" ERROR : INPUT FILE Open ERROR "));
+            EXPECT_EQ(r.out, ">>>> Read Binary File : " + path + "\n");
+            EXPECT_FALSE(fs::exists(dir / p.output));
+        }
     }
 }
 
