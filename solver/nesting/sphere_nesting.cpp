@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "input/mapproject.h"
 #include "nesting/nesting.h"
+#include "nesting/sphere_exchange.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
@@ -44,17 +45,8 @@ bool on_ring_line(const RegionState& c, int i, int j) { return i == 2 || i == c.
 // Mean of the child's new level over the wet cells of the 2 x 2 block whose
 // south-west cell is (i, j); 0 when none is wet.
 float wet_mean(const RegionState& c, int i, int j) {
-    float sum = 0.0f;
-    int count = 0;
-    const int cells[4][2] = {{i, j}, {i + 1, j}, {i, j + 1}, {i + 1, j + 1}};
-    for (const auto& ij : cells) {
-        const auto k = static_cast<size_t>((ij[1] - 1) * c.inum + ij[0]);
-        const bool wet = c.nl == 0 ? c.hz[k] > wall : c.dz[1][k] > gx;
-        if (!wet) continue;
-        sum += c.z[1][k];
-        ++count;
-    }
-    return count == 0 ? 0.0f : sum / static_cast<float>(count);
+    const float* wet = c.nl == 0 ? c.hz.data() : c.dz[1].data();
+    return wet_block_mean(c.z[1].data(), wet, c.nl == 0 ? wall : gx, (j - 1) * c.inum + i, c.inum);
 }
 
 }  // namespace
@@ -171,7 +163,7 @@ void setcell_s2c(std::ostream& out, const RegionState& p, const RegionState& c, 
             }
             int ip, jp;
             get_ij(q, p.inum, 1, ip, jp);
-            if (!refused && (ip < 4 || ip > p.inum - 3 || jp < 4 || jp > p.jnum - 3)) {
+            if (!refused && !clear_of_parent_edges(ip, jp, p.inum, p.jnum)) {
                 out << FreeLine()
                            .text("Nested cell")
                            .i(ir)
@@ -304,28 +296,19 @@ void interpolate_s2c_boundary(const RegionState& p, RegionState& c, const Sphere
             if (!on_child_edge(c, ir, jr)) continue;
             const auto k = static_cast<size_t>((jr - 1) * c.inum + ir);
             if (c.hz[k] < wall) continue;
-            const int q = sn.cell_s2c[k];
-            // Parent fluxes at the corners of the enclosing cell.
-            const float msw = (m[q - L - 1] + m[q - 1]) * 0.5f, mse = (m[q - L] + m[q]) * 0.5f,
-                        mne = (m[q] + m[q + L]) * 0.5f, mnw = (m[q - 1] + m[q + L - 1]) * 0.5f;
-            const float nsw = (n[q - L - 1] + n[q - L]) * 0.5f, nse = (n[q - L] + n[q - L + 1]) * 0.5f,
-                        nne = (n[q + 1] + n[q]) * 0.5f, nnw = (n[q] + n[q - 1]) * 0.5f;
+            const CornerFluxes f = corner_fluxes(m, n, sn.cell_s2c[k], L);
             const float c1 = sn.coef_s2c_1[k], c2 = sn.coef_s2c_2[k], c3 = sn.coef_s2c_3[k], c4 = sn.coef_s2c_4[k];
-            // One component of the flux at the face: x or y components of the
-            // edge normals, each corner taking the flux of its two edges.
-            auto component = [&](float w, float s, float e, float nn) {
-                return (msw * w + nsw * s) * c1 +
-                       ((mse * e + nse * s) * c2 + ((mne * e + nne * nn) * c3 + (mnw * w + nnw * nn) * c4));
-            };
             if (jr == 1 || jr == c.jnum) {
-                const float v = component(sn.coef_smw2cn[k], sn.coef_sns2cn[k], sn.coef_sme2cn[k], sn.coef_snn2cn[k]);
+                const float v = s2c_component(f, c1, c2, c3, c4, sn.coef_smw2cn[k], sn.coef_sns2cn[k],
+                                              sn.coef_sme2cn[k], sn.coef_snn2cn[k]);
                 if (jr == c.jnum)
                     c.n[1][k] = v;
                 else
                     c.n_sth[static_cast<size_t>(ir)] = v;
             }
             if (ir == 1 || ir == c.inum) {
-                const float v = component(sn.coef_smw2cm[k], sn.coef_sns2cm[k], sn.coef_sme2cm[k], sn.coef_snn2cm[k]);
+                const float v = s2c_component(f, c1, c2, c3, c4, sn.coef_smw2cm[k], sn.coef_sns2cm[k],
+                                              sn.coef_sme2cm[k], sn.coef_snn2cm[k]);
                 if (ir == c.inum)
                     c.m[1][k] = v;
                 else
@@ -346,8 +329,8 @@ void interpolate_c2s_boundary(RegionState& p, const RegionState& c, const Sphere
             get_ij(kc, c.inum, 1, ic, jc);
             const float asw = wet_mean(c, ic - 1, jc - 1), ase = wet_mean(c, ic, jc - 1), ane = wet_mean(c, ic, jc),
                         anw = wet_mean(c, ic - 1, jc);
-            float v = ((asw * sn.coef_c2s_1[kp] + ase * sn.coef_c2s_2[kp]) + ane * sn.coef_c2s_3[kp]) +
-                      anw * sn.coef_c2s_4[kp];
+            float v = c2s_level(asw, ase, ane, anw, sn.coef_c2s_1[kp], sn.coef_c2s_2[kp], sn.coef_c2s_3[kp],
+                                sn.coef_c2s_4[kp]);
             check_hz(wall, p.hz[kp], v);
             round_zero(gx, v);
             p.z[1][kp] = v;

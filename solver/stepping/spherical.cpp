@@ -5,6 +5,7 @@
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
+#include "stepping/spherical_rule.h"
 
 namespace surge {
 
@@ -79,17 +80,13 @@ void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loa
         for (int i = w.ista; i <= inum; ++i) {
             const int k = row + i;
             if (hm[k] > wall && i < inum) {
-                // Mean of the north-face fluxes around the east face.
-                const float nbar = j > 1 ? ((n1[k] + n1[k + 1]) + n1[k - inum + 1] + n1[k - inum]) * 0.25f
-                                         : (n1[k] + n1[k + 1]) * 0.5f;
+                const float nbar = north_flux_mean(n1, k, inum, j == 1);
                 m2[k] = (m1[k] - (hm[k] * gf) * (z2[k + 1] - z2[k])) + fm * nbar;
             } else {
                 m2[k] = 0.0f;
             }
             if (hn[k] > wall && j < w.jnum) {
-                // Mean of the east-face fluxes around the north face.
-                const float mbar = i > 1 ? (((m1[k - 1] + m1[k]) + m1[k + inum]) + m1[k + inum - 1]) * 0.25f
-                                         : (m1[k] + m1[k + inum]) * 0.5f;
+                const float mbar = east_flux_mean(m1, k, inum, i == 1);
                 n2[k] = (n1[k] - (hn[k] * gy_) * (z2[k + inum] - z2[k])) - fn * mbar;
             } else {
                 n2[k] = 0.0f;
