@@ -11,9 +11,13 @@
 #include "cuCommon.h"
 #include "deRariruv.h"
 #include "deRariruvKernel.cuh"
+#include "five_band_pattern.h"
 #include "kernels/boundary.cuh"
 #include "kernels/change.cuh"
+#include "kernels/dispersive.cuh"
 #include "kernels/momentum.cuh"
+#include "kernels/sphere_nesting.cuh"
+#include "kernels/spherical.cuh"
 
 namespace surge {
 
@@ -28,6 +32,35 @@ const char* const kSourceName = "deRariruv.cu";
 struct LevelPair {
     float* host[2] = {nullptr, nullptr};  // host record {level 1, level 2}
     float** dev = nullptr;                // device copy of the record
+};
+
+// The dispersive arrays of a region whose dispersive switch is set: the
+// mask, forcing terms, potential and right side, the five-band system in
+// compressed rows (a second value array of the same pattern) and the work
+// vectors of a solve.
+struct DispersiveArrays {
+    int* m_d_imap = nullptr;
+    double *m_d_f1 = nullptr, *m_d_f2 = nullptr, *m_d_psi = nullptr, *m_d_br = nullptr;
+    int *m_d_csrRowPtrA = nullptr, *m_d_csrColIndA = nullptr;
+    double *m_d_csrValA = nullptr, *m_d_csrValM = nullptr;
+    double *m_d_r = nullptr, *m_d_p = nullptr, *m_d_rw = nullptr, *m_d_q = nullptr, *m_d_t = nullptr, *m_d_ph = nullptr,
+           *m_d_s = nullptr;
+    int m_nnz = 0;
+};
+
+// The sphere/plane nesting tables of the one pair that has them: child cells
+// to enclosing parent cells with the corner and conversion weights, parent
+// cells to the child cells that feed them back, with their weights.
+struct SphereTables {
+    int child = 0, parent = 0;  // region numbers; 0 while there are no tables
+    int* m_d_cell_S2C = nullptr;
+    float *m_d_coef_S2C_1 = nullptr, *m_d_coef_S2C_2 = nullptr, *m_d_coef_S2C_3 = nullptr, *m_d_coef_S2C_4 = nullptr;
+    float *m_d_coef_SMw2CM = nullptr, *m_d_coef_SMw2CN = nullptr, *m_d_coef_SNs2CM = nullptr,
+          *m_d_coef_SNs2CN = nullptr;
+    float *m_d_coef_SMe2CM = nullptr, *m_d_coef_SMe2CN = nullptr, *m_d_coef_SNn2CM = nullptr,
+          *m_d_coef_SNn2CN = nullptr;
+    int* m_d_cell_C2S = nullptr;
+    float *m_d_coef_C2S_1 = nullptr, *m_d_coef_C2S_2 = nullptr, *m_d_coef_C2S_3 = nullptr, *m_d_coef_C2S_4 = nullptr;
 };
 
 // Device arrays and kept host arrays of one region.
@@ -46,6 +79,8 @@ struct RegionSlot {
     float *m_d_maxid = nullptr, *m_d_arrtd = nullptr;
     unsigned char* m_d_updateIR = nullptr;
     unsigned char* m_d_breakIR = nullptr;  // walls broken in the last momentum call, one byte per face
+
+    DispersiveArrays disp;  // dispersive regions only
     // Kept host arrays of later copies.
     float *m_h_z0 = nullptr, *m_h_z1 = nullptr, *m_h_m = nullptr, *m_h_n = nullptr;
     float *m_h_upz = nullptr, *m_h_vrt = nullptr;
@@ -69,6 +104,9 @@ struct Layer {
     double m_h_conv_tol = 0.0;
     int m_h_ctrlTmpSize[kMaxRegions] = {};
     float* m_d_edge_abszmax[kMaxRegions] = {};
+    // Grid of every region as the run parameters gave it.
+    int m_h_inum[kMaxRegions] = {}, m_h_jnum[kMaxRegions] = {};
+    SphereTables m_sphere;
     RegionSlot regions[kMaxRegions];
 };
 
@@ -182,6 +220,42 @@ void to_symbol(T (&symbol)[N][M], const T* values) {
 template <class T>
 void to_symbol(T& symbol, T value) {
     CHECK_CUDA(cudaMemcpyToSymbol(symbol, &value, sizeof(T)));
+}
+
+// The dispersive arrays of a region of cnum cells, allocated in their order.
+void alloc_dispersive(DispersiveArrays& d, size_t cnum) {
+    const size_t nnz = static_cast<size_t>(d.m_nnz);
+    device_alloc(d.m_d_imap, cnum);
+    for (double** p : {&d.m_d_f1, &d.m_d_f2, &d.m_d_psi, &d.m_d_br}) device_alloc(*p, cnum);
+    device_alloc(d.m_d_csrRowPtrA, cnum + 1);
+    device_alloc(d.m_d_csrColIndA, nnz);
+    device_alloc(d.m_d_csrValA, nnz);
+    device_alloc(d.m_d_csrValM, nnz);
+    for (double** p : {&d.m_d_r, &d.m_d_p, &d.m_d_rw, &d.m_d_q, &d.m_d_t, &d.m_d_ph, &d.m_d_s}) device_alloc(*p, cnum);
+}
+
+// The pattern uploaded, everything else zero, the mask included: its first
+// row and column, which no kernel writes, stay out of the system.
+void fill_dispersive(DispersiveArrays& d, const FiveBandPattern& pattern, size_t cnum) {
+    const size_t nnz = static_cast<size_t>(d.m_nnz);
+    upload(d.m_d_csrRowPtrA, pattern.row_ptr.data(), pattern.row_ptr.size());
+    upload(d.m_d_csrColIndA, pattern.col.data(), pattern.col.size());
+    CHECK_CUDA(cudaMemset(d.m_d_imap, 0, cnum * sizeof(int)));
+    for (double* p : {d.m_d_f1, d.m_d_f2, d.m_d_psi, d.m_d_br}) CHECK_CUDA(cudaMemset(p, 0, cnum * sizeof(double)));
+    for (double* p : {d.m_d_csrValA, d.m_d_csrValM}) CHECK_CUDA(cudaMemset(p, 0, nnz * sizeof(double)));
+    for (double* p : {d.m_d_r, d.m_d_p, d.m_d_rw, d.m_d_q, d.m_d_t, d.m_d_ph, d.m_d_s})
+        CHECK_CUDA(cudaMemset(p, 0, cnum * sizeof(double)));
+}
+
+void free_dispersive(DispersiveArrays& d) {
+    device_free(d.m_d_imap);
+    for (double** p : {&d.m_d_f1, &d.m_d_f2, &d.m_d_psi, &d.m_d_br}) device_free(*p);
+    device_free(d.m_d_csrRowPtrA);
+    device_free(d.m_d_csrColIndA);
+    for (double** p :
+         {&d.m_d_csrValA, &d.m_d_csrValM, &d.m_d_r, &d.m_d_p, &d.m_d_rw, &d.m_d_q, &d.m_d_t, &d.m_d_ph, &d.m_d_s})
+        device_free(*p);
+    d = DispersiveArrays{};
 }
 
 }  // namespace
@@ -315,6 +389,8 @@ void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy,
     }
     l.m_h_max_iter = max_iter;
     l.m_h_conv_tol = conv_val;
+    std::copy(h_inum, h_inum + kMaxRegions, l.m_h_inum);
+    std::copy(h_jnum, h_jnum + kMaxRegions, l.m_h_jnum);
 
     to_symbol(c_gg, static_cast<float>(v_gg));
     to_symbol(c_gr, static_cast<float>(v_gr));
@@ -392,13 +468,15 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
                          const float* lm, const int32_t* ext, const int32_t* landp, int nep, const float* maxwlt,
                          const float* maxrht, int nland, const float* maxsdt, int c1, const float* wlarrt, int c2,
                          const float* rharrt, int c3, const float* sdarrt1d, int& ierr) {
-    (void)dispersive;
     RegionSlot& s = slot(r);
     s.used = true;
     s.cnum = cnum, s.inum = inum, s.jnum = jnum, s.nl = nl;
     s.nep = nep, s.c1 = c1, s.c2 = c2, s.nland = nland, s.c3 = c3;
     const size_t n = static_cast<size_t>(cnum), np = static_cast<size_t>(nep), nd = static_cast<size_t>(nland);
     const bool nonlinear = nl == 1;
+    // A dispersive region's system pattern, built here and uploaded.
+    const FiveBandPattern pattern = dispersive == 1 ? five_band_pattern(inum, jnum) : FiveBandPattern{};
+    s.disp.m_nnz = pattern.nnz();
     ierr = 0;
 
     TemporaryRegistrations reg;
@@ -417,6 +495,8 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
         reg.add(maxsdt, 2 * nd);
         if (c3 > 0) reg.add(sdarrt1d, static_cast<size_t>(c3) * nd);
     }
+    reg.add(pattern.row_ptr.data(), pattern.row_ptr.size());
+    reg.add(pattern.col.data(), pattern.col.size());
 
     alloc_pair(s.m_d_z, n);
     device_alloc(s.m_d_upz, n);
@@ -456,6 +536,7 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
         device_alloc(s.m_d_updateIR, static_cast<size_t>(std::max(L().m_h_IRTmpSize[r - 1], 1)));
         device_alloc(s.m_d_breakIR, 2 * n);
     }
+    if (dispersive == 1) alloc_dispersive(s.disp, n);
 
     upload(s.m_d_z.host[0], z, n);
     upload(s.m_d_z.host[1], z, n);
@@ -525,6 +606,7 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
             CHECK_CUDA(cudaMemset(s.m_d_maxid, 0, sizeof(float)));
         }
     }
+    if (dispersive == 1) fill_dispersive(s.disp, pattern, n);
     reg.release();
 }
 
@@ -568,7 +650,6 @@ void deRariruvJointArraysNL(int r, int cnum, float* dz0, float* dz1, int nland, 
 }
 
 void deRariruvDestroy(int r, int nl, int dispersive, int nep, int c1, int c2, int nland, int c3, int& ierr) {
-    (void)dispersive;
     RegionSlot& s = slot(r);
     const bool nonlinear = nl == 1;
     ierr = 0;
@@ -621,6 +702,7 @@ void deRariruvDestroy(int r, int nl, int dispersive, int nep, int c1, int c2, in
     if (nonlinear) device_free(s.m_d_land);
     for (float** p : {&s.m_d_maxah, &s.m_d_maxrh, &s.m_d_arrth, &s.m_d_arrtt, &s.m_d_maxid, &s.m_d_arrtd})
         device_free(*p);
+    if (dispersive == 1) free_dispersive(s.disp);
     // The control edge buffer of the region goes with it.
     device_free(L().m_d_edge_abszmax[r - 1]);
     s = RegionSlot{};
@@ -812,6 +894,8 @@ void deRariruvChange(int r, int nl) {
     }
 }
 
+#include "deRariruv_spherical.inc"
+
 const DeviceInfo& deRariruvDeviceInfo() { return L().m_deviceInfo; }
 int deRariruvStepCount() { return L().m_step; }
 
@@ -828,6 +912,12 @@ const void* deRariruvArray(int r, DeviceArray a, int level, size_t& bytes) {
     const RegionSlot& s = slot(r);
     const size_t n = static_cast<size_t>(s.cnum), f = sizeof(float);
     const size_t np = static_cast<size_t>(s.nep), nd = static_cast<size_t>(s.nland);
+    const size_t d = sizeof(double), nnz = static_cast<size_t>(s.disp.m_nnz);
+    const SphereTables& sphere = L().m_sphere;
+    const auto cells_of = [](int q) {
+        return q == 0 ? size_t{0} : static_cast<size_t>(L().m_h_inum[q - 1] * L().m_h_jnum[q - 1]);
+    };
+    const size_t child = cells_of(sphere.child), parent = cells_of(sphere.parent);
     const void* p = nullptr;
     bytes = n * f;
     const auto level_of = [level](const LevelPair& pair) -> const void* { return pair.host[level]; };
@@ -876,6 +966,19 @@ const void* deRariruvArray(int r, DeviceArray a, int level, size_t& bytes) {
         case DeviceArray::edge_abszmax:
             p = L().m_d_edge_abszmax[r - 1], bytes = static_cast<size_t>(L().m_h_ctrlTmpSize[r - 1]) * f;
             break;
+        case DeviceArray::imap: p = s.disp.m_d_imap, bytes = n * sizeof(int); break;
+        case DeviceArray::f1: p = s.disp.m_d_f1, bytes = n * d; break;
+        case DeviceArray::f2: p = s.disp.m_d_f2, bytes = n * d; break;
+        case DeviceArray::psi: p = s.disp.m_d_psi, bytes = n * d; break;
+        case DeviceArray::br: p = s.disp.m_d_br, bytes = n * d; break;
+        case DeviceArray::csrRowPtrA: p = s.disp.m_d_csrRowPtrA, bytes = (n + 1) * sizeof(int); break;
+        case DeviceArray::csrColIndA: p = s.disp.m_d_csrColIndA, bytes = nnz * sizeof(int); break;
+        case DeviceArray::csrValA: p = s.disp.m_d_csrValA, bytes = nnz * d; break;
+        case DeviceArray::csrValM: p = s.disp.m_d_csrValM, bytes = nnz * d; break;
+        case DeviceArray::cell_S2C: p = sphere.m_d_cell_S2C, bytes = child * sizeof(int); break;
+        case DeviceArray::coef_S2C_1: p = sphere.m_d_coef_S2C_1, bytes = child * f; break;
+        case DeviceArray::cell_C2S: p = sphere.m_d_cell_C2S, bytes = parent * sizeof(int); break;
+        case DeviceArray::coef_C2S_1: p = sphere.m_d_coef_C2S_1, bytes = parent * f; break;
     }
     if (p == nullptr) bytes = 0;
     return p;

@@ -118,6 +118,47 @@ void deRariruvCalLandArrivalTime(int r, float t);
 void deRariruvGetCoast(int r, int nep, int c1, int c2);
 void deRariruvGetLand(int r, int nland, int c3);
 
+// ---- Latitude-longitude regions, the sphere/plane pair, dispersive terms ----
+
+// Continuity and momentum of a latitude-longitude region r (linear), with
+// the flags of deRariruvMassL and of the momentum calls (copy_back: the new
+// m and n to the host).
+void deRariruvMassSpher(int r, int cnum, bool upload, bool copy_back, bool synchronise);
+void deRariruvMomentumSpher(int r, int cnum, bool copy_back, bool synchronise);
+
+// The exchange tables of Cartesian region r nested in latitude-longitude
+// region `base`, as the set-up built them (cell tables from 1, 0 for a
+// parent cell without feedback; child tables cnum_c long, parent tables
+// cnum_p). Refused with ierr 1 and a report on the error stream when a pair
+// already has tables, when the counts are not those of the two regions, or
+// when a cell would make the exchange read beyond a grid: every enclosing
+// parent cell three cells clear of the parent's edges, every feeding child
+// cell one cell inside the child's.
+void deRariruvInitArraysSpher(int r, int base, int cnum_c, int cnum_p, const int32_t* cell_s2c, const float* coef_s2c_1,
+                              const float* coef_s2c_2, const float* coef_s2c_3, const float* coef_s2c_4,
+                              const float* coef_smw2cm, const float* coef_smw2cn, const float* coef_sns2cm,
+                              const float* coef_sns2cn, const float* coef_sme2cm, const float* coef_sme2cn,
+                              const float* coef_snn2cm, const float* coef_snn2cn, const int32_t* cell_c2s,
+                              const float* coef_c2s_1, const float* coef_c2s_2, const float* coef_c2s_3,
+                              const float* coef_c2s_4, int& ierr);
+// Releases the pair's tables (none: nothing to do).
+void deRariruvDestroySpher();
+// After the momentum step: the parent's new fluxes onto child r's edge
+// (m_wst, n_sth, the east column's m and the north row's n).
+void deRariruvInterpolateS2CBoundary(int r, int base);
+// After the continuity step: child r's new levels into its parent's cells
+// above the child's inner ring; nl is the child's non-linear switch (0 or 1;
+// any other value feeds nothing back). A pair without tables is left alone.
+void deRariruvInterpolateC2SBoundary(int r, int base, int nl, int cnum);
+
+// Dispersive momentum of region r. Cartesian: the fluxes are not advanced on
+// the device, only copied back. Latitude-longitude: the mask, the provisional
+// fluxes with their forcing, the five-band system for the potential with its
+// right side and starting values, then the fluxes corrected by the
+// potential's differences; no solve runs in between.
+void deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool synchronise);
+void deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bool synchronise);
+
 // ---- Inspection (tests and later copy-backs) --------------------------------
 const DeviceInfo& deRariruvDeviceInfo();
 int deRariruvStepCount();
@@ -158,7 +199,22 @@ enum class DeviceArray {
     maxid,
     arrtd,
     updateIR,
-    edge_abszmax
+    edge_abszmax,
+    // Dispersive regions.
+    imap,
+    f1,
+    f2,
+    psi,
+    br,
+    csrRowPtrA,
+    csrColIndA,
+    csrValA,
+    csrValM,
+    // The sphere/plane pair's tables (any r).
+    cell_S2C,
+    coef_S2C_1,
+    cell_C2S,
+    coef_C2S_1
 };
 // Address and size in bytes of a device array of region r (level 0 or 1 for
 // the two-level fields); nullptr and 0 when the region has none.

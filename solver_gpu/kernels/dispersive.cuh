@@ -1,0 +1,158 @@
+// Device kernels of the dispersive correction of a latitude-longitude region
+// (linear): the mask of the cells in the system, the provisional fluxes and
+// their forcing terms, the five-band system for the potential psi in
+// compressed rows with its right side and starting values, and the fluxes
+// corrected by the differences of psi. Cosines and sines are evaluated per
+// thread in double precision. Included by deRariruv.cu after spherical.cuh.
+#pragma once
+
+#include "stepping/spherical_rule.h"
+
+// The latitudes of row j in double precision: the single-precision centre
+// widened, the faces half a spacing away.
+struct RowLatitudes8 {
+    double centre, north, south;
+};
+
+__device__ __forceinline__ RowLatitudes8 row_latitudes8(int r, int j) {
+    const double phi = static_cast<double>(c_oyrad[r] + static_cast<float>(j) * c_dyrad[r]);
+    const double half = static_cast<double>(c_dyrad[r]) * 0.5;
+    return {phi, phi + half, phi - half};
+}
+
+// 1 / (R dlambda): the product in single precision, inverted in double.
+__device__ __forceinline__ double inverse_arc(int r) { return 1.0 / static_cast<double>(c_gr * c_dxrad[r]); }
+
+// Cells off the first row and column deeper than min_depth take part.
+__global__ void MomentumDisp_SetIMAP_Kernel(int r, int* imap, const float* hz) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    if (i < 1 || j < 1) return;
+    imap[k] = hz[k] > c_min_depth ? 1 : 0;
+}
+
+// First pass: the forcing terms f1, f2 (pressure gradient and Coriolis force
+// of the old cross fluxes) and the provisional new fluxes old - dt f. Faces
+// no deeper than the dry limit get neither; the last column's f1 and m and the
+// last row's f2 and n are not written.
+__global__ void MomentumDispSpher_SetForcing_Kernel(int r, float* const* z, float* const* m, float* const* n,
+                                                    double* f1, double* f2, const float* hm, const float* hn) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r];
+    const float dt = c_dt[r];
+    const float ga = static_cast<float>(static_cast<double>(c_gg * (1.0f - c_loading_coef)) * inverse_arc(r));
+    const double two_omega = 2.0 * static_cast<double>(c_gomg);
+    const RowLatitudes8 phi = row_latitudes8(r, j);
+    if (i <= inum - 2) {
+        if (hm[k] > c_wall) {
+            const float nbar = surge::north_flux_mean(n[0], k, inum, j == 0);
+            const float f = static_cast<float>(static_cast<double>(ga) / cos(phi.centre) * static_cast<double>(hm[k]) *
+                                                   (static_cast<double>(z[1][k + 1]) - static_cast<double>(z[1][k])) -
+                                               two_omega * sin(phi.centre) * static_cast<double>(nbar));
+            m[1][k] = m[0][k] - dt * f;
+            f1[k] = f;
+        } else {
+            m[1][k] = 0.0f;
+            f1[k] = 0.0;
+        }
+    }
+    if (j <= c_jnum[r] - 2) {
+        if (hn[k] > c_wall) {
+            const float mbar = surge::east_flux_mean(m[0], k, inum, i == 0);
+            const float slope = ga * hn[k] * (z[1][k + inum] - z[1][k]);
+            const float f =
+                static_cast<float>(static_cast<double>(slope) + two_omega * sin(phi.north) * static_cast<double>(mbar));
+            n[1][k] = n[0][k] - dt * f;
+            f2[k] = f;
+        } else {
+            n[1][k] = 0.0f;
+            f2[k] = 0.0;
+        }
+    }
+}
+
+// Second pass, after the first has finished over the whole region (it reads
+// the west and south neighbours' results): the row of cell k of
+//   psi - (alpha h / (R^2 cos phi)) [d/dlambda (hm / cos phi dpsi/dlambda) + d/dphi (hn cos phi dpsi/dphi)] = br,
+// written in the pattern's order south, west, centre, east, north, a unit row
+// outside the mask; the right side from the divergence of the forcing; psi 0
+// but for starting values on the cells next to the system's edges, from the
+// provisional change of the fluxes, the north and south fluxes weighted with
+// their faces' cosines as in the right side.
+__global__ void MomentumDispSpher_SetEquationCoef_Kernel(int r, float* const* m, float* const* n, const double* f1,
+                                                         const double* f2, double* val, double* psi, double* br,
+                                                         const float* hz, const float* hm, const float* hn,
+                                                         const int* imap, const int* row_ptr) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r], jnum = c_jnum[r];
+    const RowLatitudes8 phi = row_latitudes8(r, j);
+    const double a = inverse_arc(r);
+    const double cosc = cos(phi.centre), cosn = cos(phi.north), coss = cos(phi.south);
+    const double h = static_cast<double>(hz[k]);
+    const double c0 = c_alp * h * a * a / cosc;
+    const double aw = i >= 1 ? -c0 * static_cast<double>(hm[k - 1]) / cosc : 0.0;
+    const double ae = -c0 * static_cast<double>(hm[k]) / cosc;
+    const double as = j >= 1 ? -c0 * static_cast<double>(hn[k - inum]) * coss : 0.0;
+    const double an = -c0 * static_cast<double>(hn[k]) * cosn;
+    const bool in = imap[k] == 1;
+    int e = row_ptr[k];
+    if (j >= 1) val[e++] = in ? as : 0.0;
+    if (i >= 1) val[e++] = in ? aw : 0.0;
+    // The east and north couplings enter the centre also where the entry is absent.
+    val[e++] = in ? 1.0 - (aw + ae + as + an) : 1.0;
+    if (i <= inum - 2) val[e++] = in ? ae : 0.0;
+    if (j <= jnum - 2) val[e] = in ? an : 0.0;
+
+    psi[k] = 0.0;
+    br[k] = 0.0;
+    if (!in) return;
+    const bool edge_band = ((i == 1 || i == inum - 2) && j >= 1) || ((j == 1 || j == jnum - 2) && i >= 1);
+    const bool inner_edge = i >= 4 && i <= inum - 2 && j >= 4 && j <= jnum - 2 &&
+                            (imap[k - 1] == 0 || imap[k + 1] == 0 || imap[k - inum] == 0 || imap[k + inum] == 0);
+    if (edge_band || inner_edge) {
+        const float dm = (m[1][k] - m[0][k]) - (m[1][k - 1] - m[0][k - 1]);
+        const float dnk = n[1][k] - n[0][k];
+        const float dns = n[1][k - inum] - n[0][k - inum];
+        psi[k] = c_alp * h * a / (cosc * static_cast<double>(c_dt[r])) *
+                 (static_cast<double>(dm) + (static_cast<double>(dnk) * cosn - static_cast<double>(dns) * coss));
+    }
+    br[k] = -(c_alp * h * a / cosc) * ((f1[k] - f1[k - 1]) + (cosn * f2[k] - coss * f2[k - inum]));
+}
+
+// The fluxes from the forcing and the potential: old - dt f, plus
+// dt h / (R cos phi) dpsi/dlambda on x faces and dt h / R dpsi/dphi on y faces
+// of cells in the mask. Faces no deeper than the dry limit carry no flux; the
+// last column's m and the last row's n are not written.
+__global__ void MomentumDispSpher_AddDispersiveTerms_Kernel(int r, float* const* /*z*/, float* const* m,
+                                                            float* const* n, const double* f1, const double* f2,
+                                                            const double* psi, const float* /*hz*/, const float* hm,
+                                                            const float* hn, const int* imap) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r];
+    const double dt = static_cast<double>(c_dt[r]);
+    const double b = static_cast<double>(c_dt[r] / (c_gr * c_dxrad[r]));
+    const bool in = imap[k] == 1;
+    if (i <= inum - 2) {
+        float v = 0.0f;
+        if (hm[k] > c_wall) {
+            v = static_cast<float>(static_cast<double>(m[0][k]) - dt * f1[k]);
+            if (in)
+                v = static_cast<float>(static_cast<double>(v) + b / cos(row_latitudes8(r, j).centre) *
+                                                                    static_cast<double>(hm[k]) * (psi[k + 1] - psi[k]));
+        }
+        m[1][k] = v;
+    }
+    if (j <= c_jnum[r] - 2) {
+        float v = 0.0f;
+        if (hn[k] > c_wall) {
+            v = static_cast<float>(static_cast<double>(n[0][k]) - dt * f2[k]);
+            if (in)
+                v = static_cast<float>(static_cast<double>(v) +
+                                       b * static_cast<double>(hn[k]) * (psi[k + inum] - psi[k]));
+        }
+        n[1][k] = v;
+    }
+}

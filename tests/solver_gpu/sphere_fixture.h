@@ -1,0 +1,35 @@
+// A latitude-longitude region of the CPU solver's state for device tests.
+#pragma once
+
+#include <cmath>
+
+#include "region_fixture.h"
+#include "stepping/spherical.h"
+
+namespace devtest {
+
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kEarthRadius = 6371000.0;
+inline constexpr double kTwoOmega = 2.0 * 7.27220522e-5;
+
+// inum x jnum cells of `spacing` degrees, the south-west centre at
+// (140, lat0), still water `depth` deep, with its row tables.
+inline surge::RegionState sphere_region(int inum, int jnum, float spacing, double lat0, float depth, float dt) {
+    surge::RegionState rg = fixture::flat_region(inum, jnum, depth, dt, spacing, spacing);
+    rg.coordinate = 1;
+    rg.nl = 0;
+    rg.origin = {140.0, lat0};
+    const size_t rows = static_cast<size_t>(jnum) + 1;
+    for (auto* f : {&rg.coss, &rg.cosn, &rg.invcos, &rg.corim, &rg.corin}) f->assign(rows, 0.0f);
+    for (auto* f : {&rg.coss8, &rg.cosn8, &rg.invcos8, &rg.corim8, &rg.corin8}) f->assign(rows, 0.0);
+    surge::calc_sph_const(rg);
+    return rg;
+}
+
+// Latitude of row j (from 1) in radians: cell centres, or offset by a
+// fraction of a row.
+inline double latitude(const surge::RegionState& rg, int j, double offset = 0.0) {
+    return (rg.origin[1] + (j - 1 + offset) * rg.dxy[1]) * kPi / 180.0;
+}
+
+}  // namespace devtest

@@ -1,0 +1,227 @@
+// The exchange between a latitude-longitude parent and its Cartesian child on
+// the device: the tables that the CPU set-up builds (with an affine stand-in
+// for the projection) uploaded and checked, and both directions of the
+// exchange equal to the CPU's bit for bit, in every block order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device_regions.h"
+#include "nesting/sphere_nesting.h"
+#include "region_fixture.h"
+
+namespace {
+
+namespace ht = hostcuda::testing;
+using devtest::cells;
+using devtest::read_device;
+using surge::DeviceArray;
+using surge::RegionState;
+
+// Parent: 16 x 16 cells of 0.25 degrees from (140, 35); child: 12 x 12 cells
+// of 250 m, turned against the parent's grid so that its edges cross many
+// parent cells.
+struct Pair {
+    RegionState p = fixture::flat_region(16, 16, 100.0f, 1.0f, 0.25f, 0.25f);
+    RegionState c = fixture::flat_region(12, 12, 10.0f, 1.0f, 250.0f, 250.0f);
+    surge::SphereNesting sn;
+    std::ostringstream out;
+
+    explicit Pair(int child_nl) {
+        p.coordinate = 1, p.nl = 0, p.origin = {140.0, 35.0};
+        c.nl = child_nl, c.origin = {125.0, 9125.0};
+        const size_t cells = static_cast<size_t>(p.cnum) + 1;
+        for (surge::Field* f :
+             {&sn.xc_s2c,      &sn.yc_s2c,      &sn.xsw_s2c,     &sn.ysw_s2c,     &sn.xse_s2c,     &sn.yse_s2c,
+              &sn.xne_s2c,     &sn.yne_s2c,     &sn.xnw_s2c,     &sn.ynw_s2c,     &sn.coef_s2c_1,  &sn.coef_s2c_2,
+              &sn.coef_s2c_3,  &sn.coef_s2c_4,  &sn.coef_smw2cm, &sn.coef_smw2cn, &sn.coef_sns2cm, &sn.coef_sns2cn,
+              &sn.coef_sme2cm, &sn.coef_sme2cn, &sn.coef_snn2cm, &sn.coef_snn2cn, &sn.coef_c2s_1,  &sn.coef_c2s_2,
+              &sn.coef_c2s_3,  &sn.coef_c2s_4})
+            f->assign(cells, 0.0f);
+        sn.cell_s2c.assign(cells, 0);
+        sn.cell_c2s.assign(cells, 0);
+        // A rotation by (0.8, 0.6) and 4000 m per degree.
+        const surge::LonLatToPlane affine = [](int n, const double* lon, const double* lat, double* x, double* y) {
+            for (int i = 0; i < n; ++i) {
+                const double u = (lon[i] - 140.0) * 4000.0, v = (lat[i] - 35.0) * 4000.0;
+                x[i] = 0.8 * u - 0.6 * v;
+                y[i] = 0.6 * u + 0.8 * v;
+            }
+        };
+        surge::transll2xy(out, p, affine, sn);
+        surge::setcell_s2c(out, p, c, sn);
+        surge::setcoef_s2c_boundary(out, p, c, sn);
+        surge::setcoef_c2s_boundary(out, p, c, sn);
+    }
+
+    // Random parent fluxes and levels, child levels and total depths, and
+    // depths on both sides around the dry limit.
+    void randomise(unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> flux(-30.0f, 30.0f), level(-2.0f, 2.0f), depth(0.0f, 8.0f);
+        for (int k = 1; k <= p.cnum; ++k) {
+            for (int l : {0, 1}) p.m[l][k] = flux(rng), p.n[l][k] = flux(rng), p.z[l][k] = level(rng);
+            p.hz[k] = rng() % 5 == 0 ? 2.5f : depth(rng);
+        }
+        for (int k = 1; k <= c.cnum; ++k) {
+            for (int l : {0, 1}) {
+                c.m[l][k] = flux(rng), c.n[l][k] = flux(rng), c.z[l][k] = level(rng);
+                c.dz[l][k] = rng() % 3 == 0 ? 0.0f : depth(rng);
+            }
+            c.hz[k] = rng() % 5 == 0 ? 2.5f : depth(rng);
+        }
+        for (float& v : c.m_wst) v = flux(rng);
+        for (float& v : c.n_sth) v = flux(rng);
+    }
+
+    // The tables to the device; returns the status.
+    int upload() {
+        int ierr = -1;
+        auto f = [](const surge::Field& v) { return v.data() + 1; };
+        surge::deRariruvInitArraysSpher(2, 1, c.cnum, p.cnum, sn.cell_s2c.data() + 1, f(sn.coef_s2c_1),
+                                        f(sn.coef_s2c_2), f(sn.coef_s2c_3), f(sn.coef_s2c_4), f(sn.coef_smw2cm),
+                                        f(sn.coef_smw2cn), f(sn.coef_sns2cm), f(sn.coef_sns2cn), f(sn.coef_sme2cm),
+                                        f(sn.coef_sme2cn), f(sn.coef_snn2cm), f(sn.coef_snn2cn), sn.cell_c2s.data() + 1,
+                                        f(sn.coef_c2s_1), f(sn.coef_c2s_2), f(sn.coef_c2s_3), f(sn.coef_c2s_4), ierr);
+        return ierr;
+    }
+};
+
+class GpuSphereNesting : public ::testing::Test {
+protected:
+    void SetUp() override { ht::reset(); }
+    void TearDown() override { ht::reset(); }
+};
+
+TEST_F(GpuSphereNesting, TablesGoUpCountedFromZero) {
+    Pair a(0);
+    ASSERT_EQ(a.out.str(), "");
+    devtest::DeviceRegions dev({&a.p, &a.c});
+    const size_t before = ht::live_registrations();
+    ASSERT_EQ(a.upload(), 0);
+    EXPECT_EQ(ht::live_registrations(), before);  // registered for the upload only
+    const std::vector<int> s2c = read_device<int>(1, DeviceArray::cell_S2C);
+    const std::vector<int> c2s = read_device<int>(1, DeviceArray::cell_C2S);
+    ASSERT_EQ(s2c.size(), 144u);
+    ASSERT_EQ(c2s.size(), 256u);
+    int fed = 0;
+    for (size_t k = 0; k < s2c.size(); ++k) EXPECT_EQ(s2c[k], a.sn.cell_s2c[k + 1] - 1);
+    for (size_t k = 0; k < c2s.size(); ++k) {
+        EXPECT_EQ(c2s[k], a.sn.cell_c2s[k + 1] - 1);
+        fed += c2s[k] >= 0;
+    }
+    EXPECT_GT(fed, 4);
+    EXPECT_EQ(read_device<float>(1, DeviceArray::coef_C2S_1), cells(a.sn.coef_c2s_1, a.p.cnum));
+    EXPECT_EQ(read_device<float>(1, DeviceArray::coef_S2C_1), cells(a.sn.coef_s2c_1, a.c.cnum));
+}
+
+TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
+    for (const int nl : {0, 1})
+        for (const ht::BlockOrder order : {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random}) {
+            SCOPED_TRACE(std::to_string(nl) + " " + std::to_string(static_cast<int>(order)));
+            ht::reset();
+            ht::set_block_order(order, 9);
+            Pair a(nl);
+            a.randomise(21);
+            devtest::DeviceRegions dev({&a.p, &a.c});
+            ASSERT_EQ(a.upload(), 0);
+            surge::deRariruvInterpolateS2CBoundary(2, 1);
+            surge::deRariruvInterpolateC2SBoundary(2, 1, nl, a.p.cnum);
+
+            RegionState p = a.p, c = a.c;
+            surge::interpolate_s2c_boundary(p, c, a.sn);
+            surge::interpolate_c2s_boundary(p, c, a.sn);
+            // Every entry, the untouched ones included.
+            EXPECT_EQ(read_device<float>(2, DeviceArray::m, 1), cells(c.m[1], c.cnum));
+            EXPECT_EQ(read_device<float>(2, DeviceArray::n, 1), cells(c.n[1], c.cnum));
+            EXPECT_EQ(read_device<float>(2, DeviceArray::mwst), cells(c.m_wst, c.jnum));
+            EXPECT_EQ(read_device<float>(2, DeviceArray::nsth), cells(c.n_sth, c.inum));
+            EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), cells(p.z[1], p.cnum));
+            // The exchange changed something in each direction.
+            EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
+            EXPECT_NE(cells(c.n[1], c.cnum), cells(a.c.n[1], a.c.cnum));
+            EXPECT_NE(cells(p.z[1], p.cnum), cells(a.p.z[1], a.p.cnum));
+        }
+}
+
+TEST_F(GpuSphereNesting, UniformStatesCrossUnchangedAndOddSwitchesFeedNothing) {
+    // A uniform flux (2, 4) of the parent is a vector turned by the grid's
+    // rotation in the child's plane: (0.8 * 2 - 0.6 * 4, 0.6 * 2 + 0.8 * 4).
+    Pair a(0);
+    for (int k = 1; k <= a.p.cnum; ++k) a.p.m[1][k] = 2.0f, a.p.n[1][k] = 4.0f, a.p.z[1][k] = 9.0f;
+    for (int k = 1; k <= a.c.cnum; ++k) a.c.z[1][k] = 0.75f;
+    devtest::DeviceRegions dev({&a.p, &a.c});
+    ASSERT_EQ(a.upload(), 0);
+    // Without tables for the pair nothing runs.
+    surge::deRariruvInterpolateC2SBoundary(1, 2, 0, a.p.cnum);
+    surge::deRariruvInterpolateC2SBoundary(2, 1, 2, a.p.cnum);
+    EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), std::vector<float>(256, 9.0f));
+    surge::deRariruvInterpolateS2CBoundary(2, 1);
+    surge::deRariruvInterpolateC2SBoundary(2, 1, 0, a.p.cnum);
+    const std::vector<float> mwst = read_device<float>(2, DeviceArray::mwst);
+    const std::vector<float> nsth = read_device<float>(2, DeviceArray::nsth);
+    for (float v : mwst) EXPECT_NEAR(v, 0.8 * 2 - 0.6 * 4, 1e-5);
+    for (float v : nsth) EXPECT_NEAR(v, 0.6 * 2 + 0.8 * 4, 1e-5);
+    // The level of the wet child comes back to every parent cell it feeds;
+    // the others keep theirs.
+    const std::vector<float> z = read_device<float>(1, DeviceArray::z, 1);
+    for (int k = 1; k <= a.p.cnum; ++k) {
+        if (a.sn.cell_c2s[static_cast<size_t>(k)] == 0)
+            EXPECT_EQ(z[static_cast<size_t>(k - 1)], 9.0f);
+        else
+            EXPECT_NEAR(z[static_cast<size_t>(k - 1)], 0.75f, 1e-6);
+    }
+}
+
+TEST_F(GpuSphereNesting, TablesThatWouldReadBeyondAGridAndASecondPairAreRefused) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Pair&);
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"enclosing cell on the parent's second row", [](Pair& a) { a.sn.cell_s2c[5] = 16 + 8; },
+         "child cell 5 lies in parent cell 24, not three cells clear of the parent's edges"},
+        {"no enclosing cell", [](Pair& a) { a.sn.cell_s2c[144] = 0; },
+         "child cell 144 lies in parent cell 0, not three cells clear of the parent's edges"},
+        {"feeding cell on the child's edge", [](Pair& a) { a.sn.cell_c2s[100] = 12; },
+         "parent cell 100 takes child cell 12, not inside the child's edge"},
+        {"feeding cell beyond the child", [](Pair& a) { a.sn.cell_c2s[100] = 145; },
+         "parent cell 100 takes child cell 145, not inside the child's edge"},
+    };
+    for (const Case& e : cases) {
+        SCOPED_TRACE(e.what);
+        ht::reset();
+        Pair a(0);
+        e.spoil(a);
+        std::ostringstream err;
+        surge::deRariruvSetErrorStream(err);
+        devtest::DeviceRegions dev({&a.p, &a.c});
+        const size_t allocations = ht::live_allocations();
+        EXPECT_EQ(a.upload(), 1);
+        EXPECT_EQ(ht::live_allocations(), allocations);
+        EXPECT_EQ(err.str(), std::string("\n Abnormal action in \"cu_tsunami\".\n   Error Detail : Nesting tables of "
+                                         "region 2 in region 1: ") +
+                                 e.detail + ".\n");
+        surge::deRariruvSetErrorStream(std::cerr);
+    }
+    ht::reset();
+    Pair a(0);
+    devtest::DeviceRegions dev({&a.p, &a.c});
+    ASSERT_EQ(a.upload(), 0);
+    std::ostringstream err;
+    surge::deRariruvSetErrorStream(err);
+    const size_t allocations = ht::live_allocations();
+    EXPECT_EQ(a.upload(), 1);
+    EXPECT_EQ(ht::live_allocations(), allocations);
+    EXPECT_EQ(err.str(),
+              "\n Abnormal action in \"cu_tsunami\".\n   Error Detail : Only one region can be nested in a "
+              "latitude-longitude region: regions 2 and 2.\n");
+    surge::deRariruvSetErrorStream(std::cerr);
+}
+
+}  // namespace
