@@ -133,10 +133,21 @@ void device_block(GpuSolver& g) {
     for (int r = 1; r <= ts.na; ++r) {
         RegionState& rs = ts.region(r);
         const size_t q = static_cast<size_t>(r - 1);
-        // Latitude-longitude parents are refused by the reader, so no region
-        // needs the sphere-to-plane nesting tables on the device.
         char name[128];
         int grid[3], block[3], ierr = 0;
+        // A Cartesian region in a latitude-longitude parent takes the
+        // exchange tables that the set-up built; tables the device cannot
+        // use stop the run.
+        if (rs.base != 0 && rs.coordinate == 0 && ts.region(rs.base).coordinate == 1) {
+            const SphereNesting& t = ts.s2c;
+            const auto f = [](const Field& v) { return v.data() + 1; };
+            deRariruvInitArraysSpher(
+                r, rs.base, rs.cnum, ts.region(rs.base).cnum, t.cell_s2c.data() + 1, f(t.coef_s2c_1), f(t.coef_s2c_2),
+                f(t.coef_s2c_3), f(t.coef_s2c_4), f(t.coef_smw2cm), f(t.coef_smw2cn), f(t.coef_sns2cm),
+                f(t.coef_sns2cn), f(t.coef_sme2cm), f(t.coef_sme2cn), f(t.coef_snn2cm), f(t.coef_snn2cn),
+                t.cell_c2s.data() + 1, f(t.coef_c2s_1), f(t.coef_c2s_2), f(t.coef_c2s_3), f(t.coef_c2s_4), ierr);
+            check_gpu(s.out, ierr, "cutlib_init_arrays_spher");
+        }
         deRariruvGetCalcInfo(r, name, grid, block, 128, ierr);
         check_gpu(s.out, ierr, "cutlib_get_gpgpu_info");
         gpgpu_table(s.out, r, std::string(name, sizeof(name)).c_str(), grid, block);
@@ -228,6 +239,7 @@ void tsunami_destroy_gpu(GpuSolver& g) {
         const RegionState& rs = s.ts.region(r);
         tgpu_destroy(g, r, rs.nl, rs.dispersive, rs.nep, c1, c2, g.gpu.nland[static_cast<size_t>(r - 1)], c3);
     }
+    deRariruvDestroySpher();
     // The host arrays are unregistered now and may go.
     tsunami_destroy(s);
     const int device = g.gpu.mydevice;
