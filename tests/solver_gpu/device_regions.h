@@ -9,34 +9,15 @@
 #include <vector>
 
 #include "deRariruv.h"
+#include "gpu_layer.h"
 #include "hostcuda/testing.h"
 #include "state/tsunami.h"
 
 namespace devtest {
 
-// Device array a of region r (level 0 or 1) as a host vector.
-template <class T>
-std::vector<T> read_device(int r, surge::DeviceArray a, int level = 0) {
-    size_t bytes = 0;
-    const void* p = surge::deRariruvArray(r, a, level, bytes);
-    EXPECT_NE(p, nullptr);
-    std::vector<T> v(bytes / sizeof(T));
-    EXPECT_EQ(cudaMemcpy(v.data(), p, bytes, cudaMemcpyDeviceToHost), cudaSuccess);
-    return v;
-}
-
-template <class T>
-void write_device(int r, surge::DeviceArray a, int level, const T* values) {
-    size_t bytes = 0;
-    void* p = const_cast<void*>(surge::deRariruvArray(r, a, level, bytes));
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(cudaMemcpy(p, values, bytes, cudaMemcpyHostToDevice), cudaSuccess);
-}
-
-// Cells 1..cnum of a field counted from 1.
-inline std::vector<float> cells(const std::vector<float>& v, int cnum) {
-    return std::vector<float>(v.begin() + 1, v.begin() + 1 + cnum);
-}
+using gpulayer::cells;
+using gpulayer::read_device;
+using gpulayer::write_device;
 
 // The regions' run constants and device arrays; the host arrays of later
 // copies are the helper's own (z levels, m, n, upz of each region). The
@@ -116,20 +97,22 @@ public:
     void upload_state(int r) {
         const surge::RegionState& rg = *regions_[static_cast<size_t>(r - 1)];
         using A = surge::DeviceArray;
+        const int cnum = rg.cnum;
         for (int level : {0, 1}) {
-            write_device(r, A::z, level, rg.z[level].data() + 1);
-            write_device(r, A::m, level, rg.m[level].data() + 1);
-            write_device(r, A::n, level, rg.n[level].data() + 1);
-            if (rg.nl == 1) write_device(r, A::dz, level, rg.dz[level].data() + 1);
+            write_device(r, A::z, level, cells(rg.z[level], cnum));
+            write_device(r, A::m, level, cells(rg.m[level], cnum));
+            write_device(r, A::n, level, cells(rg.n[level], cnum));
+            if (rg.nl == 1) write_device(r, A::dz, level, cells(rg.dz[level], cnum));
         }
-        write_device(r, A::hz, 0, rg.hz.data() + 1);
-        write_device(r, A::hm, 0, rg.hm.data() + 1);
-        write_device(r, A::hn, 0, rg.hn.data() + 1);
-        write_device(r, A::mwst, 0, rg.m_wst.data() + 1);
-        write_device(r, A::nsth, 0, rg.n_sth.data() + 1);
+        write_device(r, A::hz, 0, cells(rg.hz, cnum));
+        write_device(r, A::hm, 0, cells(rg.hm, cnum));
+        write_device(r, A::hn, 0, cells(rg.hn, cnum));
+        write_device(r, A::mwst, 0, cells(rg.m_wst, rg.jnum));
+        write_device(r, A::nsth, 0, cells(rg.n_sth, rg.inum));
     }
 
-    // The host arrays of later copies of region r.
+    // The host arrays of later copies of region r: the layer keeps their
+    // addresses, so write into them in place (never assign or resize).
     struct Host {
         std::vector<float> z0, z1, m, n, upz, vrt, dz0, dz1;
         std::vector<float> extremes[6];
