@@ -245,4 +245,16 @@ TEST_F(GpuSpherical, SingleRowAndColumnAndUncopiedCalls) {
     EXPECT_EQ(read_device<float>(1, DeviceArray::upz), std::vector<float>(5, 0.0f));
 }
 
+TEST_F(GpuSpherical, LevelsBelowTheSmallValueLimitBecomeZero) {
+    // Still water but for the old levels: the new level is the old one, and
+    // one below 1e-5 m in size becomes 0; a cell at the dry limit stays 0.
+    RegionState rg = sphere_region(4, 1, 0.1f, 0.0, 10.0f, 1.0f);
+    const float old[4] = {9.9e-6f, -9.9e-6f, 1.01e-5f, 0.3f};
+    for (int i = 1; i <= 4; ++i) rg.z[0][i] = old[i - 1];
+    rg.hz[4] = 2.5f;
+    devtest::DeviceRegions dev({&rg});
+    surge::deRariruvMassSpher(1, rg.cnum, false, true, true);
+    EXPECT_EQ(dev.host(1).z1, (std::vector<float>{0.0f, 0.0f, 1.01e-5f, 0.0f}));
+}
+
 }  // namespace
