@@ -41,6 +41,10 @@ BinaryGridReader::Status BinaryGridReader::open(const std::string& path, int val
 
     if (!read_grid_header(file_.get(), header_)) return Status::BadHeader;
     if (header_.nx <= 0 || header_.ny <= 0) return Status::BadHeader;
+    // The origin and cell size place every value: a NaN there misplaces the whole grid.
+    if (values_ == GridValues::FiniteOnly &&
+        !(std::isfinite(header_.x0) && std::isfinite(header_.y0) && std::isfinite(header_.cell)))
+        return Status::NonFinite;
 
     row_values_ = static_cast<std::size_t>(header_.nx) * static_cast<std::size_t>(values_per_cell);
     // 128 bits: the product of two 31-bit counts and 4 bytes overflows 64.

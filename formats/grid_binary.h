@@ -53,7 +53,7 @@ public:
         OpenFailed,  // the file cannot be opened, or the path names a directory
         BadHeader,   // short header, or a count of zero or less
         Truncated,   // shorter than the header promises
-        NonFinite,   // a NaN or infinite value where only finite ones are accepted
+        NonFinite,   // a NaN or infinite value (or header origin or cell size) where only finite ones are accepted
     };
 
     // values_per_cell: 1 for ordinary grids, 2 for two-face grids.

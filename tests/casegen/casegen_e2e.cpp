@@ -3,6 +3,7 @@
 // grids back, and the error codes of broken cases.
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "code_report.h"
 #include "e2e_case.h"
@@ -135,6 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"origin beyond the range of reals",
                [](const Case& c) { c.edit("topo_inner.asc", "1150.00 2150.00", "1150.00 1e999"); },
                "ERROR:Read Topography", kNotFinite + "\n  ERROR-DETAIL:Region File > topo_inner.asc"},
+        Broken{"binary topography whose origin is not a number",
+               [](const Case& c) {
+                   testsupport::write_grid(c / "topo_outer.bin", std::numeric_limits<double>::quiet_NaN(), 2000.0, 8, 6,
+                                           90.0f, ascii_values(c / "topo_outer.asc"));
+                   c.edit("case.xml", "topo_outer.asc", "topo_outer.bin");
+               },
+               "ERROR:Read Topography", kNotFinite + "\n  ERROR-DETAIL:Region File > topo_outer.bin"},
         Broken{"overhanging child",
                [](const Case& c) { c.edit("topo_inner.asc", "1150.00 2150.00", "1450.00 2150.00"); },
                "ERROR:Comprisable:NG", "  ERROR-DETAIL:     Max.X:1705"},

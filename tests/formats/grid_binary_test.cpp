@@ -110,6 +110,23 @@ TEST(BinaryGrid, FiniteOnlyRefusesNaNAndInfinityAndNothingElse) {
             EXPECT_EQ(in.read_row(row.data()), want) << c.value;
         }
     }
+    // The header's origin and cell size place every value.
+    const double dnan = std::numeric_limits<double>::quiet_NaN(), dinf = std::numeric_limits<double>::infinity();
+    struct Header {
+        double x0, y0;
+        float cell;
+        Status any, finite;
+    } headers[] = {
+        {-1e7, 4e6, 0.5f, Status::Ok, Status::Ok},       {dnan, 0, 1.0f, Status::Ok, Status::NonFinite},
+        {0, -dinf, 1.0f, Status::Ok, Status::NonFinite}, {0, 0, inf, Status::Ok, Status::NonFinite},
+        {0, 0, nan, Status::Ok, Status::NonFinite},
+    };
+    for (const Header& h : headers) {
+        testsupport::write_grid(p, h.x0, h.y0, 1, 1, h.cell, {1});
+        formats::BinaryGridReader in;
+        EXPECT_EQ(in.open(p, 1, formats::GridValues::Any), h.any) << h.x0 << ' ' << h.y0 << ' ' << h.cell;
+        EXPECT_EQ(in.open(p, 1, formats::GridValues::FiniteOnly), h.finite) << h.x0 << ' ' << h.y0 << ' ' << h.cell;
+    }
     // Integer grids (the wave-breaker map) have no such values.
     testsupport::write_grid_int(p, 0, 0, 1, 1, 1.0f, {0x7fc00000, -1});
     formats::BinaryGridReader in;

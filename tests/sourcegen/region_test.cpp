@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "sg_test_util.h"
 #include "test_support.h"
@@ -145,6 +146,20 @@ TEST(RegionRead, BinaryErrors) {
         const Outcome got = read(r);
         EXPECT_FALSE(got.ok) << name;
         EXPECT_NE(got.err.find("ALL DATA NUM > "), std::string::npos) << name;
+    }
+    // An origin or cell size that is not a number misplaces every value.
+    testsupport::write_grid(dir / "nan_origin.bin", std::numeric_limits<double>::quiet_NaN(), 0, 3, 2, 10.0f,
+                            {1, 2, 3, 4, 5, 6});
+    testsupport::write_grid(dir / "inf_cell.bin", 0, 0, 3, 2, std::numeric_limits<float>::infinity(),
+                            {1, 2, 3, 4, 5, 6});
+    for (const char* name : {"nan_origin.bin", "inf_cell.bin"}) {
+        Region r = topography(dir / name);
+        const Outcome got = read(r);
+        EXPECT_FALSE(got.ok) << name;
+        EXPECT_NE(got.err.find("  ERROR-DETAIL:A value is not a finite number (NaN or infinity).\n"
+                               "  ERROR-DETAIL:Region File > "),
+                  std::string::npos)
+            << name << got.err;
     }
 }
 

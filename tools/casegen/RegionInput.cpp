@@ -81,6 +81,7 @@ bool Region::readBinary() {
     grid.GridSize = h.cell;
     const int nx = grid.nx, ny = grid.ny;
     if (status == formats::BinaryGridReader::Status::BadHeader) return format_error(path, true, nx, ny);
+    if (status == formats::BinaryGridReader::Status::NonFinite) return not_finite(path);
     // The file holds exactly the values its header announces.
     const long long bytes = file_bytes(path);
     const __int128 need = static_cast<__int128>(formats::kGridHeaderBytes) + static_cast<__int128>(4) * cells(nx, ny);
@@ -115,6 +116,7 @@ bool Region::readBinaryConstLines() {
     grid.GridSize = h.cell;
     const int nx = grid.nx, ny = grid.ny;
     if (nx <= 0 || ny <= 0) return format_error(path, true, nx, ny);
+    if (!std::isfinite(h.x0) || !std::isfinite(h.y0) || !std::isfinite(h.cell)) return not_finite(path);
     int32_t count = 0;
     if (std::fread(&count, 4, 1, f) != 1) return format_error(path);
     const long long names = std::max<int32_t>(count, 0);

@@ -113,6 +113,10 @@ bool Region::ReadBinary() {
     }
     std::printf(">>>> Read Binary File\n");
     const formats::GridHeader& h = in.header();
+    if (status == formats::BinaryGridReader::Status::NonFinite) {
+        not_finite(fileName);
+        return false;
+    }
     if (status != formats::BinaryGridReader::Status::Ok) {
         // A count of zero or less, or fewer values than the header announces.
         std::error_code ec;
