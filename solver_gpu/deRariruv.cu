@@ -827,6 +827,19 @@ void deRariruvGetFluxes(int r, int cnum) {
     download(s.m_h_n, s.m_d_n.host[1], n);
 }
 
+void deRariruvGetMaxMin(int r, int cnum) {
+    RegionSlot& s = slot(r);
+    const size_t n = static_cast<size_t>(cnum);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    download(s.m_h_zmax, s.m_d_zmax, n);
+    download(s.m_h_zmin, s.m_d_zmin, n);
+    download(s.m_h_mmax, s.m_d_mmax, n);
+    download(s.m_h_mmin, s.m_d_mmin, n);
+    download(s.m_h_nmax, s.m_d_nmax, n);
+    download(s.m_h_nmin, s.m_d_nmin, n);
+    CHECK_CUDA(cudaDeviceSynchronize());
+}
+
 void deRariruvMomentumL(int r, int cnum, bool copy_back, bool synchronise) {
     const Layer& l = L();
     RegionSlot& s = slot(r);

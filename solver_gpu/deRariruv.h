@@ -93,6 +93,8 @@ void deRariruvChange(int r, int nl);
 // levels of z (and of dz, non-linear), and the new m and n.
 void deRariruvGetLevels(int r, int cnum, int nl);
 void deRariruvGetFluxes(int r, int cnum);
+// The running extremes of region r into its kept host arrays.
+void deRariruvGetMaxMin(int r, int cnum);
 
 // Child-to-parent feedback of the child r's new levels into the ring of its
 // footprint in parent `base` (nl: the parent's non-linear switch), and the

@@ -6,8 +6,11 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "deRariruv.h"
+#include "gpu_hooks.h"
+#include "gpu_stepping.h"
 #include "input/parameter.h"
 #include "main_program.h"
+#include "output/recording.h"
 #include "state/util.h"
 #include "tsunami_gpu.h"
 
@@ -28,28 +31,80 @@ void usage(std::ostream& out, const std::string& program) {
 }
 
 int run(GpuSolver& g, const std::vector<std::string>& args) {
-    std::ostream& out = g.s.out;
-    int32_t run_timer = 0, init_timer = 0;
+    Solver& s = g.s;
+    std::ostream& out = s.out;
+    int32_t run_timer = 0, init_timer = 0, loop_timer = 0, lap_timer = 0;
     start_timer(run_timer);
     output_line(out, "INITIALIZE");
     // The device number is read before the CalcParameter file is opened.
     g.gpu.mydevice = args.size() >= 2 ? read_device_number(out, args[1]) : 0;
-    parameter_read(g.s, calc_parameter_name(args[0]));
+    parameter_read(s, calc_parameter_name(args[0]));
 
     start_timer(init_timer);
     tsunami_init_gpu(g);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 
-    // Time stepping on the device is not part of this build yet: release the
-    // device and say so instead of reporting a run that computed nothing.
+    // A case that needs what the device build does not hold yet is released
+    // again, and the run says so instead of reporting results it did not
+    // compute.
+    const std::string gap = gpu_case_gap(g);
+    if (!gap.empty()) {
+        output_line(out, "FREE VEC");
+        tsunami_destroy_gpu(g);
+        parameter_destroy(s);
+        timing_line(out, "TOTAL TIME=", run_timer);
+        out.flush();
+        g.err << "surgesim_cuda: time stepping on the device is not available for " << gap
+              << " in this build; no results were written\n";
+        g.err.flush();
+        return kErrorStatus;
+    }
+
+    tsunami_out_alloc(s);
+    const int ke = s.param.ke;
+    const bool unified = s.common.monolithic != 0;
+    if (unified) {
+        tsunami_binout1b_unify_alloc(s, ke);
+        tsunami_binout1b_unify(s, 0);
+    } else {
+        tsunami_binout1b_alloc(s, ke);
+        tsunami_binout1b(s, 0);
+    }
+    tsunami_out_snapshot_gpu(g, 0);
+
+    output_line(out, "MAIN CALCULATION");
+    start_timer(loop_timer);
+    start_timer(lap_timer);
+    for (int step = 1; step <= ke; ++step) {
+        if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
+        tsunami_mass_gpu(g, step);
+        tsunami_momentum_gpu(g, step);
+        tsunami_cal_arrivaltime_gpu(g, step);
+        tsunami_change_gpu(g, step);
+        if (unified)
+            tsunami_binout1b_unify(s, step);
+        else
+            tsunami_binout1b(s, step);
+        tsunami_out_snapshot_gpu(g, step);
+        if (step % 100 == 0) {
+            timing_line(out, "100 STEPS CALC. TIME=", lap_timer);
+            start_timer(lap_timer);
+        }
+    }
+    timing_line(out, "CALC. TIME=", loop_timer);
+
+    tsunami_out_end_gpu(g);
+    if (unified) {
+        tsunami_binout1b_flush_unify(s);
+        tsunami_binout1b_flush_unify_dz(s);
+    } else {
+        tsunami_binout1b_flush(s);
+    }
     output_line(out, "FREE VEC");
     tsunami_destroy_gpu(g);
-    parameter_destroy(g.s);
+    parameter_destroy(s);
     timing_line(out, "TOTAL TIME=", run_timer);
-    out.flush();
-    g.err << "surgesim_cuda: time stepping on the device is not available in this build; no results were written\n";
-    g.err.flush();
-    return kErrorStatus;
+    return 0;
 }
 
 }  // namespace

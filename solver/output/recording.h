@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/common.h"
 #include "state/tsunami.h"
 
 namespace surge {
@@ -49,6 +50,11 @@ void fill_level_grid(const RegionState& rs, const float* decide, const float* va
 std::string snapshot_name(char kind, int region, int seconds);
 // Writes the Z, M and N snapshots due at loop step `step`.
 void tsunami_out_snapshot(Solver& s, int step);
+// The output time test of the snapshots at region time t of a region of time
+// step dt: the output is on, t has reached its start, the nearest whole
+// second is a multiple of the whole-second interval (an interval that rounds
+// to 0 s is taken as 1 s) and t lies within half a step of that second.
+bool snapshot_due(const dump_setting& d, float t, float dt);
 
 // ---- Arrival times and maxima (arrival.cpp) ---------------------------------
 

@@ -60,9 +60,7 @@ std::string snapshot_name(char kind, int region, int seconds) {
     return buf;
 }
 
-namespace {
-
-// A snapshot is due at region time t when it is on, t has reached its start,
+// An output is due at region time t when it is on, t has reached its start,
 // the nearest whole second is a multiple of its whole-second interval and t
 // lies within half a region step of that second. An interval that rounds to
 // 0 s is taken as 1 s, the finest the file names tell apart.
@@ -72,6 +70,8 @@ bool snapshot_due(const dump_setting& d, float t, float dt) {
     const int every = std::max(1, nint(d.interval));
     return second % every == 0 && std::fabs(t - static_cast<float>(second)) <= 0.5f * dt;
 }
+
+namespace {
 
 // The highest level of the window, at least 0.
 float level_peak(const RegionState& rs, const float* z) {

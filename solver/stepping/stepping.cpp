@@ -29,10 +29,10 @@ namespace {
 
 bool calculating(const RegionState& rg) { return rg.calc == 1 || rg.calc == -1; }
 
+}  // namespace
+
 // ---- Mass step phases ----------------------------------------------------
 
-// The time windows of every due region, kind "V" then kind "Z",
-// at the end time of the region step being computed.
 void time_window_input(Solver& s, int step, bool& deformed, bool& raised) {
     for (int r = 1; r <= s.ts.na; ++r) {
         RegionState& rg = s.ts.region(r);
@@ -43,23 +43,14 @@ void time_window_input(Solver& s, int step, bool& deformed, bool& raised) {
     }
 }
 
-// After a deformation, the increments of regions without lists,
-// the still-water depths, the depth joins (deepest first) and the face
-// depths. An initial height that arrives without a deformation also reaches
-// the children without lists: otherwise they would silently lose it.
-// The face depths of every region, from the current still-water depths and walls.
-void recompute_face_depths(Solver& s) {
-    for (RegionState& rg : s.ts.regions) calhmn(rg);
-}
-
-void increment_follow_up(Solver& s, bool deformed, bool raised) {
-    if (!deformed && !raised) return;
+bool hand_down_increments(Solver& s, bool deformed, bool raised) {
+    if (!deformed && !raised) return false;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         if (deformed && rg.ndeform == 0) increment_without_list(s, r, 'V');
         if (rg.nwave == 0) increment_without_list(s, r, 'Z');
     }
-    if (!deformed) return;
+    if (!deformed) return false;
     for (RegionState& rg : s.ts.regions) {
         float* hz = rg.hz.data();
         const float* vrt = rg.vrt.data();
@@ -71,7 +62,21 @@ void increment_follow_up(Solver& s, bool deformed, bool raised) {
         const RegionState& rg = s.ts.region(r);
         if (rg.base != 0 && rg.coordinate != 1 && s.ts.region(rg.base).coordinate != 1) jointh(s, r);
     }
-    recompute_face_depths(s);
+    return true;
+}
+
+void clear_increments(Solver& s, bool deformed, bool raised) {
+    for (RegionState& rg : s.ts.regions) {
+        if (deformed) std::fill(rg.vrt.begin(), rg.vrt.end(), 0.0f);
+        if (raised) std::fill(rg.upz.begin(), rg.upz.end(), 0.0f);
+    }
+}
+
+namespace {
+
+// The face depths of every region, from the current still-water depths and walls.
+void recompute_face_depths(Solver& s) {
+    for (RegionState& rg : s.ts.regions) calhmn(rg);
 }
 
 // The mass kernel of one due, calculating region, then the level
@@ -90,14 +95,6 @@ void mass_kernel(Solver& s, int r, bool raised) {
     if (rg.base == 0) {
         if (s.common.is_valid_sponge == 1) sponge_boundary_z(rg.window(), rg.z[1].data());
         boundary(rg.window(), rg.z[1].data(), rg.dz[1].data(), rg.m[0].data(), rg.n[0].data(), rg.hz.data(), rg.nl);
-    }
-}
-
-// The increments are consumed.
-void clear_increments(Solver& s, bool deformed, bool raised) {
-    for (RegionState& rg : s.ts.regions) {
-        if (deformed) std::fill(rg.vrt.begin(), rg.vrt.end(), 0.0f);
-        if (raised) std::fill(rg.upz.begin(), rg.upz.end(), 0.0f);
     }
 }
 
@@ -167,7 +164,9 @@ void extreme_line(std::ostream& out, const char* label, const Extreme& e) {
     out << FreeLine().text(label).r(e.value).i(e.i).i(e.j).str() << '\n';
 }
 
-void monitor(Solver& s, int step) {
+}  // namespace
+
+void tsunami_monitor(Solver& s, int step) {
     std::ostream& out = s.out;
     output_line(out, "step=" + fmt_i(step, 10));
     for (int r = 1; r <= s.ts.na; ++r) {
@@ -188,13 +187,11 @@ void monitor(Solver& s, int step) {
     }
 }
 
-}  // namespace
-
 void tsunami_mass(Solver& s, int step) {
     bool deformed = false;  // a vertical-deformation window was applied
     bool raised = false;    // an initial-height window was applied
     time_window_input(s, step, deformed, raised);
-    increment_follow_up(s, deformed, raised);
+    if (hand_down_increments(s, deformed, raised)) recompute_face_depths(s);
     if (s.common.calctrl == 1) update_calctrl_flag(s);
     for (int r = 1; r <= s.ts.na; ++r) {
         RegionState& rg = s.ts.region(r);
@@ -230,7 +227,7 @@ void tsunami_momentum(Solver& s, int step) {
 }
 
 void tsunami_change(Solver& s, int step) {
-    if (step == 1 || step % 100 == 0) monitor(s, step);
+    if (step == 1 || step % 100 == 0) tsunami_monitor(s, step);
     for (RegionState& rg : s.ts.regions) {
         if (rg.stepped_whole) {  // changed row by row within its step
             rg.stepped_whole = false;

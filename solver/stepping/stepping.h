@@ -14,8 +14,25 @@ void tsunami_momentum(Solver& s, int step);
 // Prints the monitor (step 1 and every 100 steps), then copies the new time
 // level onto the old one and updates the extremes of the regions that stepped.
 void tsunami_change(Solver& s, int step);
+// The monitor lines of a step: the largest and smallest new level (sea
+// cells) and fluxes of every region with their cells.
+void tsunami_monitor(Solver& s, int step);
 // Releases the region state.
 void tsunami_destroy(Solver& s);
+
+// Phases of the mass step that the device build's driver shares.
+// The time windows of every due region, kind "V" then kind "Z", at the end
+// time of the region step being computed; sets `deformed` / `raised` when a
+// vertical-deformation / initial-height window was taken.
+void time_window_input(Solver& s, int step, bool& deformed, bool& raised);
+// After a window was taken: the increments of regions without lists of their
+// own (an initial height that arrives without a deformation reaches them
+// too, else they would silently lose it); after a deformation also the
+// still-water depths and the depth joins (deepest first). Returns true when
+// the still-water depths changed, so the face depths must follow.
+bool hand_down_increments(Solver& s, bool deformed, bool raised);
+// The increments are consumed: vrt after a deformation, upz after an initial height.
+void clear_increments(Solver& s, bool deformed, bool raised);
 
 // A region of step multiple rt steps at loop step `step` when rt is 1 or
 // step mod rt equals rt/2 + 1 (so a multiple of 2 never steps).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -160,12 +161,12 @@ void resume(Block& b, Fiber& f) {
 // Runs one block's threads as fibers until all end; false with a
 // description when they cannot all end (a barrier or a shuffle that not
 // every thread reaches).
-bool run_fibers(Block& b, std::vector<char>& stacks, std::string& problem) {
+bool run_fibers(Block& b, char* stacks, std::string& problem) {
     const int n = static_cast<int>(b.fibers.size());
     for (int t = 0; t < n; ++t) {
         Fiber& f = b.fibers[static_cast<size_t>(t)];
         f.state = FiberState::Ready;
-        f.stack = stacks.data() + static_cast<size_t>(t) * kStackBytes;
+        f.stack = stacks + static_cast<size_t>(t) * kStackBytes;
         getcontext(&f.ctx);
         f.ctx.uc_stack.ss_sp = f.stack;
         f.ctx.uc_stack.ss_size = kStackBytes;
@@ -261,10 +262,16 @@ void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, const 
     // Shared memory starts with a pattern, not zeros, as real memory would.
     std::vector<unsigned char> shared(shared_bytes);
     g_shared = &shared;
-    std::vector<char> stacks;
+    // Fiber stacks are kept from one launch to the next: filling a fresh
+    // block's worth for every launch would cost more than the kernel.
+    thread_local std::unique_ptr<char[]> stacks;
+    thread_local size_t stack_threads = 0;
     Block fibers;
     if (cooperative) {
-        stacks.resize(static_cast<size_t>(threads) * kStackBytes);
+        if (stack_threads < threads) {
+            stacks.reset(new char[static_cast<size_t>(threads) * kStackBytes]);
+            stack_threads = static_cast<size_t>(threads);
+        }
         fibers.fibers.resize(static_cast<size_t>(threads));
         fibers.body = &thread_body;
         int t = 0;
@@ -282,7 +289,7 @@ void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, const 
         if (cooperative) {
             g_block = &fibers;
             std::string problem;
-            const bool ok = run_fibers(fibers, stacks, problem);
+            const bool ok = run_fibers(fibers, stacks.get(), problem);
             g_block = nullptr;
             if (!ok) {
                 r.problem = problem;

@@ -1,0 +1,142 @@
+// The per-step drivers of the device build: the order of the solver's
+// drivers, with every operation on the fields done on the device, and the
+// schedule that copies fields back to the host one region step ahead of
+// the steps whose monitor lines, station rows or snapshots read them.
+#include "gpu_stepping.h"
+
+#include "deRariruv.h"
+#include "gpu_hooks.h"
+#include "nesting/calc_control.h"
+#include "output/recording.h"
+#include "state/util.h"
+#include "stepping/stepping.h"
+
+namespace surge {
+
+namespace {
+
+bool calculating(const RegionState& rg) { return rg.calc == 1 || rg.calc == -1; }
+
+// The continuity kernel of one due, calculating region, then the level
+// sponge and the open boundary of a top-level region.
+void mass_kernel(GpuSolver& g, int r, bool raised) {
+    const RegionState& rg = g.s.ts.region(r);
+    const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
+    // The levels are copied back at the end of the driver, after the sponge,
+    // the open boundary and the feedback have acted on them.
+    if (rg.coordinate == 0 && rg.nl == 0)
+        deRariruvMassL(r, rg.cnum, raised, false, sync);
+    else if (rg.coordinate == 0 && rg.nl == 1)
+        deRariruvMassNL(r, rg.cnum, raised, false, sync);
+    if (rg.base == 0) {
+        if (g.s.common.is_valid_sponge == 1) deRariruvSpongeBoundZ(r);
+        deRariruvBound(r, rg.nl);
+    }
+}
+
+// The momentum kernel of one due, calculating Cartesian region.
+void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
+    const RegionState& rg = g.s.ts.region(r);
+    const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
+    if (rg.coordinate != 0 || rg.dispersive != 0) return;
+    if (rg.nl == 0) {
+        deRariruvMomentumL(r, rg.cnum, false, sync);
+    } else if (rg.nl == 1) {
+        deRariruvCalDMN(r);
+        deRariruvMomentumNL(r, rg.cnum, wall_changed, false, sync);
+    }
+}
+
+bool copy_back(const GpuSolver& g, int r) { return g.gpu.get_device_val[static_cast<size_t>(r)] != 0; }
+
+// Whether the output `d` reads a region of time step dt at region time t.
+// The snapshots keep their writer's test; an interval of the other outputs
+// that rounds to 0 s marks no step.
+bool output_due(const dump_setting& d, int id, float t, float dt) {
+    if (id != id_dump2d_z && id != id_dump2d_mn && nint(d.interval) == 0) return false;
+    return snapshot_due(d, t, dt);
+}
+
+}  // namespace
+
+void tsunami_mass_gpu(GpuSolver& g, int step) {
+    Solver& s = g.s;
+    Tsunami& ts = s.ts;
+    bool deformed = false;  // a vertical-deformation window was taken
+    bool raised = false;    // an initial-height window was taken
+    time_window_input(s, step, deformed, raised);
+    if (hand_down_increments(s, deformed, raised)) {
+        // The device depths take the deformation from the uploaded increment.
+        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, ts.region(r).nl, true);
+    }
+    if (s.common.calctrl == 1) update_calctrl_flag(s);
+    for (int r = 1; r <= ts.na; ++r) {
+        const RegionState& rg = ts.region(r);
+        if (region_due(step, rg.rt) && rg.calc != 0) mass_kernel(g, r, raised);
+    }
+    if (s.common.calctrl == 1) gpu_update_cal_flag(g, step);
+    clear_increments(s, deformed, raised);
+    for (int r = ts.na; r >= 1; --r) {
+        const RegionState& rg = ts.region(r);
+        if (rg.base != 0 && region_due(step, rg.rt) && calculating(rg)) gpu_level_feedback(g, r);
+    }
+    for (int r = 1; r <= ts.na; ++r) {
+        const RegionState& rg = ts.region(r);
+        if (region_due(step, rg.rt) && rg.calc != 0 && copy_back(g, r)) deRariruvGetLevels(r, rg.cnum, rg.nl);
+    }
+}
+
+void tsunami_momentum_gpu(GpuSolver& g, int step) {
+    Tsunami& ts = g.s.ts;
+    bool wall_changed = false;
+    for (int r = 1; r <= ts.na; ++r) {
+        const RegionState& rg = ts.region(r);
+        if (region_due(step, rg.rt) && calculating(rg)) momentum_kernel(g, r, wall_changed);
+    }
+    // A broken wall changes the face depths of its region.
+    if (wall_changed)
+        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, ts.region(r).nl, false);
+    if (g.s.common.is_valid_sponge == 1)
+        for (int r = 1; r <= ts.na; ++r)
+            if (ts.region(r).base == 0) deRariruvSpongeBoundMN(r);
+    for (int r = 1; r <= ts.na; ++r) {
+        const RegionState& rg = ts.region(r);
+        if (rg.base != 0 && calculating(rg)) gpu_boundary_fluxes(g, r, step);
+    }
+    for (int r = 1; r <= ts.na; ++r) {
+        const RegionState& rg = ts.region(r);
+        if (region_due(step, rg.rt) && calculating(rg) && copy_back(g, r)) deRariruvGetFluxes(r, rg.cnum);
+    }
+}
+
+void tsunami_change_gpu(GpuSolver& g, int step) {
+    Solver& s = g.s;
+    if (step == 1 || step % 100 == 0) tsunami_monitor(s, step);
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        if (!region_due(step, rg.rt)) continue;
+        if (!(s.common.calctrl == 1 && rg.calc == 0)) deRariruvChange(r, rg.nl);
+        schedule_copy_back(g, r, step);
+    }
+}
+
+void schedule_copy_back(GpuSolver& g, int r, int step) {
+    const Solver& s = g.s;
+    const RegionState& rg = s.ts.region(r);
+    const size_t q = static_cast<size_t>(r);
+    uint8_t get = 0, sync = 0;
+    // The fine steps from the region's next advance up to the one before its
+    // following advance read the copies that the next advance makes.
+    for (int k = step + rg.rt; k <= step + 2 * rg.rt - 1; ++k) {
+        const float t = static_cast<float>(k) * rg.dt / static_cast<float>(rg.rt);
+        for (int id = id_dump1d_z; id <= id_dumpli; ++id)
+            if (output_due(s.common.dump(id), id, t, rg.dt)) get = 1;
+        // Station rows are taken by step count.
+        if (station_step_due(s, k)) get = 1;
+        if (k % 100 == 0) get = sync = 1;  // monitor lines
+    }
+    g.gpu.get_device_val[q] = get;
+    g.gpu.output_maxmin[q] = sync;
+}
+
+}  // namespace surge

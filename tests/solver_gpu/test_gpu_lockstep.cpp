@@ -1,0 +1,325 @@
+// Whole steps of a one-region case through the device build's drivers in
+// lock step with the CPU solver's drivers: every field after every step,
+// cell by cell, within the bounds that the device's own orders of
+// operations allow, with the same wet/dry cells and the same broken walls;
+// and the same bits whatever order the blocks of every kernel run in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "case_fixture.h"
+#include "deRariruv.h"
+#include "gpu_layer.h"
+#include "gpu_stepping.h"
+#include "hostcuda/testing.h"
+#include "input/parameter.h"
+#include "state/solver.h"
+#include "stepping/stepping.h"
+#include "test_support.h"
+#include "tsunami_gpu.h"
+
+using namespace gpulayer;
+using fixture::CaseText;
+using fixture::RegionBlock;
+using surge::DeviceArray;
+using surge::RegionState;
+using testsupport::TempDir;
+namespace ht = hostcuda::testing;
+
+namespace {
+
+// A grid of nx x ny cells whose values come from f(i, j) (1-based).
+std::vector<float> grid_of(int nx, int ny, const std::function<float(int, int)>& f) {
+    std::vector<float> v;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) v.push_back(f(i, j));
+    return v;
+}
+
+// Two values per cell (north face, east face) from f(i, j, east).
+template <class T, class F>
+std::vector<T> faces_of(int nx, int ny, F&& f) {
+    std::vector<T> v;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+            v.push_back(f(i, j, false));
+            v.push_back(f(i, j, true));
+        }
+    return v;
+}
+
+// The fields of one region after a step, in device order (cell 0 first).
+struct Fields {
+    std::vector<float> z, m, n, dz, zmax, zmin;
+    std::vector<int32_t> ir;
+    int inum = 0, jnum = 0;
+};
+
+Fields cpu_fields(const RegionState& rg) {
+    const int c = rg.cnum;
+    Fields f{cells(rg.z[0], c), cells(rg.m[0], c), cells(rg.n[0], c), {}, cells(rg.zmax, c), cells(rg.zmin, c), {}};
+    if (rg.nl == 1) f.dz = cells(rg.dz[0], c), f.ir = cells(rg.ir, 2 * c);
+    f.inum = rg.inum, f.jnum = rg.jnum;
+    return f;
+}
+
+Fields device_fields(int nl) {
+    Fields f{read_device<float>(1, DeviceArray::z, 0),
+             read_device<float>(1, DeviceArray::m, 0),
+             read_device<float>(1, DeviceArray::n, 0),
+             {},
+             read_device<float>(1, DeviceArray::zmax, 0),
+             read_device<float>(1, DeviceArray::zmin, 0),
+             {}};
+    if (nl == 1) f.dz = read_device<float>(1, DeviceArray::dz, 0), f.ir = read_device<int32_t>(1, DeviceArray::ir);
+    return f;
+}
+
+bool same(const Fields& a, const Fields& b) {
+    return same_bits(a.z, b.z) && same_bits(a.m, b.m) && same_bits(a.n, b.n) && same_bits(a.dz, b.dz) &&
+           same_bits(a.zmax, b.zmax) && a.ir == b.ir;
+}
+
+// A one-region case written in a temporary directory.
+struct Case {
+    TempDir dir;
+    CaseText text;
+    RegionBlock region;
+    int nx, ny;
+    float cell;
+    Case(int nx_, int ny_, float cell_, const std::string& total, const std::string& dtmin)
+        : nx(nx_), ny(ny_), cell(cell_) {
+        std::filesystem::create_directories(dir / "proj/OUTPUT");
+        text.total = total;
+        text.dtmin = dtmin;
+        text.outputs_off();
+    }
+    void grid(const std::string& name, const std::vector<float>& v, std::string RegionBlock::*field) {
+        testsupport::write_grid(dir / name, 0.0, 0.0, nx, ny, cell, v);
+        region.*field = name;
+    }
+    void write() {
+        text.regions = {region};
+        testsupport::write_file(dir / "CalcParameter.txt", text.render());
+    }
+};
+
+// The largest difference of a device field from the CPU's, in units of
+// `scale` (the field's largest magnitude), and whether every cell lies
+// within `bound` of that.
+struct Gap {
+    double worst = 0.0;
+    void take(const std::vector<float>& g, const std::vector<float>& c, float scale) {
+        for (size_t k = 0; k < g.size(); ++k) worst = std::max(worst, std::fabs(double(g[k]) - c[k]) / scale);
+    }
+};
+
+float largest(const std::vector<float>& v) {
+    float m = 0.0f;
+    for (float x : v) m = std::max(m, std::fabs(x));
+    return std::max(m, 1e-6f);
+}
+
+// Steps the case `steps` times on the CPU and on the device in lock step,
+// calling check(step, cpu, device) after every step; returns the device
+// fields after the last step.
+Fields lock_step(const std::filesystem::path& dir, int steps,
+                 const std::function<void(int, const Fields&, const Fields&)>& check) {
+    std::ostringstream cpu_out, gpu_out, gpu_err;
+    surge::Solver cpu(cpu_out);
+    surge::GpuSolver g(gpu_out, gpu_err);
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    surge::parameter_read(cpu, "CalcParameter.txt");
+    surge::tsunami_init(cpu);
+    surge::deRariruvReset();
+    surge::parameter_read(g.s, "CalcParameter.txt");
+    surge::tsunami_init_gpu(g);
+    std::filesystem::current_path(here);
+    EXPECT_GE(cpu.param.ke, steps);
+    const int nl = cpu.ts.region(1).nl;
+    for (int step = 1; step <= steps; ++step) {
+        surge::tsunami_mass(cpu, step);
+        surge::tsunami_momentum(cpu, step);
+        surge::tsunami_change(cpu, step);
+        surge::tsunami_mass_gpu(g, step);
+        surge::tsunami_momentum_gpu(g, step);
+        surge::tsunami_change_gpu(g, step);
+        check(step, cpu_fields(cpu.ts.region(1)), device_fields(nl));
+    }
+    Fields last = device_fields(nl);
+    surge::tsunami_destroy_gpu(g);
+    surge::tsunami_destroy(cpu);
+    EXPECT_EQ(ht::live_allocations(), 0u);
+    return last;
+}
+
+class GpuLockStep : public ::testing::Test {
+protected:
+    void SetUp() override { ht::reset(); }
+    void TearDown() override { ht::reset(); }
+};
+
+TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
+    // 1000 m deep with a 300 m shelf (open boundary cells there stay as the
+    // continuity leaves them), 500 m cells, dt 3 s, a 1 m hump in the middle.
+    // With the sponge, its 50-cell bands widen the region on every side and
+    // damp the wave before the ring; without it the wave leaves through the
+    // open boundary at full height.
+    struct Layout {
+        const char* sponge;
+        int nx, ny;
+        double ring_reached;  // the largest ring level must pass this, m
+    };
+    for (const Layout& lay : {Layout{"1", 20, 16, 2e-5}, Layout{"0", 44, 36, 0.05}}) {
+        SCOPED_TRACE(lay.sponge);
+        ht::reset();
+        const int nx = lay.nx, ny = lay.ny;
+        Case c(nx, ny, 500.0f, "600.0", "3.0");
+        c.text.sponge = lay.sponge;
+        c.grid("tpg.bin", grid_of(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
+               &RegionBlock::tpg);
+        c.grid("iwh.bin",
+               grid_of(nx, ny,
+                       [nx, ny](int i, int j) {
+                           const float x = float(i - nx / 2), y = float(j - ny / 2);
+                           return std::exp(-(x * x + y * y) / 8.0f);
+                       }),
+               &RegionBlock::iwh);
+        c.write();
+        // Bounds: the device forms the momentum coefficient as (dt/dx) g'
+        // and divides by the sponge divisors in single precision (a few ulp
+        // each, added up over the steps), and it cuts nothing in its level
+        // sponge and ring levels below 1e-5 m, where the CPU cuts sponge
+        // levels below 1e-5 m after each division and ring levels below
+        // 1e-10 m: so the levels of a 1 m wave agree within 1e-4 m, the
+        // fluxes within 1e-4 of the largest flux of the run.
+        Gap zgap, mgap;
+        double ring_worst = 0.0, ring_peak = 0.0;
+        float ms = 0.0f;  // the largest flux of the run so far
+        lock_step(c.dir.path(), 200, [&](int step, const Fields& cf, const Fields& gf) {
+            ms = std::max({ms, largest(cf.m), largest(cf.n)});
+            const int inum = cf.inum, jnum = cf.jnum;
+            ASSERT_EQ(inum, lay.sponge[0] == '1' ? nx + 100 : nx);  // the sponge bands widen the region
+            for (int k = 0; k < inum * jnum; ++k) {
+                const int i = k % inum, j = k / inum;
+                if (i == 0 || j == 0 || i == inum - 1 || j == jnum - 1) {
+                    ring_worst = std::max(ring_worst, std::fabs(double(gf.z[k]) - cf.z[k]));
+                    ring_peak = std::max(ring_peak, std::fabs(double(cf.z[k])));
+                }
+            }
+            zgap.take(gf.z, cf.z, 1.0f);
+            mgap.take(gf.m, cf.m, ms);
+            mgap.take(gf.n, cf.n, ms);
+            ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
+            ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+        });
+        EXPECT_GT(ring_peak, lay.ring_reached);
+        std::cout << "linear lock step, sponge " << lay.sponge << ": levels within " << zgap.worst
+                  << " m, fluxes within " << mgap.worst << " of the largest flux of the run, ring cells within "
+                  << ring_worst << " m (ring levels up to " << ring_peak << " m)\n";
+    }
+}
+
+// A basin with a sloping beach, run-up over dry land, friction, and walls of
+// every type in the way of a wave from the deep end.
+void write_beach(Case& c) {
+    const int nx = c.nx, ny = c.ny;
+    c.region.nl = 1;
+    // Land on the outer ring: the device's non-linear open boundary treats
+    // every ring cell below the tide, the CPU's only those deeper than
+    // 400 m, so a shallow sea on the ring would part the two by design.
+    c.grid("tpg.bin",
+           grid_of(nx, ny,
+                   [nx, ny](int i, int j) {
+                       if (i == 1 || j == 1 || i == nx || j == ny) return 3.0f;
+                       return -12.0f + 0.45f * float(i) + 0.2f * float(j % 3);
+                   }),
+           &RegionBlock::tpg);
+    c.grid("iwh.bin",
+           grid_of(nx, ny,
+                   [](int i, int j) {
+                       const float x = float(i - 8), y = float(j - 11);
+                       return 2.5f * std::exp(-(x * x + y * y) / 30.0f);
+                   }),
+           &RegionBlock::iwh);
+    testsupport::write_grid_int(c.dir / "ir.bin", 0.0, 0.0, nx, ny, c.cell,
+                                faces_of<int32_t>(nx, ny, [](int i, int j, bool east) {
+                                    if (east && i == 22 && j >= 3 && j <= 8) return 1;       // breaks when overtopped
+                                    if (east && i == 23 && j >= 10 && j <= 15) return 2;     // fragile
+                                    if (!east && j == 16 && i >= 18 && i <= 30) return 100;  // never breaks
+                                    if (!east && j == 2 && i >= 20 && i <= 27) return 1;     // north faces, breakable
+                                    return 0;
+                                }));
+    testsupport::write_grid(c.dir / "wbh.bin", 0.0, 0.0, nx, ny, c.cell,
+                            faces_of<float>(nx, ny, [](int i, int j, bool east) {
+                                if (east && i == 22) return 0.4f;
+                                if (east && i == 23) return 1.2f;
+                                if (!east && j == 16) return 0.9f;
+                                if (!east && j == 2) return 0.3f;
+                                (void)i;
+                                return 0.0f;
+                            }));
+    c.region.ir = "ir.bin";
+    c.region.wbh = "wbh.bin";
+    c.write();
+}
+
+TEST_F(GpuLockStep, NonLinearRegionWithWallsAndRunUpFollowsTheCpu) {
+    const int nx = 40, ny = 20;
+    Case c(nx, ny, 10.0f, "60.0", "0.2");
+    write_beach(c);
+    // Bounds: the device sums the four fluxes around a face left to right
+    // where the CPU adds two pair sums, so advection and friction differ in
+    // their last bits; the levels agree within 1e-4 of the largest level
+    // and the fluxes within 1e-4 of the largest flux, and every wet/dry
+    // decision and every wall break is the same.
+    Gap zgap, mgap;
+    int broken_steps = 0, wet_max = 0, exact_steps = 0;
+    lock_step(c.dir.path(), 300, [&](int step, const Fields& cf, const Fields& gf) {
+        const float zs = largest(cf.z), ms = std::max(largest(cf.m), largest(cf.n));
+        int wet = 0;
+        for (int k = 0; k < nx * ny; ++k) {
+            ASSERT_EQ(gf.dz[k] > 0.0f, cf.dz[k] > 0.0f) << "cell " << k % nx << "," << k / nx << " step " << step;
+            wet += cf.dz[k] > 0.0f;
+        }
+        wet_max = std::max(wet_max, wet);
+        ASSERT_EQ(gf.ir, cf.ir) << "step " << step;
+        broken_steps += std::count(cf.ir.begin(), cf.ir.end(), -1) > 0;
+        zgap.take(gf.z, cf.z, zs);
+        zgap.take(gf.dz, cf.dz, zs);
+        mgap.take(gf.m, cf.m, ms);
+        mgap.take(gf.n, cf.n, ms);
+        exact_steps += same(gf, cf);
+        ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
+        ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+    });
+    // The wave ran up the beach and broke walls during the run.
+    EXPECT_GT(broken_steps, 10);
+    std::cout << "non-linear lock step: levels within " << zgap.worst << " of the largest level, fluxes within "
+              << mgap.worst << " of the largest flux; " << exact_steps << " of 300 steps bit for bit, up to " << wet_max
+              << " wet cells, walls broken from step " << 301 - broken_steps << "\n";
+}
+
+TEST_F(GpuLockStep, EveryBlockOrderGivesTheSameBits) {
+    const int nx = 40, ny = 20;
+    Case c(nx, ny, 10.0f, "60.0", "0.2");
+    write_beach(c);
+    std::vector<Fields> finals;
+    for (const ht::BlockOrder order : {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random}) {
+        ht::reset();
+        ht::set_block_order(order, 1234);
+        finals.push_back(lock_step(c.dir.path(), 100, [](int, const Fields&, const Fields&) {}));
+    }
+    EXPECT_TRUE(same(finals[0], finals[1]));
+    EXPECT_TRUE(same(finals[0], finals[2]));
+    EXPECT_GT(std::count(finals[0].ir.begin(), finals[0].ir.end(), -1), 0);
+}
+
+}  // namespace
