@@ -57,6 +57,15 @@ bool output_due(const dump_setting& d, int id, float t, float dt) {
     return snapshot_due(d, t, dt);
 }
 
+// Whether the station rows read region r: the unified stations that lie in
+// it, or its own gauges.
+bool has_stations(const Solver& s, int r) {
+    if (s.common.monolithic == 0) return s.ts.region(r).nog > 0;
+    for (int u = 0; u < s.common.nuog; ++u)
+        if (s.common.uogrn[static_cast<size_t>(u)] == r) return true;
+    return false;
+}
+
 }  // namespace
 
 void tsunami_mass_gpu(GpuSolver& g, int step) {
@@ -124,6 +133,7 @@ void schedule_copy_back(GpuSolver& g, int r, int step) {
     const Solver& s = g.s;
     const RegionState& rg = s.ts.region(r);
     const size_t q = static_cast<size_t>(r);
+    const bool stations = has_stations(s, r);
     uint8_t get = 0, sync = 0;
     // The fine steps from the region's next advance up to the one before its
     // following advance read the copies that the next advance makes.
@@ -132,7 +142,7 @@ void schedule_copy_back(GpuSolver& g, int r, int step) {
         for (int id = id_dump1d_z; id <= id_dumpli; ++id)
             if (output_due(s.common.dump(id), id, t, rg.dt)) get = 1;
         // Station rows are taken by step count.
-        if (station_step_due(s, k)) get = 1;
+        if (stations && station_step_due(s, k)) get = 1;
         if (k % 100 == 0) get = sync = 1;  // monitor lines
     }
     g.gpu.get_device_val[q] = get;

@@ -19,8 +19,8 @@ void tsunami_momentum_gpu(GpuSolver& g, int step);
 // their copy-back schedule.
 void tsunami_change_gpu(GpuSolver& g, int step);
 // Sets region r's copy-back flag for its next advance: on when any output
-// (snapshot time test of each of the eight settings), a station row or a
-// monitor line falls on a step from that advance up to the one before the
+// (snapshot time test of each of the eight settings), a station row of a
+// station in the region or a monitor line falls on a step from that advance up to the one before the
 // following advance; the synchronise flag on for the monitor steps.
 void schedule_copy_back(GpuSolver& g, int r, int step);
 

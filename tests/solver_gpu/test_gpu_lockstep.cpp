@@ -16,9 +16,11 @@
 #include "case_fixture.h"
 #include "deRariruv.h"
 #include "gpu_layer.h"
+#include "gpu_program.h"
 #include "gpu_stepping.h"
 #include "hostcuda/testing.h"
 #include "input/parameter.h"
+#include "main_program.h"
 #include "state/solver.h"
 #include "stepping/stepping.h"
 #include "test_support.h"
@@ -254,7 +256,8 @@ void write_beach(Case& c) {
                                     if (east && i == 22 && j >= 3 && j <= 8) return 1;       // breaks when overtopped
                                     if (east && i == 23 && j >= 10 && j <= 15) return 2;     // fragile
                                     if (!east && j == 16 && i >= 18 && i <= 30) return 100;  // never breaks
-                                    if (!east && j == 2 && i >= 20 && i <= 27) return 1;     // north faces, breakable
+                                    if (!east && j == 8 && i >= 20 && i <= 27)
+                                        return 1;  // north faces on a block edge, breakable
                                     return 0;
                                 }));
     testsupport::write_grid(c.dir / "wbh.bin", 0.0, 0.0, nx, ny, c.cell,
@@ -262,7 +265,7 @@ void write_beach(Case& c) {
                                 if (east && i == 22) return 0.4f;
                                 if (east && i == 23) return 1.2f;
                                 if (!east && j == 16) return 0.9f;
-                                if (!east && j == 2) return 0.3f;
+                                if (!east && j == 8) return 0.3f;
                                 (void)i;
                                 return 0.0f;
                             }));
@@ -272,7 +275,7 @@ void write_beach(Case& c) {
 }
 
 TEST_F(GpuLockStep, NonLinearRegionWithWallsAndRunUpFollowsTheCpu) {
-    const int nx = 40, ny = 20;
+    const int nx = 32, ny = 24;  // one block across, three down
     Case c(nx, ny, 10.0f, "60.0", "0.2");
     write_beach(c);
     // Bounds: the device sums the four fluxes around a face left to right
@@ -308,7 +311,7 @@ TEST_F(GpuLockStep, NonLinearRegionWithWallsAndRunUpFollowsTheCpu) {
 }
 
 TEST_F(GpuLockStep, EveryBlockOrderGivesTheSameBits) {
-    const int nx = 40, ny = 20;
+    const int nx = 32, ny = 24;  // one block across, three down
     Case c(nx, ny, 10.0f, "60.0", "0.2");
     write_beach(c);
     std::vector<Fields> finals;
@@ -320,6 +323,155 @@ TEST_F(GpuLockStep, EveryBlockOrderGivesTheSameBits) {
     EXPECT_TRUE(same(finals[0], finals[1]));
     EXPECT_TRUE(same(finals[0], finals[2]));
     EXPECT_GT(std::count(finals[0].ir.begin(), finals[0].ir.end(), -1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Copy-back schedule -------------------------------------------------------
+
+struct ScheduleCase {
+    const char* name;
+    int rt;
+    float dt;
+    int id;  // output setting switched on (0: none)
+    float start, interval;
+    int nog, station_every;  // gauges of the region, station row interval in steps
+    int step;                // the advance after which the schedule is made
+    bool copy, sync;
+    friend void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(Schedule, MarksTheRegionsNextAdvance) {
+    const ScheduleCase& c = GetParam();
+    std::ostringstream out, err;
+    surge::GpuSolver g(out, err);
+    surge::Solver& s = g.s;
+    s.ts.na = 1;
+    s.ts.regions.resize(1);
+    RegionState& rg = s.ts.region(1);
+    rg.rt = c.rt, rg.dt = c.dt, rg.nog = c.nog;
+    s.common.monolithic = 0;
+    for (surge::dump_setting& d : s.common.dumps) d.flag = 0;
+    if (c.id != 0) {
+        surge::dump_setting& d = s.common.dump(c.id);
+        d.flag = 1, d.start = c.start, d.interval = c.interval;
+    }
+    s.ts.o1dintervalstep = c.station_every;
+    g.gpu.get_device_val.fill(1);
+    g.gpu.output_maxmin.fill(1);
+    surge::schedule_copy_back(g, 1, c.step);
+    EXPECT_EQ(g.gpu.get_device_val[1], c.copy ? 1 : 0);
+    EXPECT_EQ(g.gpu.output_maxmin[1], c.sync ? 1 : 0);
+    EXPECT_EQ(g.gpu.get_device_val[2], 1);  // other regions untouched
+}
+
+// Hand-worked: with dt 0.3 s a Dump2d_Z every 10 s falls on step 33
+// (t = 9.9, within 0.15 s of 10) and not on step 34 (t = 10.2); a region of
+// rt 3 and dt 3 s advancing on step 5 serves steps 8 to 10 (t = 8, 9, 10 s).
+INSTANTIATE_TEST_SUITE_P(
+    Table, Schedule,
+    ::testing::Values(
+        ScheduleCase{"SnapshotWithinHalfAStep", 1, 0.3f, surge::id_dump2d_z, 0, 10, 0, 1000, 32, true, false},
+        ScheduleCase{"SnapshotBeyondHalfAStep", 1, 0.3f, surge::id_dump2d_z, 0, 10, 0, 1000, 33, false, false},
+        ScheduleCase{"CoarseRegionLooksAheadItsWholeStep", 3, 3.0f, surge::id_dump2d_mn, 0, 10, 0, 1000, 5, true,
+                     false},
+        ScheduleCase{"CoarseRegionBetweenOutputs", 3, 3.0f, surge::id_dump2d_mn, 0, 10, 0, 1000, 8, false, false},
+        ScheduleCase{"NotYetStarted", 3, 3.0f, surge::id_dump2d_z, 20, 10, 0, 1000, 5, false, false},
+        ScheduleCase{"OutputOff", 1, 0.3f, 0, 0, 10, 0, 1000, 32, false, false},
+        ScheduleCase{"MonitorStepSynchronises", 1, 0.3f, 0, 0, 10, 0, 1000, 99, true, true},
+        ScheduleCase{"BeforeTheMonitorStep", 1, 0.3f, 0, 0, 10, 0, 1000, 98, false, false},
+        // An interval that rounds to 0 s: a snapshot takes it as
+        // 1 s (t = 3.0 on step 10), any other output never falls due.
+        ScheduleCase{"SnapshotIntervalBelowHalfASecond", 1, 0.3f, surge::id_dump2d_z, 0, 0.3f, 0, 1000, 9, true, false},
+        ScheduleCase{"CoastalIntervalBelowHalfASecond", 1, 0.3f, surge::id_dumpch, 0, 0.3f, 0, 1000, 9, false, false},
+        ScheduleCase{"CoastalEveryTenSeconds", 1, 0.3f, surge::id_dumpch, 0, 10, 0, 1000, 32, true, false},
+        // Station rows every 7 steps read the region's gauges.
+        ScheduleCase{"StationRow", 1, 0.3f, 0, 0, 10, 1, 7, 6, true, false},
+        ScheduleCase{"BetweenStationRows", 1, 0.3f, 0, 0, 10, 1, 7, 7, false, false},
+        ScheduleCase{"StationRowOfARegionWithoutGauges", 1, 0.3f, 0, 0, 10, 0, 7, 6, false, false}),
+    [](const ::testing::TestParamInfo<ScheduleCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- The programs end to end ---------------------------------------------------
+
+// Values of a 2D Binary result grid after its 28-byte header.
+std::vector<float> grid_values(const std::filesystem::path& p, std::string& header) {
+    const std::string bytes = testsupport::read_file(p);
+    header = bytes.substr(0, 28);
+    std::vector<float> v((bytes.size() - 28) / sizeof(float));
+    std::memcpy(v.data(), bytes.data() + 28, v.size() * sizeof(float));
+    return v;
+}
+
+TEST(GpuProgram, OneRegionCaseWritesTheSolversResults) {
+    // The beach of the lock-step test run by both programs with snapshots
+    // every 10 s and the end-of-run extremes: the same files, the same
+    // headers and dry cells, values within 1e-4 m (1e-4 m^2/s).
+    Case c(32, 24, 10.0f, "40.0", "0.2");
+    c.text.settings = {"0 0.000 60.000", "0 0.000 60.000", "0 0.000 60.000",
+                       "1 0.000 10.000", "1 0.000 10.000", "0 0.000 60.000"};
+    write_beach(c);
+    TempDir gpu_dir;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(c.dir.path())) {
+        const auto rel = std::filesystem::relative(e.path(), c.dir.path());
+        if (e.is_directory())
+            std::filesystem::create_directories(gpu_dir / rel.string());
+        else
+            std::filesystem::copy_file(e.path(), gpu_dir / rel.string());
+    }
+    const auto here = std::filesystem::current_path();
+    std::ostringstream cpu_out, gpu_out, gpu_err;
+    std::filesystem::current_path(c.dir.path());
+    const int cpu_status = surge::tsunami_main({"CalcParameter.txt"}, cpu_out);
+    std::filesystem::current_path(gpu_dir.path());
+    ht::reset();
+    const int gpu_status = surge::tsunami_gpu_main({"CalcParameter.txt"}, gpu_out, gpu_err);
+    std::filesystem::current_path(here);
+    ASSERT_EQ(cpu_status, 0) << cpu_out.str();
+    ASSERT_EQ(gpu_status, 0) << gpu_out.str() << gpu_err.str();
+    EXPECT_EQ(gpu_err.str(), "");
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(c.dir / "proj/OUTPUT"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> gpu_names;
+    for (const auto& e : std::filesystem::directory_iterator(gpu_dir / "proj/OUTPUT"))
+        gpu_names.push_back(e.path().filename().string());
+    std::sort(gpu_names.begin(), gpu_names.end());
+    EXPECT_EQ(gpu_names, names);
+    // Snapshots at 0, 10, 20, 30 and 40 s of Z, M and N, and the six extremes.
+    EXPECT_EQ(names.size(), 3u * 5u + 6u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string ch, gh;
+        const std::vector<float> cv = grid_values(c.dir / "proj/OUTPUT" / name, ch);
+        const std::vector<float> gv = grid_values(gpu_dir / "proj/OUTPUT" / name, gh);
+        EXPECT_EQ(gh, ch);
+        ASSERT_EQ(gv.size(), cv.size());
+        for (size_t k = 0; k < cv.size(); ++k) {
+            if (cv[k] == -9999.0f || gv[k] == -9999.0f)
+                EXPECT_EQ(gv[k], cv[k]) << k;
+            else
+                EXPECT_NEAR(gv[k], cv[k], 1e-4) << k;
+        }
+    }
+    // The monitor lines of the device build name the same cells.
+    const auto cpu_lines = testsupport::split_lines(cpu_out.str()), gpu_lines = testsupport::split_lines(gpu_out.str());
+    std::vector<std::string> cpu_monitor, gpu_monitor;
+    for (const auto& l : cpu_lines)
+        if (l.starts_with("step=") || l.starts_with("region :")) cpu_monitor.push_back(l);
+    for (const auto& l : gpu_lines)
+        if (l.starts_with("step=") || l.starts_with("region :")) gpu_monitor.push_back(l);
+    EXPECT_EQ(gpu_monitor, cpu_monitor);
+    EXPECT_EQ(ht::live_allocations(), 0u);
 }
 
 }  // namespace

@@ -99,10 +99,11 @@ testsupport::TempDir* GpuCase::dir_ = nullptr;
 
 TEST_F(GpuCase, StartUpConsoleFollowsTheCpuSetUpWithTheDeviceBlock) {
     const Run gpu = run_gpu({kParam});
-    // The time loop is not in this build: the run stops after the start-up
-    // and says so, releasing everything.
+    // The device build does not step nested cases yet: the run stops after
+    // the start-up and says so, releasing everything.
     EXPECT_EQ(gpu.status, 1) << gpu.out << gpu.err;
     EXPECT_NE(gpu.err.find("time stepping on the device is not available"), std::string::npos);
+    EXPECT_NE(gpu.err.find("nested regions"), std::string::npos);
 
     // Up to the level statistics the console is the CPU solver's, save the
     // program name in the banner.
