@@ -23,6 +23,51 @@ void timing_line(std::ostream& out, const char* label, int32_t t0) {
     output_line(out, std::string("    ") + label + fmt_f(seconds, 12, 4) + "SEC");
 }
 
+void main_loop(Solver& s, const RunProcedures& p) {
+    std::ostream& out = s.out;
+    int32_t loop_timer = 0, lap_timer = 0;
+    tsunami_out_alloc(s);
+    const int ke = s.param.ke;
+    const bool unified = s.common.monolithic != 0;
+    if (unified) {
+        tsunami_binout1b_unify_alloc(s, ke);
+        tsunami_binout1b_unify(s, 0);
+    } else {
+        tsunami_binout1b_alloc(s, ke);
+        tsunami_binout1b(s, 0);
+    }
+    p.snapshot(0);
+
+    output_line(out, "MAIN CALCULATION");
+    start_timer(loop_timer);
+    start_timer(lap_timer);
+    for (int step = 1; step <= ke; ++step) {
+        if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
+        p.mass(step);
+        p.momentum(step);
+        p.arrivals(step);
+        p.change(step);
+        if (unified)
+            tsunami_binout1b_unify(s, step);
+        else
+            tsunami_binout1b(s, step);
+        p.snapshot(step);
+        if (step % 100 == 0) {
+            timing_line(out, "100 STEPS CALC. TIME=", lap_timer);
+            start_timer(lap_timer);
+        }
+    }
+    timing_line(out, "CALC. TIME=", loop_timer);
+
+    p.out_end();
+    if (unified) {
+        tsunami_binout1b_flush_unify(s);
+        tsunami_binout1b_flush_unify_dz(s);
+    } else {
+        tsunami_binout1b_flush(s);
+    }
+}
+
 namespace {
 
 void usage(std::ostream& out, const std::string& program) {
@@ -39,7 +84,7 @@ void usage(std::ostream& out, const std::string& program) {
 
 void run(Solver& s, const std::string& arg) {
     std::ostream& out = s.out;
-    int32_t run_timer = 0, init_timer = 0, loop_timer = 0, lap_timer = 0;
+    int32_t run_timer = 0, init_timer = 0;
 
     start_timer(run_timer);
     output_line(out, "INITIALIZE");
@@ -49,46 +94,9 @@ void run(Solver& s, const std::string& arg) {
     tsunami_init(s);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 
-    tsunami_out_alloc(s);
-    const int ke = s.param.ke;
-    const bool unified = s.common.monolithic != 0;
-    if (unified) {
-        tsunami_binout1b_unify_alloc(s, ke);
-        tsunami_binout1b_unify(s, 0);
-    } else {
-        tsunami_binout1b_alloc(s, ke);
-        tsunami_binout1b(s, 0);
-    }
-    tsunami_out_snapshot(s, 0);
-
-    output_line(out, "MAIN CALCULATION");
-    start_timer(loop_timer);
-    start_timer(lap_timer);
-    for (int step = 1; step <= ke; ++step) {
-        if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
-        tsunami_mass(s, step);
-        tsunami_momentum(s, step);
-        tsunami_cal_arrivaltime(s, step);
-        tsunami_change(s, step);
-        if (unified)
-            tsunami_binout1b_unify(s, step);
-        else
-            tsunami_binout1b(s, step);
-        tsunami_out_snapshot(s, step);
-        if (step % 100 == 0) {
-            timing_line(out, "100 STEPS CALC. TIME=", lap_timer);
-            start_timer(lap_timer);
-        }
-    }
-    timing_line(out, "CALC. TIME=", loop_timer);
-
-    tsunami_out_end(s);
-    if (unified) {
-        tsunami_binout1b_flush_unify(s);
-        tsunami_binout1b_flush_unify_dz(s);
-    } else {
-        tsunami_binout1b_flush(s);
-    }
+    main_loop(s, {[&s](int step) { tsunami_mass(s, step); }, [&s](int step) { tsunami_momentum(s, step); },
+                  [&s](int step) { tsunami_cal_arrivaltime(s, step); }, [&s](int step) { tsunami_change(s, step); },
+                  [&s](int step) { tsunami_out_snapshot(s, step); }, [&s] { tsunami_out_end(s); }});
     output_line(out, "FREE VEC");
     tsunami_destroy(s);
     parameter_destroy(s);

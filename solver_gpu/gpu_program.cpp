@@ -33,7 +33,7 @@ void usage(std::ostream& out, const std::string& program) {
 int run(GpuSolver& g, const std::vector<std::string>& args) {
     Solver& s = g.s;
     std::ostream& out = s.out;
-    int32_t run_timer = 0, init_timer = 0, loop_timer = 0, lap_timer = 0;
+    int32_t run_timer = 0, init_timer = 0;
     start_timer(run_timer);
     output_line(out, "INITIALIZE");
     // The device number is read before the CalcParameter file is opened.
@@ -60,46 +60,10 @@ int run(GpuSolver& g, const std::vector<std::string>& args) {
         return kErrorStatus;
     }
 
-    tsunami_out_alloc(s);
-    const int ke = s.param.ke;
-    const bool unified = s.common.monolithic != 0;
-    if (unified) {
-        tsunami_binout1b_unify_alloc(s, ke);
-        tsunami_binout1b_unify(s, 0);
-    } else {
-        tsunami_binout1b_alloc(s, ke);
-        tsunami_binout1b(s, 0);
-    }
-    tsunami_out_snapshot_gpu(g, 0);
-
-    output_line(out, "MAIN CALCULATION");
-    start_timer(loop_timer);
-    start_timer(lap_timer);
-    for (int step = 1; step <= ke; ++step) {
-        if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
-        tsunami_mass_gpu(g, step);
-        tsunami_momentum_gpu(g, step);
-        tsunami_cal_arrivaltime_gpu(g, step);
-        tsunami_change_gpu(g, step);
-        if (unified)
-            tsunami_binout1b_unify(s, step);
-        else
-            tsunami_binout1b(s, step);
-        tsunami_out_snapshot_gpu(g, step);
-        if (step % 100 == 0) {
-            timing_line(out, "100 STEPS CALC. TIME=", lap_timer);
-            start_timer(lap_timer);
-        }
-    }
-    timing_line(out, "CALC. TIME=", loop_timer);
-
-    tsunami_out_end_gpu(g);
-    if (unified) {
-        tsunami_binout1b_flush_unify(s);
-        tsunami_binout1b_flush_unify_dz(s);
-    } else {
-        tsunami_binout1b_flush(s);
-    }
+    main_loop(
+        s, {[&g](int step) { tsunami_mass_gpu(g, step); }, [&g](int step) { tsunami_momentum_gpu(g, step); },
+            [&g](int step) { tsunami_cal_arrivaltime_gpu(g, step); }, [&g](int step) { tsunami_change_gpu(g, step); },
+            [&g](int step) { tsunami_out_snapshot_gpu(g, step); }, [&g] { tsunami_out_end_gpu(g); }});
     output_line(out, "FREE VEC");
     tsunami_destroy_gpu(g);
     parameter_destroy(s);

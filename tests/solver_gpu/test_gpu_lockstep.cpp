@@ -31,30 +31,12 @@ using fixture::CaseText;
 using fixture::RegionBlock;
 using surge::DeviceArray;
 using surge::RegionState;
+using testsupport::cell_grid;
+using testsupport::face_grid;
 using testsupport::TempDir;
 namespace ht = hostcuda::testing;
 
 namespace {
-
-// A grid of nx x ny cells whose values come from f(i, j) (1-based).
-std::vector<float> grid_of(int nx, int ny, const std::function<float(int, int)>& f) {
-    std::vector<float> v;
-    for (int j = 1; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) v.push_back(f(i, j));
-    return v;
-}
-
-// Two values per cell (north face, east face) from f(i, j, east).
-template <class T, class F>
-std::vector<T> faces_of(int nx, int ny, F&& f) {
-    std::vector<T> v;
-    for (int j = 1; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) {
-            v.push_back(f(i, j, false));
-            v.push_back(f(i, j, true));
-        }
-    return v;
-}
 
 // The fields of one region after a step, in device order (cell 0 first).
 struct Fields {
@@ -130,9 +112,11 @@ float largest(const std::vector<float>& v) {
 
 // Steps the case `steps` times on the CPU and on the device in lock step,
 // calling check(step, cpu, device) after every step; returns the device
-// fields after the last step.
+// fields after the last step. With `copy_every_step` every advance copies
+// the fields back, and the host copies must equal the device's fields as
+// the step left them (after the sponge and the open boundary).
 Fields lock_step(const std::filesystem::path& dir, int steps,
-                 const std::function<void(int, const Fields&, const Fields&)>& check) {
+                 const std::function<void(int, const Fields&, const Fields&)>& check, bool copy_every_step = false) {
     std::ostringstream cpu_out, gpu_out, gpu_err;
     surge::Solver cpu(cpu_out);
     surge::GpuSolver g(gpu_out, gpu_err);
@@ -150,10 +134,18 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
         surge::tsunami_mass(cpu, step);
         surge::tsunami_momentum(cpu, step);
         surge::tsunami_change(cpu, step);
+        if (copy_every_step) g.gpu.get_device_val.fill(1);
         surge::tsunami_mass_gpu(g, step);
         surge::tsunami_momentum_gpu(g, step);
         surge::tsunami_change_gpu(g, step);
-        check(step, cpu_fields(cpu.ts.region(1)), device_fields(nl));
+        const Fields device = device_fields(nl);
+        check(step, cpu_fields(cpu.ts.region(1)), device);
+        if (copy_every_step) {
+            const RegionState& host = g.s.ts.region(1);
+            EXPECT_TRUE(same_bits(cells(host.z[1], host.cnum), device.z)) << "step " << step;
+            EXPECT_TRUE(same_bits(cells(host.m[1], host.cnum), device.m)) << "step " << step;
+            EXPECT_TRUE(same_bits(cells(host.n[1], host.cnum), device.n)) << "step " << step;
+        }
     }
     Fields last = device_fields(nl);
     surge::tsunami_destroy_gpu(g);
@@ -185,14 +177,14 @@ TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
         const int nx = lay.nx, ny = lay.ny;
         Case c(nx, ny, 500.0f, "600.0", "3.0");
         c.text.sponge = lay.sponge;
-        c.grid("tpg.bin", grid_of(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
+        c.grid("tpg.bin", cell_grid(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
                &RegionBlock::tpg);
         c.grid("iwh.bin",
-               grid_of(nx, ny,
-                       [nx, ny](int i, int j) {
-                           const float x = float(i - nx / 2), y = float(j - ny / 2);
-                           return std::exp(-(x * x + y * y) / 8.0f);
-                       }),
+               cell_grid(nx, ny,
+                         [nx, ny](int i, int j) {
+                             const float x = float(i - nx / 2), y = float(j - ny / 2);
+                             return std::exp(-(x * x + y * y) / 8.0f);
+                         }),
                &RegionBlock::iwh);
         c.write();
         // Bounds: the device forms the momentum coefficient as (dt/dx) g'
@@ -205,23 +197,26 @@ TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
         Gap zgap, mgap;
         double ring_worst = 0.0, ring_peak = 0.0;
         float ms = 0.0f;  // the largest flux of the run so far
-        lock_step(c.dir.path(), 200, [&](int step, const Fields& cf, const Fields& gf) {
-            ms = std::max({ms, largest(cf.m), largest(cf.n)});
-            const int inum = cf.inum, jnum = cf.jnum;
-            ASSERT_EQ(inum, lay.sponge[0] == '1' ? nx + 100 : nx);  // the sponge bands widen the region
-            for (int k = 0; k < inum * jnum; ++k) {
-                const int i = k % inum, j = k / inum;
-                if (i == 0 || j == 0 || i == inum - 1 || j == jnum - 1) {
-                    ring_worst = std::max(ring_worst, std::fabs(double(gf.z[k]) - cf.z[k]));
-                    ring_peak = std::max(ring_peak, std::fabs(double(cf.z[k])));
+        lock_step(
+            c.dir.path(), 200,
+            [&](int step, const Fields& cf, const Fields& gf) {
+                ms = std::max({ms, largest(cf.m), largest(cf.n)});
+                const int inum = cf.inum, jnum = cf.jnum;
+                ASSERT_EQ(inum, lay.sponge[0] == '1' ? nx + 100 : nx);  // the sponge bands widen the region
+                for (int k = 0; k < inum * jnum; ++k) {
+                    const int i = k % inum, j = k / inum;
+                    if (i == 0 || j == 0 || i == inum - 1 || j == jnum - 1) {
+                        ring_worst = std::max(ring_worst, std::fabs(double(gf.z[k]) - cf.z[k]));
+                        ring_peak = std::max(ring_peak, std::fabs(double(cf.z[k])));
+                    }
                 }
-            }
-            zgap.take(gf.z, cf.z, 1.0f);
-            mgap.take(gf.m, cf.m, ms);
-            mgap.take(gf.n, cf.n, ms);
-            ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
-            ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
-        });
+                zgap.take(gf.z, cf.z, 1.0f);
+                mgap.take(gf.m, cf.m, ms);
+                mgap.take(gf.n, cf.n, ms);
+                ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
+                ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+            },
+            true);
         EXPECT_GT(ring_peak, lay.ring_reached);
         std::cout << "linear lock step, sponge " << lay.sponge << ": levels within " << zgap.worst
                   << " m, fluxes within " << mgap.worst << " of the largest flux of the run, ring cells within "
@@ -238,21 +233,21 @@ void write_beach(Case& c) {
     // every ring cell below the tide, the CPU's only those deeper than
     // 400 m, so a shallow sea on the ring would part the two by design.
     c.grid("tpg.bin",
-           grid_of(nx, ny,
-                   [nx, ny](int i, int j) {
-                       if (i == 1 || j == 1 || i == nx || j == ny) return 3.0f;
-                       return -12.0f + 0.45f * float(i) + 0.2f * float(j % 3);
-                   }),
+           cell_grid(nx, ny,
+                     [nx, ny](int i, int j) {
+                         if (i == 1 || j == 1 || i == nx || j == ny) return 3.0f;
+                         return -12.0f + 0.45f * float(i) + 0.2f * float(j % 3);
+                     }),
            &RegionBlock::tpg);
     c.grid("iwh.bin",
-           grid_of(nx, ny,
-                   [](int i, int j) {
-                       const float x = float(i - 8), y = float(j - 11);
-                       return 2.5f * std::exp(-(x * x + y * y) / 30.0f);
-                   }),
+           cell_grid(nx, ny,
+                     [](int i, int j) {
+                         const float x = float(i - 8), y = float(j - 11);
+                         return 2.5f * std::exp(-(x * x + y * y) / 30.0f);
+                     }),
            &RegionBlock::iwh);
     testsupport::write_grid_int(c.dir / "ir.bin", 0.0, 0.0, nx, ny, c.cell,
-                                faces_of<int32_t>(nx, ny, [](int i, int j, bool east) {
+                                face_grid<int32_t>(nx, ny, [](int i, int j, bool east) {
                                     if (east && i == 22 && j >= 3 && j <= 8) return 1;       // breaks when overtopped
                                     if (east && i == 23 && j >= 10 && j <= 15) return 2;     // fragile
                                     if (!east && j == 16 && i >= 18 && i <= 30) return 100;  // never breaks
@@ -261,7 +256,7 @@ void write_beach(Case& c) {
                                     return 0;
                                 }));
     testsupport::write_grid(c.dir / "wbh.bin", 0.0, 0.0, nx, ny, c.cell,
-                            faces_of<float>(nx, ny, [](int i, int j, bool east) {
+                            face_grid<float>(nx, ny, [](int i, int j, bool east) {
                                 if (east && i == 22) return 0.4f;
                                 if (east && i == 23) return 1.2f;
                                 if (!east && j == 16) return 0.9f;

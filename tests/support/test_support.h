@@ -53,4 +53,26 @@ void write_grid(const std::filesystem::path& p, double x0, double y0, int32_t nx
 void write_grid_int(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny, float cell,
                     const std::vector<int32_t>& values);
 
+// The values of a grid of nx x ny cells, rows from the south, from f(i, j)
+// with 1-based column i and row j.
+template <class F>
+std::vector<float> cell_grid(int nx, int ny, F&& f) {
+    std::vector<float> v;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) v.push_back(f(i, j));
+    return v;
+}
+
+// Two values per cell (north face, then east face) from f(i, j, east).
+template <class T, class F>
+std::vector<T> face_grid(int nx, int ny, F&& f) {
+    std::vector<T> v;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+            v.push_back(f(i, j, false));
+            v.push_back(f(i, j, true));
+        }
+    return v;
+}
+
 }  // namespace testsupport

@@ -23,6 +23,8 @@ using fixture::CaseText;
 using fixture::RegionBlock;
 using fixture::StepRun;
 using surge::RegionState;
+using testsupport::cell_grid;
+using testsupport::face_grid;
 using testsupport::TempDir;
 using testsupport::write_file;
 using testsupport::write_grid;
@@ -33,26 +35,6 @@ namespace {
 constexpr double kG = 9.8;
 
 int cell_of(const RegionState& rg, int i, int j) { return (j - 1) * rg.inum + i; }
-
-// A grid of nx x ny cells whose values come from f(i, j) (1-based).
-std::vector<float> grid_of(int nx, int ny, const std::function<float(int, int)>& f) {
-    std::vector<float> v;
-    for (int j = 1; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) v.push_back(f(i, j));
-    return v;
-}
-
-// Two values per cell (north face, east face) from f(i, j, east).
-template <class T, class F>
-std::vector<T> faces_of(int nx, int ny, F&& f) {
-    std::vector<T> v;
-    for (int j = 1; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) {
-            v.push_back(f(i, j, false));
-            v.push_back(f(i, j, true));
-        }
-    return v;
-}
 
 // One non-linear region of nx x ny cells of size `cell` in directory dir,
 // with the grids given (empty: no file).
@@ -94,22 +76,22 @@ TEST(NlCases, LakeAtRestStaysExactlyAtRest) {
     // below the water: nothing may move, bit for bit, over 400 steps.
     NlCase c(24, 16, 10.0f, "80.0", "0.2");
     c.grid("tpg.bin",
-           grid_of(24, 16,
-                   [](int i, int j) {
-                       if (i >= 9 && i <= 11 && j >= 7 && j <= 9) return 3.0f;  // island
-                       if (i == 13 && j == 4) return -0.005f;                   // 5 mm of water
-                       return -30.0f + 2.2f * float(i) + 1.5f * std::sin(0.9f * float(j));
-                   }),
+           cell_grid(24, 16,
+                     [](int i, int j) {
+                         if (i >= 9 && i <= 11 && j >= 7 && j <= 9) return 3.0f;  // island
+                         if (i == 13 && j == 4) return -0.005f;                   // 5 mm of water
+                         return -30.0f + 2.2f * float(i) + 1.5f * std::sin(0.9f * float(j));
+                     }),
            &RegionBlock::tpg);
-    c.walls(faces_of<int32_t>(24, 16,
-                              [](int i, int j, bool east) {
-                                  if (east && i == 4 && j >= 2 && j <= 12) return 1;  // dry crest, fails if overflowed
-                                  if (!east && j == 12 && i >= 2 && i <= 7) return 100;  // submerged crest
-                                  if (east && i == 6 && j >= 3 && j <= 10) return 2;     // fragile, submerged
-                                  if (!east && j == 3 && i >= 5 && i <= 8) return 1;     // submerged, breakable
-                                  return 0;
-                              }),
-            faces_of<float>(24, 16, [](int i, int j, bool east) {
+    c.walls(face_grid<int32_t>(24, 16,
+                               [](int i, int j, bool east) {
+                                   if (east && i == 4 && j >= 2 && j <= 12) return 1;  // dry crest, fails if overflowed
+                                   if (!east && j == 12 && i >= 2 && i <= 7) return 100;  // submerged crest
+                                   if (east && i == 6 && j >= 3 && j <= 10) return 2;     // fragile, submerged
+                                   if (!east && j == 3 && i >= 5 && i <= 8) return 1;     // submerged, breakable
+                                   return 0;
+                               }),
+            face_grid<float>(24, 16, [](int i, int j, bool east) {
                 if (east && i == 4) return 1.0f;
                 if (!east && j == 12) return -2.0f;
                 if (east && i == 6) return -3.0f;
@@ -172,8 +154,9 @@ TEST(NlCases, RitterDamBreakOnDryBed) {
     // solution holds; it keeps the thin film at the tip from running away.
     c.text.flow = "6.3";
     c.text.froude = "0.0";
-    c.grid("tpg.bin", grid_of(nx, ny, [](int, int j) { return j >= 3 && j <= 5 ? -1.0f : 10.0f; }), &RegionBlock::tpg);
-    c.grid("iwh.bin", grid_of(nx, ny, [&](int i, int) { return i <= dam ? 0.0f : -1.0f; }), &RegionBlock::iwh);
+    c.grid("tpg.bin", cell_grid(nx, ny, [](int, int j) { return j >= 3 && j <= 5 ? -1.0f : 10.0f; }),
+           &RegionBlock::tpg);
+    c.grid("iwh.bin", cell_grid(nx, ny, [&](int i, int) { return i <= dam ? 0.0f : -1.0f; }), &RegionBlock::iwh);
     c.grid("fm.bin", std::vector<float>(size_t(nx) * ny, 0.0f), &RegionBlock::fm);
     c.write();
     StepRun run(c.dir.path());
@@ -231,10 +214,10 @@ TEST(NlCases, WallFailsAtFirstOverflowOrHolds) {
     const double q1 = 0.35 * 0.5 * std::sqrt(2 * 9.80665 * 0.5);
     for (int type : {1, 100}) {
         NlCase c(12, 5, 10.0f, "10.0", "0.1");
-        c.grid("tpg.bin", grid_of(12, 5, [](int i, int) { return i <= 6 ? -2.0f : -3.0f; }), &RegionBlock::tpg);
-        c.grid("iwh.bin", grid_of(12, 5, [](int i, int) { return i <= 6 ? 1.5f : 0.0f; }), &RegionBlock::iwh);
-        c.walls(faces_of<int32_t>(12, 5, [&](int i, int, bool east) { return east && i == 6 ? type : 0; }),
-                faces_of<float>(12, 5, [](int i, int, bool east) { return east && i == 6 ? 1.0f : 0.0f; }));
+        c.grid("tpg.bin", cell_grid(12, 5, [](int i, int) { return i <= 6 ? -2.0f : -3.0f; }), &RegionBlock::tpg);
+        c.grid("iwh.bin", cell_grid(12, 5, [](int i, int) { return i <= 6 ? 1.5f : 0.0f; }), &RegionBlock::iwh);
+        c.walls(face_grid<int32_t>(12, 5, [&](int i, int, bool east) { return east && i == 6 ? type : 0; }),
+                face_grid<float>(12, 5, [](int i, int, bool east) { return east && i == 6 ? 1.0f : 0.0f; }));
         c.write();
         StepRun run(c.dir.path());
         const RegionState& rg = run.s.ts.region(1);
@@ -375,8 +358,8 @@ TEST(NlCases, RunUpOnABeachKeepsTheWater) {
     const int nx = 80, ny = 12;
     NlCase c(nx, ny, 10.0f, "300.0", "0.2");
     auto bed = [](int i) { return -10.0f + 15.0f * float(i - 1) / 79.0f; };
-    c.grid("tpg.bin", grid_of(nx, ny, [&](int i, int) { return bed(i); }), &RegionBlock::tpg);
-    c.grid("iwh.bin", grid_of(nx, ny, [](int i, int) { return std::exp(-float((i - 15) * (i - 15)) / 18.0f); }),
+    c.grid("tpg.bin", cell_grid(nx, ny, [&](int i, int) { return bed(i); }), &RegionBlock::tpg);
+    c.grid("iwh.bin", cell_grid(nx, ny, [](int i, int) { return std::exp(-float((i - 15) * (i - 15)) / 18.0f); }),
            &RegionBlock::iwh);
     c.write();
     StepRun run(c.dir.path());
@@ -432,8 +415,9 @@ struct MirrorCase {
             if (!east && j == 11 && i >= 10 && i <= 15) return {1, -0.5f};  // submerged, may fail
             return {0, 0.0f};
         };
-        c.grid("tpg.bin", grid_of(nx, ny, [&](int i, int j) { return ground(src_i(i), src_j(j)); }), &RegionBlock::tpg);
-        c.grid("iwh.bin", grid_of(nx, ny, [&](int i, int j) { return hump(src_i(i), src_j(j)); }), &RegionBlock::iwh);
+        c.grid("tpg.bin", cell_grid(nx, ny, [&](int i, int j) { return ground(src_i(i), src_j(j)); }),
+               &RegionBlock::tpg);
+        c.grid("iwh.bin", cell_grid(nx, ny, [&](int i, int j) { return hump(src_i(i), src_j(j)); }), &RegionBlock::iwh);
         c.grid("fm.bin", std::vector<float>(size_t(nx) * ny, 0.025f), &RegionBlock::fm);
         // The face of (i, j) here is the face of the source cell on the
         // other side when that direction is flipped.
@@ -444,8 +428,8 @@ struct MirrorCase {
             if (si < 1 || sj < 1) return {0, 0.0f};
             return wall(si, sj, east);
         };
-        c.walls(faces_of<int32_t>(nx, ny, [&](int i, int j, bool east) { return mirrored(i, j, east).first; }),
-                faces_of<float>(nx, ny, [&](int i, int j, bool east) { return mirrored(i, j, east).second; }));
+        c.walls(face_grid<int32_t>(nx, ny, [&](int i, int j, bool east) { return mirrored(i, j, east).first; }),
+                face_grid<float>(nx, ny, [&](int i, int j, bool east) { return mirrored(i, j, east).second; }));
         c.write();
     }
 };
@@ -550,13 +534,13 @@ TEST(NlCases, ThackerPlanarOscillationKeepsItsShoreline) {
         c.text.froude = "0.0";
         auto centre = [](int i) { return (i - 0.5) * Thacker::dx; };
         c.grid("tpg.bin",
-               grid_of(Thacker::nx, Thacker::ny,
-                       [&](int i, int j) { return float(Thacker::ground(centre(i), centre(j))); }),
+               cell_grid(Thacker::nx, Thacker::ny,
+                         [&](int i, int j) { return float(Thacker::ground(centre(i), centre(j))); }),
                &RegionBlock::tpg);
         // Every cell may start wet: those above the initial plane start dry.
         c.grid("lm.bin", std::vector<float>(size_t(Thacker::nx) * Thacker::ny, 0.0f), &RegionBlock::lm);
         c.grid("iwh.bin",
-               grid_of(Thacker::nx, Thacker::ny, [&](int i, int) { return float(th.level(centre(i), 0.0)); }),
+               cell_grid(Thacker::nx, Thacker::ny, [&](int i, int) { return float(th.level(centre(i), 0.0)); }),
                &RegionBlock::iwh);
         c.grid("fm.bin", std::vector<float>(size_t(Thacker::nx) * Thacker::ny, 0.0f), &RegionBlock::fm);
         c.write();
