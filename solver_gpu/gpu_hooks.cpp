@@ -1,61 +1,128 @@
-// Until the nesting, control and recording kernels are on the device, the
-// device build does not step nested cases and cases with calculation
-// control, and records arrivals and maxima on the host from copies of the levels
-// taken every step, so that every output it writes is that of the run.
+// The nesting exchange, calculation control, recording and result output of
+// the device build: the same passes as the CPU solver's, with the field
+// work on the device and the device's records brought to the host only
+// where a file is written from them.
 #include "gpu_hooks.h"
 
-#include <stdexcept>
-
 #include "deRariruv.h"
+#include "nesting/calc_control.h"
 #include "output/recording.h"
+#include "state/constant.h"
 
 namespace surge {
 
-namespace {
-
-[[noreturn]] void not_on_device(const char* what) {
-    throw std::logic_error(std::string(what) + " is not on the device in this build");
+void gpu_update_cal_flag(GpuSolver& g, int step) {
+    Tsunami& ts = g.s.ts;
+    update_cal_flag(g.s, step, [&ts](int r) {
+        const RegionState& c = ts.region(r);
+        const RegionState& p = ts.region(c.base);
+        float v = 0.0f;
+        // Only a child in a parent of its own coordinate system has an edge
+        // test: the reader refuses latitude-longitude regions.
+        if (p.coordinate == c.coordinate) deRariruvEdgeAbsMaxZCart(r, c.base, c.cnum, v);
+        return v;
+    });
 }
 
-// Whether any arrival or maximum is recorded: the coastal results of the
-// extract points, the land results of a non-linear last region.
-bool records_arrivals(const Solver& s) {
-    const Common& c = s.common;
-    bool coastal = false;
-    for (const RegionState& rs : s.ts.regions) coastal = coastal || rs.nep > 0;
-    const bool land =
-        s.ts.na >= 1 && s.ts.region(s.ts.na).nl == 1 && (c.dump(id_dumpli).flag == 1 || c.arrival(id_arrtli).flag == 1);
-    return coastal || land;
+void gpu_level_feedback(GpuSolver& g, int r) {
+    const RegionState& c = g.s.ts.region(r);
+    const RegionState& p = g.s.ts.region(c.base);
+    if (c.coordinate == p.coordinate) deRariruvJointZ(r, c.base, p.nl);
 }
 
-}  // namespace
-
-std::string gpu_case_gap(const GpuSolver& g) {
-    for (const RegionState& rs : g.s.ts.regions)
-        if (rs.base != 0) return "nested regions";
-    if (g.s.common.calctrl == 1) return "calculation control";
-    return "";
+void gpu_boundary_fluxes(GpuSolver& g, int r, int step) {
+    const RegionState& c = g.s.ts.region(r);
+    const RegionState& p = g.s.ts.region(c.base);
+    if (c.coordinate == p.coordinate) deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
 }
-
-void gpu_update_cal_flag(GpuSolver&, int) { not_on_device("Calculating control"); }
-void gpu_level_feedback(GpuSolver&, int) { not_on_device("Child-to-parent feedback"); }
-void gpu_boundary_fluxes(GpuSolver&, int, int) { not_on_device("Parent-to-child boundary fluxes"); }
 
 void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step) {
-    Solver& s = g.s;
-    if (!records_arrivals(s)) return;
-    for (int r = 1; r <= s.ts.na; ++r) {
-        const RegionState& rs = s.ts.region(r);
-        deRariruvGetLevels(r, rs.cnum, rs.nl);
-    }
-    tsunami_cal_arrivaltime(s, step);
+    const int r = g.s.ts.na;
+    if (r < 1) return;
+    const RegionState& rs = g.s.ts.region(r);
+    const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
+    if (rs.nep != 0) deRariruvCalCoastArrivalTime(r, t);
+    // The inundation depth is recorded whatever the threshold list holds:
+    // its grid is written whenever the LandInundation output is on.
+    if (rs.nl == 1 && g.gpu.nland[static_cast<size_t>(r - 1)] > 0) deRariruvCalLandArrivalTime(r, t);
 }
 
-void tsunami_out_snapshot_gpu(GpuSolver& g, int step) { tsunami_out_snapshot(g.s, step); }
+void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
+    Solver& s = g.s;
+    // A snapshot shows the device's fields as they stand after the step's
+    // last kernel (boundary, sponge and the exchange with the children
+    // included), both levels, so the writer picks the level the CPU build
+    // picks: the fields of each region with a snapshot due are copied now.
+    if (step > 0) {
+        const dump_setting& dz = s.common.dump(id_dump2d_z);
+        const dump_setting& dmn = s.common.dump(id_dump2d_mn);
+        for (int r = 1; r <= s.ts.na; ++r) {
+            const RegionState& rs = s.ts.region(r);
+            const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
+            if (!snapshot_due(dz, t, rs.dt) && !snapshot_due(dmn, t, rs.dt)) continue;
+            deRariruvGetLevels(r, rs.cnum, rs.nl);
+            deRariruvGetFluxes(r, rs.cnum);
+        }
+    }
+    tsunami_out_snapshot(s, step);
+}
+
+void complete_shared_points(GpuSolver& g, int r) {
+    RegionState& rs = g.s.ts.region(r);
+    const int c1 = g.s.common.arrival(id_arrtch).nthr, c2 = g.s.common.arrival(id_arrtcrh).nthr;
+    const auto at = [](int p) { return static_cast<size_t>(p); };
+    for (int p = 1; p <= rs.nep; ++p) {
+        if (rs.maxwlt[at(2 * p)] != -9999.0f) continue;
+        for (int q = 1; q <= rs.nep; ++q) {
+            if (rs.ep[at(q - 1)] != rs.ep[at(p - 1)] || !(rs.maxwlt[at(2 * q)] > -9999.0f)) continue;
+            for (const int e : {-1, 0}) {
+                rs.maxwlt[at(2 * p + e)] = rs.maxwlt[at(2 * q + e)];
+                rs.maxrht[at(2 * p + e)] = rs.maxrht[at(2 * q + e)];
+            }
+            for (int n = 1; n <= c1; ++n) rs.wlarrt[at(c1 * (p - 1) + n)] = rs.wlarrt[at(c1 * (q - 1) + n)];
+            for (int n = 1; n <= c2; ++n) rs.rharrt[at(c2 * (p - 1) + n)] = rs.rharrt[at(c2 * (q - 1) + n)];
+            break;
+        }
+    }
+}
+
+void spread_land_points(GpuSolver& g) {
+    const int na = g.s.ts.na;
+    RegionState& rs = g.s.ts.region(na);
+    const size_t q = static_cast<size_t>(na - 1);
+    const std::vector<int32_t>& landp = g.gpu.landp[q];
+    const std::vector<float>& maxsdt = g.gpu.maxsdt[q];
+    const std::vector<float>& sdarrt1d = g.gpu.sdarrt1d[q];
+    const int c3 = g.s.common.arrival(id_arrtli).nthr;
+    for (int k = rs.csta; k <= rs.cnum; ++k) {
+        const int p = landp[static_cast<size_t>(k)];
+        if (p == 0) continue;
+        // A land point that never held more than gx of water keeps 0 and -99.
+        if (maxsdt[static_cast<size_t>(2 * p - 1)] > gx) {
+            rs.maxsd[static_cast<size_t>(k)] = maxsdt[static_cast<size_t>(2 * p - 1)];
+            rs.maxsdarrt[static_cast<size_t>(k)] = maxsdt[static_cast<size_t>(2 * p)];
+        }
+        for (int n = 1; n <= c3; ++n) {
+            const float t = sdarrt1d[static_cast<size_t>(c3 * (p - 1) + n)];
+            if (t >= 0.0f) rs.sdarrt[static_cast<size_t>(static_cast<long long>(k - 1) * c3 + n)] = t;
+        }
+    }
+}
 
 void tsunami_out_end_gpu(GpuSolver& g) {
     Solver& s = g.s;
-    for (int r = 1; r <= s.ts.na; ++r) deRariruvGetMaxMin(r, s.ts.region(r).cnum);
+    const int na = s.ts.na;
+    for (int r = 1; r <= na; ++r) deRariruvGetMaxMin(r, s.ts.region(r).cnum);
+    const int c1 = s.common.arrival(id_arrtch).nthr, c2 = s.common.arrival(id_arrtcrh).nthr;
+    for (int r = 1; r <= na; ++r) {
+        const RegionState& rs = s.ts.region(r);
+        if (r == na && rs.nep > 0) deRariruvGetCoast(r, rs.nep, c1, c2);
+        if (rs.nep > 0) complete_shared_points(g, r);
+    }
+    if (na >= 1 && s.ts.region(na).nl == 1) {
+        deRariruvGetLand(na, g.gpu.nland[static_cast<size_t>(na - 1)], s.common.arrival(id_arrtli).nthr);
+        spread_land_points(g);
+    }
     tsunami_out_end(s);
 }
 

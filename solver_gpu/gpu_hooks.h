@@ -4,15 +4,9 @@
 // the places where the solver's order puts them.
 #pragma once
 
-#include <string>
-
 #include "tsunami_gpu.h"
 
 namespace surge {
-
-// What a case needs that the device build does not hold yet ("nested
-// regions", "calculation control"); empty when it can run.
-std::string gpu_case_gap(const GpuSolver& g);
 
 // Calculation control after the continuity of a step (calctrl still 1).
 void gpu_update_cal_flag(GpuSolver& g, int step);
@@ -21,11 +15,22 @@ void gpu_level_feedback(GpuSolver& g, int r);
 // The parent's fluxes onto child region r's boundary (momentum driver, ascending).
 void gpu_boundary_fluxes(GpuSolver& g, int r, int step);
 
-// Arrival times and maxima of the step, after the momentum driver.
+// Arrival times and maxima of the step, after the momentum driver: the
+// coastal points of the last region and, when it is non-linear, its land
+// points, recorded on the device.
 void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step);
 // The snapshots of a step (step 0: the initial state).
 void tsunami_out_snapshot_gpu(GpuSolver& g, int step);
-// The end-of-run grids and CSV files.
+// The end-of-run grids and CSV files: the running extremes of every region
+// and the last region's records come to the host first, points that share
+// a cell take the records of the one the device kept, and the land points'
+// records fill the land grids.
 void tsunami_out_end_gpu(GpuSolver& g);
+
+// The completions of the device's records on the host at the end of a run:
+// the points of region r that share a cell with a recorded point take its
+// records; the land-point records of the last region fill its land grids.
+void complete_shared_points(GpuSolver& g, int r);
+void spread_land_points(GpuSolver& g);
 
 }  // namespace surge

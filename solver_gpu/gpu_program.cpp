@@ -44,22 +44,6 @@ int run(GpuSolver& g, const std::vector<std::string>& args) {
     tsunami_init_gpu(g);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 
-    // A case that needs what the device build does not hold yet is released
-    // again, and the run says so instead of reporting results it did not
-    // compute.
-    const std::string gap = gpu_case_gap(g);
-    if (!gap.empty()) {
-        output_line(out, "FREE VEC");
-        tsunami_destroy_gpu(g);
-        parameter_destroy(s);
-        timing_line(out, "TOTAL TIME=", run_timer);
-        out.flush();
-        g.err << "surgesim_cuda: time stepping on the device is not available for " << gap
-              << " in this build; no results were written\n";
-        g.err.flush();
-        return kErrorStatus;
-    }
-
     main_loop(
         s, {[&g](int step) { tsunami_mass_gpu(g, step); }, [&g](int step) { tsunami_momentum_gpu(g, step); },
             [&g](int step) { tsunami_cal_arrivaltime_gpu(g, step); }, [&g](int step) { tsunami_change_gpu(g, step); },

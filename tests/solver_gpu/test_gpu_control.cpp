@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device_case.h"
+#include "gpu_hooks.h"
 #include "nesting/calc_control.h"
-#include "tsunami_gpu_output.h"
 
 using surge::DeviceArray;
 using surge::RegionState;
@@ -195,7 +195,7 @@ TEST_F(GpuControl, WaitingChildrenStartAsInTheCpuBuild) {
         c.to_device();
         for (int r = 1; r <= 3; ++r)
             gpulayer::write_device(r, DeviceArray::z, 1, gpulayer::cells(c.region(r).z[1], c.region(r).cnum));
-        surge::update_cal_flag_gpu(c.g, 7);
+        surge::gpu_update_cal_flag(c.g, 7);
         surge::update_cal_flag(cpu, 7);
         for (int r = 1; r <= 3; ++r) {
             EXPECT_EQ(c.region(r).calc, k.want[static_cast<size_t>(r - 1)]) << r;

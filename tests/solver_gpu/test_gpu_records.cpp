@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "device_case.h"
+#include "gpu_hooks.h"
 #include "output/recording.h"
 #include "state/constant.h"
-#include "tsunami_gpu_output.h"
 
 using surge::DeviceArray;
 using surge::RegionState;
@@ -337,7 +337,7 @@ TEST_F(GpuRecords, InundationDepthIsRecordedWithoutLandThresholds) {
     std::vector<float> dz(static_cast<size_t>(rg.cnum), 0.0f);
     dz[static_cast<size_t>(cell - 1)] = 0.5f;
     gpulayer::write_device(1, DeviceArray::dz, 1, dz);
-    surge::record_arrivals_gpu(co.c.g, 3);
+    surge::tsunami_cal_arrivaltime_gpu(co.c.g, 3);
     surge::deRariruvGetLand(1, co.c.g.gpu.nland[0], 0);
     const size_t p = static_cast<size_t>(co.c.g.gpu.landp[0][static_cast<size_t>(cell)]);
     EXPECT_EQ(co.c.g.gpu.maxsdt[0][2 * p - 1], 0.5f);

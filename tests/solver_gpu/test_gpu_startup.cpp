@@ -99,11 +99,10 @@ testsupport::TempDir* GpuCase::dir_ = nullptr;
 
 TEST_F(GpuCase, StartUpConsoleFollowsTheCpuSetUpWithTheDeviceBlock) {
     const Run gpu = run_gpu({kParam});
-    // The device build does not step nested cases yet: the run stops after
-    // the start-up and says so, releasing everything.
-    EXPECT_EQ(gpu.status, 1) << gpu.out << gpu.err;
-    EXPECT_NE(gpu.err.find("time stepping on the device is not available"), std::string::npos);
-    EXPECT_NE(gpu.err.find("nested regions"), std::string::npos);
+    // The nested case runs to its end and releases everything.
+    EXPECT_EQ(gpu.status, 0) << gpu.out << gpu.err;
+    EXPECT_EQ(gpu.err, "");
+    EXPECT_NE(gpu.out.find("TOTAL TIME="), std::string::npos);
 
     // Up to the level statistics the console is the CPU solver's, save the
     // program name in the banner.
