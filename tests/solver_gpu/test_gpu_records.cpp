@@ -343,3 +343,25 @@ TEST_F(GpuRecords, InundationDepthIsRecordedWithoutLandThresholds) {
     EXPECT_EQ(co.c.g.gpu.maxsdt[0][2 * p - 1], 0.5f);
     EXPECT_EQ(co.c.g.gpu.maxsdt[0][2 * p], 1.5f);
 }
+TEST_F(GpuRecords, ExtremesReachTheHostColumns) {
+    Coast co;
+    const RegionState& rg = co.c.region(1);
+    const DeviceArray arrays[] = {DeviceArray::zmax, DeviceArray::zmin, DeviceArray::mmax,
+                                  DeviceArray::mmin, DeviceArray::nmax, DeviceArray::nmin};
+    const std::vector<float> RegionState::*columns[] = {&RegionState::zmax, &RegionState::zmin, &RegionState::mmax,
+                                                        &RegionState::mmin, &RegionState::nmax, &RegionState::nmin};
+    std::vector<float> entry0;
+    for (int a = 0; a < 6; ++a) {
+        entry0.push_back((rg.*columns[a])[0]);
+        std::vector<float> v(static_cast<size_t>(rg.cnum));
+        for (size_t k = 0; k < v.size(); ++k) v[k] = static_cast<float>(a * 1000) + static_cast<float>(k) * 0.5f;
+        gpulayer::write_device(1, arrays[a], 0, v);
+    }
+    surge::deRariruvGetMaxMin(1, rg.cnum);
+    for (int a = 0; a < 6; ++a) {
+        const std::vector<float>& host = rg.*columns[a];
+        EXPECT_EQ(host[0], entry0[static_cast<size_t>(a)]) << a;  // entry 0 is not a cell
+        for (int k = 1; k <= rg.cnum; ++k)
+            ASSERT_EQ(host[static_cast<size_t>(k)], static_cast<float>(a * 1000) + static_cast<float>(k - 1) * 0.5f);
+    }
+}
