@@ -27,13 +27,19 @@ void gpu_update_cal_flag(GpuSolver& g, int step) {
 void gpu_level_feedback(GpuSolver& g, int r) {
     const RegionState& c = g.s.ts.region(r);
     const RegionState& p = g.s.ts.region(c.base);
-    if (c.coordinate == p.coordinate) deRariruvJointZ(r, c.base, p.nl);
+    if (c.coordinate == p.coordinate)
+        deRariruvJointZ(r, c.base, p.nl);
+    else if (p.coordinate == 1 && c.coordinate == 0)
+        deRariruvInterpolateC2SBoundary(r, c.base, c.nl, p.cnum);
 }
 
 void gpu_boundary_fluxes(GpuSolver& g, int r, int step) {
     const RegionState& c = g.s.ts.region(r);
     const RegionState& p = g.s.ts.region(c.base);
-    if (c.coordinate == p.coordinate) deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
+    if (c.coordinate == p.coordinate)
+        deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
+    else if (p.coordinate == 1 && c.coordinate == 0)
+        deRariruvInterpolateS2CBoundary(r, c.base);
 }
 
 void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step) {

@@ -28,18 +28,27 @@ void mass_kernel(GpuSolver& g, int r, bool raised) {
         deRariruvMassL(r, rg.cnum, raised, false, sync);
     else if (rg.coordinate == 0 && rg.nl == 1)
         deRariruvMassNL(r, rg.cnum, raised, false, sync);
+    else if (rg.coordinate == 1)
+        deRariruvMassSpher(r, rg.cnum, raised, false, sync);
     if (rg.base == 0) {
         if (g.s.common.is_valid_sponge == 1) deRariruvSpongeBoundZ(r);
         deRariruvBound(r, rg.nl);
     }
 }
 
-// The momentum kernel of one due, calculating Cartesian region.
+// The momentum kernel of one due, calculating region. Dispersive terms
+// take the place of the plain momentum kernel of their coordinate system.
 void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
-    if (rg.coordinate != 0 || rg.dispersive != 0) return;
-    if (rg.nl == 0) {
+    if (rg.dispersive != 0) {
+        if (rg.coordinate == 1)
+            deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
+        else
+            deRariruvMomentumDisp(r, rg.cnum, false, sync);
+    } else if (rg.coordinate == 1) {
+        deRariruvMomentumSpher(r, rg.cnum, false, sync);
+    } else if (rg.nl == 0) {
         deRariruvMomentumL(r, rg.cnum, false, sync);
     } else if (rg.nl == 1) {
         deRariruvCalDMN(r);

@@ -22,6 +22,7 @@
 #include "input/parameter.h"
 #include "main_program.h"
 #include "state/solver.h"
+#include "stepping/spherical.h"
 #include "stepping/stepping.h"
 #include "test_support.h"
 #include "tsunami_gpu.h"
@@ -115,8 +116,11 @@ float largest(const std::vector<float>& v) {
 // fields after the last step. With `copy_every_step` every advance copies
 // the fields back, and the host copies must equal the device's fields as
 // the step left them (after the sponge and the open boundary).
+// `prepare` reshapes both host states after the host set-up and before the
+// device receives them.
 Fields lock_step(const std::filesystem::path& dir, int steps,
-                 const std::function<void(int, const Fields&, const Fields&)>& check, bool copy_every_step = false) {
+                 const std::function<void(int, const Fields&, const Fields&)>& check, bool copy_every_step = false,
+                 const std::function<void(surge::Solver&)>& prepare = {}) {
     std::ostringstream cpu_out, gpu_out, gpu_err;
     surge::Solver cpu(cpu_out);
     surge::GpuSolver g(gpu_out, gpu_err);
@@ -126,7 +130,15 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
     surge::tsunami_init(cpu);
     surge::deRariruvReset();
     surge::parameter_read(g.s, "CalcParameter.txt");
-    surge::tsunami_init_gpu(g);
+    if (prepare) {
+        g.s.ts.host_face_depths = false;
+        surge::tsunami_init(g.s);
+        prepare(cpu);
+        prepare(g.s);
+        surge::tsunami_init_device(g);
+    } else {
+        surge::tsunami_init_gpu(g);
+    }
     std::filesystem::current_path(here);
     EXPECT_GE(cpu.param.ke, steps);
     const int nl = cpu.ts.region(1).nl;
@@ -470,3 +482,67 @@ TEST(GpuProgram, OneRegionCaseWritesTheSolversResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Region 1 turned into a latitude-longitude region of 0.005-degree cells from
+// (140 E, 33 N), with its row tables; its depths and levels stay.
+void to_sphere(surge::Solver& s) {
+    RegionState& rg = s.ts.region(1);
+    rg.coordinate = 1;
+    rg.dxy = {0.005f, 0.005f};
+    rg.origin = {140.0, 33.0};
+    const size_t rows = static_cast<size_t>(rg.jnum) + 1;
+    for (auto* f : {&rg.coss, &rg.cosn, &rg.invcos, &rg.corim, &rg.corin}) f->assign(rows, 0.0f);
+    for (auto* f : {&rg.coss8, &rg.cosn8, &rg.invcos8, &rg.corim8, &rg.corin8}) f->assign(rows, 0.0);
+    surge::calc_sph_const(rg);
+}
+
+}  // namespace
+
+TEST_F(GpuLockStep, LatitudeLongitudeRegionFollowsTheCpu) {
+    // A 1 m hump on a 1000 m sea with a 300 m shelf, 500 m cells turned into
+    // 0.005-degree cells (about 465 m north-south, 390 m east-west) before
+    // the device set-up: the drivers step it with the latitude-longitude
+    // continuity and momentum kernels. The device takes its cosines and
+    // sines in single precision, the CPU from double-precision row tables,
+    // a few parts in 10^7 of each term, added up over the steps; the ring
+    // cells differ by up to 1e-5 m besides, where the CPU cuts small ring
+    // levels and the device does not. So levels and fluxes agree within
+    // 3e-5 of the wave and of the largest flux (the Cartesian kernels
+    // on these degree spacings would miss by orders of magnitude).
+    const int nx = 30, ny = 24;
+    Case c(nx, ny, 500.0f, "300.0", "2.0");
+    c.text.sponge = "0";
+    c.grid("tpg.bin", cell_grid(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
+           &RegionBlock::tpg);
+    c.grid("iwh.bin",
+           cell_grid(nx, ny,
+                     [nx, ny](int i, int j) {
+                         const float x = float(i - nx / 2), y = float(j - ny / 2);
+                         return std::exp(-(x * x + y * y) / 8.0f);
+                     }),
+           &RegionBlock::iwh);
+    c.write();
+    Gap zgap, mgap;
+    float ms = 0.0f;
+    double moved = 0.0;  // how far the CPU's levels left the start
+    std::vector<float> start;
+    lock_step(
+        c.dir.path(), 120,
+        [&](int step, const Fields& cf, const Fields& gf) {
+            if (start.empty()) start = cf.z;
+            for (size_t k = 0; k < cf.z.size(); ++k) moved = std::max(moved, std::fabs(double(cf.z[k]) - start[k]));
+            ms = std::max({ms, largest(cf.m), largest(cf.n)});
+            zgap.take(gf.z, cf.z, 1.0f);
+            mgap.take(gf.m, cf.m, ms);
+            mgap.take(gf.n, cf.n, ms);
+            ASSERT_LE(zgap.worst, 3e-5) << "step " << step;
+            ASSERT_LE(mgap.worst, 3e-5) << "step " << step;
+        },
+        false, to_sphere);
+    EXPECT_GT(moved, 0.3);  // the wave travelled
+    EXPECT_GT(ms, 10.0f);
+    std::cout << "latitude-longitude lock step: levels within " << zgap.worst << " m, fluxes within " << mgap.worst
+              << " of the largest flux of the run\n";
+}
