@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "device_regions.h"
+#include "gpu_hooks.h"
 #include "nesting/sphere_nesting.h"
 #include "region_fixture.h"
+#include "tsunami_gpu.h"
 
 namespace {
 
@@ -222,6 +224,42 @@ TEST_F(GpuSphereNesting, TablesThatWouldReadBeyondAGridAndASecondPairAreRefused)
               "\n Abnormal action in \"cu_tsunami\".\n   Error Detail : Only one region can be nested in a "
               "latitude-longitude region: regions 2 and 2.\n");
     surge::deRariruvSetErrorStream(std::cerr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuSphereNesting, NestingHooksTakeTheExchangeOfALatitudeLongitudeParent) {
+    // The device build's feedback and boundary-flux passes on a Cartesian
+    // child of a latitude-longitude parent: the same cells as the CPU's
+    // exchange, for either non-linear switch of the child.
+    for (const int nl : {0, 1}) {
+        SCOPED_TRACE(nl);
+        ht::reset();
+        Pair a(nl);
+        a.randomise(5);
+        a.c.base = 1;
+        std::ostringstream out, err;
+        surge::GpuSolver g(out, err);
+        g.s.ts.na = 2;
+        g.s.ts.regions = {a.p, a.c};
+        devtest::DeviceRegions dev({&a.p, &a.c});
+        ASSERT_EQ(a.upload(), 0);
+        surge::gpu_boundary_fluxes(g, 2, 1);
+        surge::gpu_level_feedback(g, 2);
+
+        RegionState p = a.p, c = a.c;
+        surge::interpolate_s2c_boundary(p, c, a.sn);
+        surge::interpolate_c2s_boundary(p, c, a.sn);
+        EXPECT_EQ(read_device<float>(2, DeviceArray::m, 1), cells(c.m[1], c.cnum));
+        EXPECT_EQ(read_device<float>(2, DeviceArray::n, 1), cells(c.n[1], c.cnum));
+        EXPECT_EQ(read_device<float>(2, DeviceArray::mwst), cells(c.m_wst, c.jnum));
+        EXPECT_EQ(read_device<float>(2, DeviceArray::nsth), cells(c.n_sth, c.inum));
+        EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), cells(p.z[1], p.cnum));
+        EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
+        EXPECT_NE(cells(p.z[1], p.cnum), cells(a.p.z[1], a.p.cnum));
+    }
 }
 
 }  // namespace
