@@ -53,6 +53,9 @@ using namespace gpulayer;
 namespace {
 
 const char* const kParam = "CalcParameter_proj.txt";
+// The same case ended after two steps, for the tests of start-up and arguments:
+// a whole run through the host runtime takes minutes under the sanitizers.
+const char* const kShort = "CalcParameter_short.txt";
 
 // The two-region case (a linear 90 m parent, a non-linear 30 m child) built
 // by casegen and given its window grids by sourcegen, once for all tests.
@@ -66,6 +69,12 @@ protected:
         ASSERT_EQ(cg.status, 0) << cg.out << cg.err;
         const auto sg = testsupport::run({SOURCEGEN, "IWHConf_proj.txt"}, dir_->path());
         ASSERT_EQ(sg.status, 0) << sg.out << sg.err;
+        std::string text = read_file(*dir_ / kParam);
+        const std::string total = "# Total Time[sec]\n60.000000\n";
+        const size_t at = text.find(total);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, total.size(), "# Total Time[sec]\n1.000000\n");
+        testsupport::write_file(*dir_ / kShort, text);
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -111,7 +120,7 @@ protected:
 testsupport::TempDir* GpuCase::dir_ = nullptr;
 
 TEST_F(GpuCase, StartUpConsoleFollowsTheCpuSetUpWithTheDeviceBlock) {
-    const Run gpu = run_gpu({kParam});
+    const Run gpu = run_gpu({kShort});
     // The nested case runs to its end and releases everything.
     EXPECT_EQ(gpu.status, 0) << gpu.out << gpu.err;
     EXPECT_EQ(gpu.err, "");
@@ -120,7 +129,7 @@ TEST_F(GpuCase, StartUpConsoleFollowsTheCpuSetUpWithTheDeviceBlock) {
     // Up to the level statistics the console is the CPU solver's, save the
     // program name in the banner.
     std::ostringstream cpu_out;
-    in_case([&] { surge::tsunami_main({kParam}, cpu_out); });
+    in_case([&] { surge::tsunami_main({kShort}, cpu_out); });
     const auto cpu = split_lines(cpu_out.str());
     const auto lines = gpu.lines();
     size_t stats_end = 0;
@@ -372,7 +381,7 @@ TEST_F(GpuCase, CasesBeyondTheDeviceTablesAreRefusedBeforeTheDevice) {
 
 TEST_F(GpuCase, WarpSizeMismatchExplainsItselfOnStandardError) {
     ht::set_device_table(table_with([](ht::DeviceTable& d) { d.warp_size = 16; }));
-    const Run run = run_gpu({kParam});
+    const Run run = run_gpu({kShort});
     EXPECT_EQ(split_lines(run.err),
               (std::vector<std::string>{
                   "", " Abnormal action in \"cu_tsunami\".",
@@ -385,7 +394,7 @@ TEST_F(GpuCase, SecondArgumentSelectsTheDevice) {
     for (const std::string arg : {"1", " 1,2", "1 2", "1/"}) {
         ht::reset();
         ht::set_device_table(table_with([](ht::DeviceTable& d) { d.count = 2; }));
-        const Run run = run_gpu({kParam, arg, "ignored"});
+        const Run run = run_gpu({kShort, arg, "ignored"});
         const auto lines = run.lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), " Init. GPU Device ... Device Num: 2"), lines.end()) << arg;
         EXPECT_NE(std::find(lines.begin(), lines.end(), " My Device : 1"), lines.end()) << arg;
