@@ -166,6 +166,21 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
     return last;
 }
 
+// A 1000 m deep region with a 300 m shelf in its south-west corner and a
+// 1 m Gaussian hump in the middle; writes the case.
+void write_hump_on_shelf(Case& c, int nx, int ny) {
+    c.grid("tpg.bin", cell_grid(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
+           &RegionBlock::tpg);
+    c.grid("iwh.bin",
+           cell_grid(nx, ny,
+                     [nx, ny](int i, int j) {
+                         const float x = float(i - nx / 2), y = float(j - ny / 2);
+                         return std::exp(-(x * x + y * y) / 8.0f);
+                     }),
+           &RegionBlock::iwh);
+    c.write();
+}
+
 class GpuLockStep : public ::testing::Test {
 protected:
     void SetUp() override { ht::reset(); }
@@ -189,16 +204,7 @@ TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
         const int nx = lay.nx, ny = lay.ny;
         Case c(nx, ny, 500.0f, "600.0", "3.0");
         c.text.sponge = lay.sponge;
-        c.grid("tpg.bin", cell_grid(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
-               &RegionBlock::tpg);
-        c.grid("iwh.bin",
-               cell_grid(nx, ny,
-                         [nx, ny](int i, int j) {
-                             const float x = float(i - nx / 2), y = float(j - ny / 2);
-                             return std::exp(-(x * x + y * y) / 8.0f);
-                         }),
-               &RegionBlock::iwh);
-        c.write();
+        write_hump_on_shelf(c, nx, ny);
         // Bounds: the device forms the momentum coefficient as (dt/dx) g'
         // and divides by the sponge divisors in single precision (a few ulp
         // each, added up over the steps), and it cuts nothing in its level
@@ -514,16 +520,7 @@ TEST_F(GpuLockStep, LatitudeLongitudeRegionFollowsTheCpu) {
     const int nx = 30, ny = 24;
     Case c(nx, ny, 500.0f, "300.0", "2.0");
     c.text.sponge = "0";
-    c.grid("tpg.bin", cell_grid(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
-           &RegionBlock::tpg);
-    c.grid("iwh.bin",
-           cell_grid(nx, ny,
-                     [nx, ny](int i, int j) {
-                         const float x = float(i - nx / 2), y = float(j - ny / 2);
-                         return std::exp(-(x * x + y * y) / 8.0f);
-                     }),
-           &RegionBlock::iwh);
-    c.write();
+    write_hump_on_shelf(c, nx, ny);
     Gap zgap, mgap;
     float ms = 0.0f;
     double moved = 0.0;  // how far the CPU's levels left the start

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_regions.h"
@@ -93,6 +94,21 @@ struct Pair {
     }
 };
 
+// Runs the CPU exchange of pair a (parent region 1, child region 2) both ways
+// and expects the device to hold its result in every entry, the untouched
+// ones included; returns the CPU's parent and child.
+std::pair<RegionState, RegionState> expect_device_holds_cpu_exchange(const Pair& a) {
+    RegionState p = a.p, c = a.c;
+    surge::interpolate_s2c_boundary(p, c, a.sn);
+    surge::interpolate_c2s_boundary(p, c, a.sn);
+    EXPECT_EQ(read_device<float>(2, DeviceArray::m, 1), cells(c.m[1], c.cnum));
+    EXPECT_EQ(read_device<float>(2, DeviceArray::n, 1), cells(c.n[1], c.cnum));
+    EXPECT_EQ(read_device<float>(2, DeviceArray::mwst), cells(c.m_wst, c.jnum));
+    EXPECT_EQ(read_device<float>(2, DeviceArray::nsth), cells(c.n_sth, c.inum));
+    EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), cells(p.z[1], p.cnum));
+    return {std::move(p), std::move(c)};
+}
+
 class GpuSphereNesting : public ::testing::Test {
 protected:
     void SetUp() override { ht::reset(); }
@@ -134,15 +150,7 @@ TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
             surge::deRariruvInterpolateS2CBoundary(2, 1);
             surge::deRariruvInterpolateC2SBoundary(2, 1, nl, a.p.cnum);
 
-            RegionState p = a.p, c = a.c;
-            surge::interpolate_s2c_boundary(p, c, a.sn);
-            surge::interpolate_c2s_boundary(p, c, a.sn);
-            // Every entry, the untouched ones included.
-            EXPECT_EQ(read_device<float>(2, DeviceArray::m, 1), cells(c.m[1], c.cnum));
-            EXPECT_EQ(read_device<float>(2, DeviceArray::n, 1), cells(c.n[1], c.cnum));
-            EXPECT_EQ(read_device<float>(2, DeviceArray::mwst), cells(c.m_wst, c.jnum));
-            EXPECT_EQ(read_device<float>(2, DeviceArray::nsth), cells(c.n_sth, c.inum));
-            EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), cells(p.z[1], p.cnum));
+            const auto [p, c] = expect_device_holds_cpu_exchange(a);
             // The exchange changed something in each direction.
             EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
             EXPECT_NE(cells(c.n[1], c.cnum), cells(a.c.n[1], a.c.cnum));
@@ -249,14 +257,7 @@ TEST_F(GpuSphereNesting, NestingHooksTakeTheExchangeOfALatitudeLongitudeParent) 
         surge::gpu_boundary_fluxes(g, 2, 1);
         surge::gpu_level_feedback(g, 2);
 
-        RegionState p = a.p, c = a.c;
-        surge::interpolate_s2c_boundary(p, c, a.sn);
-        surge::interpolate_c2s_boundary(p, c, a.sn);
-        EXPECT_EQ(read_device<float>(2, DeviceArray::m, 1), cells(c.m[1], c.cnum));
-        EXPECT_EQ(read_device<float>(2, DeviceArray::n, 1), cells(c.n[1], c.cnum));
-        EXPECT_EQ(read_device<float>(2, DeviceArray::mwst), cells(c.m_wst, c.jnum));
-        EXPECT_EQ(read_device<float>(2, DeviceArray::nsth), cells(c.n_sth, c.inum));
-        EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), cells(p.z[1], p.cnum));
+        const auto [p, c] = expect_device_holds_cpu_exchange(a);
         EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
         EXPECT_NE(cells(p.z[1], p.cnum), cells(a.p.z[1], a.p.cnum));
     }
