@@ -16,6 +16,7 @@
 #include "kernels/change.cuh"
 #include "kernels/dispersive.cuh"
 #include "kernels/momentum.cuh"
+#include "kernels/potential_solve.cuh"
 #include "kernels/sphere_nesting.cuh"
 #include "kernels/spherical.cuh"
 
@@ -36,8 +37,11 @@ struct LevelPair {
 
 // The dispersive arrays of a region whose dispersive switch is set: the
 // mask, forcing terms, potential and right side, the five-band system in
-// compressed rows (a second value array of the same pattern) and the work
-// vectors of a solve.
+// compressed rows (a second value array of the same pattern, unused) and the
+// vectors of the potential's solve: residual r, direction p, shadow residual
+// rw, scratch q, t, the preconditioned product ph = M^-1 A p (s unused), the
+// working solution xt, the inverse pivots and the row sums of the inner
+// products (jnum + 1 entries, the last the total).
 struct DispersiveArrays {
     int* m_d_imap = nullptr;
     double *m_d_f1 = nullptr, *m_d_f2 = nullptr, *m_d_psi = nullptr, *m_d_br = nullptr;
@@ -45,6 +49,7 @@ struct DispersiveArrays {
     double *m_d_csrValA = nullptr, *m_d_csrValM = nullptr;
     double *m_d_r = nullptr, *m_d_p = nullptr, *m_d_rw = nullptr, *m_d_q = nullptr, *m_d_t = nullptr, *m_d_ph = nullptr,
            *m_d_s = nullptr;
+    double *m_d_xt = nullptr, *m_d_pivot = nullptr, *m_d_sums = nullptr;
     int m_nnz = 0;
 };
 
@@ -102,6 +107,7 @@ struct Layer {
     unsigned int m_h_warpSmemSize = 0;
     int m_h_max_iter = 0;
     double m_h_conv_tol = 0.0;
+    float m_h_dx[kMaxRegions] = {}, m_h_dy[kMaxRegions] = {};  // spacings as the run parameters gave them
     int m_h_ctrlTmpSize[kMaxRegions] = {};
     float* m_d_edge_abszmax[kMaxRegions] = {};
     // Grid of every region as the run parameters gave it.
@@ -223,7 +229,7 @@ void to_symbol(T& symbol, T value) {
 }
 
 // The dispersive arrays of a region of cnum cells, allocated in their order.
-void alloc_dispersive(DispersiveArrays& d, size_t cnum) {
+void alloc_dispersive(DispersiveArrays& d, size_t cnum, int jnum) {
     const size_t nnz = static_cast<size_t>(d.m_nnz);
     device_alloc(d.m_d_imap, cnum);
     for (double** p : {&d.m_d_f1, &d.m_d_f2, &d.m_d_psi, &d.m_d_br}) device_alloc(*p, cnum);
@@ -232,6 +238,9 @@ void alloc_dispersive(DispersiveArrays& d, size_t cnum) {
     device_alloc(d.m_d_csrValA, nnz);
     device_alloc(d.m_d_csrValM, nnz);
     for (double** p : {&d.m_d_r, &d.m_d_p, &d.m_d_rw, &d.m_d_q, &d.m_d_t, &d.m_d_ph, &d.m_d_s}) device_alloc(*p, cnum);
+    device_alloc(d.m_d_xt, cnum);
+    device_alloc(d.m_d_pivot, cnum);
+    device_alloc(d.m_d_sums, static_cast<size_t>(jnum) + 1);
 }
 
 // The pattern uploaded, everything else zero, the mask included: its first
@@ -243,7 +252,7 @@ void fill_dispersive(DispersiveArrays& d, const FiveBandPattern& pattern, size_t
     CHECK_CUDA(cudaMemset(d.m_d_imap, 0, cnum * sizeof(int)));
     for (double* p : {d.m_d_f1, d.m_d_f2, d.m_d_psi, d.m_d_br}) CHECK_CUDA(cudaMemset(p, 0, cnum * sizeof(double)));
     for (double* p : {d.m_d_csrValA, d.m_d_csrValM}) CHECK_CUDA(cudaMemset(p, 0, nnz * sizeof(double)));
-    for (double* p : {d.m_d_r, d.m_d_p, d.m_d_rw, d.m_d_q, d.m_d_t, d.m_d_ph, d.m_d_s})
+    for (double* p : {d.m_d_r, d.m_d_p, d.m_d_rw, d.m_d_q, d.m_d_t, d.m_d_ph, d.m_d_s, d.m_d_xt, d.m_d_pivot})
         CHECK_CUDA(cudaMemset(p, 0, cnum * sizeof(double)));
 }
 
@@ -252,8 +261,8 @@ void free_dispersive(DispersiveArrays& d) {
     for (double** p : {&d.m_d_f1, &d.m_d_f2, &d.m_d_psi, &d.m_d_br}) device_free(*p);
     device_free(d.m_d_csrRowPtrA);
     device_free(d.m_d_csrColIndA);
-    for (double** p :
-         {&d.m_d_csrValA, &d.m_d_csrValM, &d.m_d_r, &d.m_d_p, &d.m_d_rw, &d.m_d_q, &d.m_d_t, &d.m_d_ph, &d.m_d_s})
+    for (double** p : {&d.m_d_csrValA, &d.m_d_csrValM, &d.m_d_r, &d.m_d_p, &d.m_d_rw, &d.m_d_q, &d.m_d_t, &d.m_d_ph,
+                       &d.m_d_s, &d.m_d_xt, &d.m_d_pivot, &d.m_d_sums})
         device_free(*p);
     d = DispersiveArrays{};
 }
@@ -357,6 +366,8 @@ void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy,
     int h_jt[kMaxRegions * 4] = {};
     for (int r = 0; r < na; ++r) {
         h_dt[r] = dt[r];
+        l.m_h_dx[r] = dxy[2 * r];
+        l.m_h_dy[r] = dxy[2 * r + 1];
         h_rx[r] = dt[r] / dxy[2 * r];
         h_ry[r] = dt[r] / dxy[2 * r + 1];
         h_dxrad[r] = static_cast<float>(static_cast<double>(dxy[2 * r]) * pi / 180.0);
@@ -536,7 +547,7 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
         device_alloc(s.m_d_updateIR, static_cast<size_t>(std::max(L().m_h_IRTmpSize[r - 1], 1)));
         device_alloc(s.m_d_breakIR, 2 * n);
     }
-    if (dispersive == 1) alloc_dispersive(s.disp, n);
+    if (dispersive == 1) alloc_dispersive(s.disp, n, jnum);
 
     upload(s.m_d_z.host[0], z, n);
     upload(s.m_d_z.host[1], z, n);
@@ -907,6 +918,7 @@ void deRariruvChange(int r, int nl) {
     }
 }
 
+#include "deRariruv_dispersive.inc"
 #include "deRariruv_spherical.inc"
 
 const DeviceInfo& deRariruvDeviceInfo() { return L().m_deviceInfo; }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "stepping/dispersive/sub_solve_bcg.h"
+
 namespace surge {
 
 // The device record filled by deRariruvInit.
@@ -153,13 +155,29 @@ void deRariruvInterpolateS2CBoundary(int r, int base);
 // any other value feeds nothing back). A pair without tables is left alone.
 void deRariruvInterpolateC2SBoundary(int r, int base, int nl, int cnum);
 
-// Dispersive momentum of region r. Cartesian: the fluxes are not advanced on
-// the device, only copied back. Latitude-longitude: the mask, the provisional
-// fluxes with their forcing, the five-band system for the potential with its
-// right side and starting values, then the fluxes corrected by the
-// potential's differences; no solve runs in between.
+// Dispersive momentum of region r (linear), with the flags of the momentum
+// calls: the provisional fluxes with their forcing and the mask, the
+// five-band system for the potential with its right side and starting
+// values, its solve (deRariruvSolvePotential), then the fluxes corrected by
+// the potential's differences (left uncorrected when the solve broke down).
+// Cartesian: the CPU solver's arithmetic throughout. Latitude-longitude:
+// trigonometry per thread, the mask and the correction off the first row
+// and column.
 void deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool synchronise);
 void deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bool synchronise);
+
+// Outcome of a potential's solve: iter as the CPU solver's m1bcgs (the
+// iteration that converged, max_iter + 1 at the limit, or kBcgPivot,
+// kBcgDiverged, kBcgBreakdown), the norms of the preconditioned right side
+// and of the last preconditioned residual.
+struct PotentialSolve {
+    int iter = kBcgPivot;
+    double r0norm = 0.0, resnorm = 0.0;
+};
+// Solves the system that dispersive region r holds on the device (matrix,
+// right side, mask) for its potential psi from the guess psi holds, with the
+// iteration limit and tolerance of deRariruvSetParams.
+PotentialSolve deRariruvSolvePotential(int r);
 
 // ---- Inspection (tests and later copy-backs) --------------------------------
 const DeviceInfo& deRariruvDeviceInfo();

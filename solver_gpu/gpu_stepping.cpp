@@ -37,15 +37,16 @@ void mass_kernel(GpuSolver& g, int r, bool raised) {
 }
 
 // The momentum kernel of one due, calculating region. Dispersive terms
-// take the place of the plain momentum kernel of their coordinate system.
+// take the place of the plain momentum kernel of a linear region; the device
+// has no non-linear dispersive step, so a non-linear Cartesian region takes
+// the plain non-linear momentum whatever its dispersive switch.
 void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
-    if (rg.dispersive != 0) {
-        if (rg.coordinate == 1)
-            deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
-        else
-            deRariruvMomentumDisp(r, rg.cnum, false, sync);
+    if (rg.dispersive != 0 && rg.coordinate == 1) {
+        deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
+    } else if (rg.dispersive != 0 && rg.nl == 0) {
+        deRariruvMomentumDisp(r, rg.cnum, false, sync);
     } else if (rg.coordinate == 1) {
         deRariruvMomentumSpher(r, rg.cnum, false, sync);
     } else if (rg.nl == 0) {

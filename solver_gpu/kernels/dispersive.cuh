@@ -6,6 +6,7 @@
 // thread in double precision. Included by deRariruv.cu after spherical.cuh.
 #pragma once
 
+#include "stepping/dispersive/five_point_rule.h"
 #include "stepping/spherical_rule.h"
 
 // The latitudes of row j in double precision: the single-precision centre
@@ -121,20 +122,21 @@ __global__ void MomentumDispSpher_SetEquationCoef_Kernel(int r, float* const* m,
     br[k] = -(c_alp * h * a / cosc) * ((f1[k] - f1[k - 1]) + (cosn * f2[k] - coss * f2[k - inum]));
 }
 
-// The fluxes from the forcing and the potential: old - dt f, plus
-// dt h / (R cos phi) dpsi/dlambda on x faces and dt h / R dpsi/dphi on y faces
-// of cells in the mask. Faces no deeper than the dry limit carry no flux; the
-// last column's m and the last row's n are not written.
+// The fluxes from the forcing and, with `correct` (the solve did not break
+// down), the potential: old - dt f, plus dt h / (R cos phi) dpsi/dlambda on
+// x faces and dt h / R dpsi/dphi on y faces of cells in the mask. Faces no
+// deeper than the dry limit carry no flux; the last column's m and the last
+// row's n are not written.
 __global__ void MomentumDispSpher_AddDispersiveTerms_Kernel(int r, float* const* /*z*/, float* const* m,
                                                             float* const* n, const double* f1, const double* f2,
                                                             const double* psi, const float* /*hz*/, const float* hm,
-                                                            const float* hn, const int* imap) {
+                                                            const float* hn, const int* imap, bool correct) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];
     const double dt = static_cast<double>(c_dt[r]);
     const double b = static_cast<double>(c_dt[r] / (c_gr * c_dxrad[r]));
-    const bool in = imap[k] == 1;
+    const bool in = correct && imap[k] == 1;
     if (i <= inum - 2) {
         float v = 0.0f;
         if (hm[k] > c_wall) {
@@ -152,6 +154,117 @@ __global__ void MomentumDispSpher_AddDispersiveTerms_Kernel(int r, float* const*
             if (in)
                 v = static_cast<float>(static_cast<double>(v) +
                                        b * static_cast<double>(hn[k]) * (psi[k + inum] - psi[k]));
+        }
+        n[1][k] = v;
+    }
+}
+
+// ---- Cartesian regions ------------------------------------------------------
+// The dispersive correction of a linear Cartesian region with the CPU
+// solver's arithmetic (five_point_rule.h): the mask covers every cell deeper
+// than min_depth, the system the masked cells off the first row and column,
+// and the correction every face whose cell is in the mask.
+
+// First pass: the mask, the forcing terms (pressure gradient) and the
+// provisional new fluxes old - dt f. Faces no deeper than the dry limit, the
+// last column's east faces and the last row's north faces get neither.
+__global__ void MomentumDisp_SetForcing_Kernel(int r, float* const* z, float* const* m, float* const* n, double* f1,
+                                               double* f2, int* imap, const float* hz, const float* hm, const float* hn,
+                                               float dx, float dy) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r];
+    const float dt = c_dt[r];
+    const float g = c_gg * (1.0f - c_loading_coef);
+    const float* z2 = z[1];
+    if (hm[k] > c_wall && i < inum - 1) {
+        const float f = surge::cartesian_disp_forcing(hm[k], g / dx, z2[k + 1], z2[k]);
+        f1[k] = f;
+        m[1][k] = surge::provisional_flux(m[0][k], f, dt);
+    } else {
+        f1[k] = 0.0;
+        m[1][k] = 0.0f;
+    }
+    if (hn[k] > c_wall && j < c_jnum[r] - 1) {
+        const float f = surge::cartesian_disp_forcing(hn[k], g / dy, z2[k + inum], z2[k]);
+        f2[k] = f;
+        n[1][k] = surge::provisional_flux(n[0][k], f, dt);
+    } else {
+        f2[k] = 0.0;
+        n[1][k] = 0.0f;
+    }
+    imap[k] = hz[k] > c_min_depth ? 1 : 0;
+}
+
+// Whether the potential of cell (i, j) starts from the flux change rather
+// than 0: cells of the system's first and last rows and columns, and inner
+// cells beside a cell outside the mask.
+__device__ __forceinline__ bool starts_from_flux_change(const int* imap, int k, int i, int j, int inum, int jnum) {
+    if (((j == 1 || j == jnum - 1) && i >= 1) || ((i == 1 || i == inum - 1) && j >= 1)) return true;
+    return i >= 2 && i <= inum - 2 && j >= 2 && j <= jnum - 2 &&
+           (imap[k - 1] == 0 || imap[k + 1] == 0 || imap[k - inum] == 0 || imap[k + inum] == 0);
+}
+
+// Second pass, after the first has finished over the whole region: the row
+// of cell k in the pattern's order (a unit row for a masked-out cell off the
+// first row and column, zeros on the first row and column), the right side,
+// and psi 0 but for starting values next to the system's edges.
+__global__ void MomentumDisp_SetEquationCoef_Kernel(int r, float* const* m, float* const* n, const double* f1,
+                                                    const double* f2, double* val, double* psi, double* br,
+                                                    const float* hz, const float* hm, const float* hn, const int* imap,
+                                                    const int* row_ptr, float dx, float dy) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r], jnum = c_jnum[r];
+    const bool in = i >= 1 && j >= 1 && imap[k] == 1;
+    surge::FivePointRow a{i >= 1 && j >= 1 ? 1.0 : 0.0, 0.0, 0.0, 0.0, 0.0};
+    double b = 0.0;
+    if (in) {
+        a = surge::cartesian_disp_row(hz[k], hm[k - 1], hm[k], hn[k - inum], hn[k], dx * dx, dy * dy);
+        b = surge::cartesian_disp_rhs(hz[k], static_cast<float>(f1[k]), static_cast<float>(f1[k - 1]),
+                                      static_cast<float>(f2[k]), static_cast<float>(f2[k - inum]), dx, dy);
+    }
+    int e = row_ptr[k];
+    if (j >= 1) val[e++] = a.south;
+    if (i >= 1) val[e++] = a.west;
+    val[e++] = a.centre;
+    if (i <= inum - 2) val[e++] = a.east;
+    if (j <= jnum - 2) val[e] = a.north;
+    br[k] = b;
+    psi[k] = 0.0;
+    if (in && starts_from_flux_change(imap, k, i, j, inum, jnum)) {
+        const float dm = surge::flux_change_difference(m[1][k], m[0][k], m[1][k - 1], m[0][k - 1]);
+        const float dn = surge::flux_change_difference(n[1][k], n[0][k], n[1][k - inum], n[0][k - inum]);
+        psi[k] = surge::cartesian_disp_guess(hz[k], dm, dn, dx * c_dt[r]);
+    }
+}
+
+// The fluxes from the forcing and, with `correct` (the solve did not break
+// down), the potential: old - dt f, plus dt h / dx dpsi on the faces of
+// cells in the mask. Faces no deeper than the dry limit carry no flux; the
+// last column's m and the last row's n keep the first pass's 0.
+__global__ void MomentumDisp_AddDispersiveTerms_Kernel(int r, float* const* m, float* const* n, const double* f1,
+                                                       const double* f2, const double* psi, const float* hm,
+                                                       const float* hn, const int* imap, float dx, float dy,
+                                                       bool correct) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r];
+    const float dt = c_dt[r];
+    const bool solved = correct && imap[k] == 1;
+    if (i < inum - 1) {
+        float v = 0.0f;
+        if (hm[k] > c_wall) {
+            v = surge::provisional_flux(m[0][k], static_cast<float>(f1[k]), dt);
+            if (solved) v = surge::disp_corrected_flux(v, hm[k] * dt / dx, psi[k + 1] - psi[k]);
+        }
+        m[1][k] = v;
+    }
+    if (j < c_jnum[r] - 1) {
+        float v = 0.0f;
+        if (hn[k] > c_wall) {
+            v = surge::provisional_flux(n[0][k], static_cast<float>(f2[k]), dt);
+            if (solved) v = surge::disp_corrected_flux(v, hn[k] * dt / dy, psi[k + inum] - psi[k]);
         }
         n[1][k] = v;
     }

@@ -25,8 +25,9 @@ using gpulayer::write_device;
 // states hold them.
 class DeviceRegions {
 public:
+    // max_iter, conv_tol: iteration limit and tolerance of the potential's solve.
     explicit DeviceRegions(const std::vector<const surge::RegionState*>& regions, float min_depth = 0.0f,
-                           float loading_coef = 0.0f) {
+                           float loading_coef = 0.0f, int max_iter = 0, double conv_tol = 0.0) {
         surge::deRariruvReset();
         int status = 0, count = 0;
         surge::deRariruvGetDeviceNum(count, status);
@@ -44,10 +45,10 @@ public:
         }
         const std::vector<double> sponge(50, 1.0);
         int ierr = 0;
-        surge::deRariruvSetParams(0, na, dt.data(), dxy.data(), origin.data(), nxye.data(), 9.8, 6371000.0,
+        surge::deRariruvSetParams(max_iter, na, dt.data(), dxy.data(), origin.data(), nxye.data(), 9.8, 6371000.0,
                                   7.27220522e-5, 1e-5f, 1e-10f, 0.01f, 2.5f, 400.0f, -100.0f, 0.0f, loading_coef, 20.0f,
-                                  2.0f, min_depth, 0.0, nl.data(), jt.data(), w.data(), w.data(), w.data(), w.data(), 0,
-                                  nullptr, 0, nullptr, 0, nullptr, 50, sponge.data(), ierr);
+                                  2.0f, min_depth, conv_tol, nl.data(), jt.data(), w.data(), w.data(), w.data(),
+                                  w.data(), 0, nullptr, 0, nullptr, 0, nullptr, 50, sponge.data(), ierr);
         EXPECT_EQ(ierr, 0);
         for (int r = 1; r <= na; ++r) {
             const surge::RegionState& rg = *regions[static_cast<size_t>(r - 1)];

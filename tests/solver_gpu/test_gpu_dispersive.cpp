@@ -213,17 +213,20 @@ TEST_F(GpuDispersive, FirstRowAndColumnAndShallowFacesTakeNoCorrection) {
     EXPECT_GT(corrected, 20);
 }
 
-TEST_F(GpuDispersive, CartesianCallOnlyCopiesBack) {
+TEST_F(GpuDispersive, CartesianCallCopiesTheNewFluxesBackOnlyWhenAsked) {
     RegionState rg = fixture::flat_region(5, 4, 20.0f, 1.0f, 100.0f, 100.0f);
     rg.nl = 0;
     rg.dispersive = 1;
-    for (int k = 1; k <= rg.cnum; ++k) rg.m[1][k] = 0.5f * static_cast<float>(k), rg.n[1][k] = -1.0f;
+    for (int k = 1; k <= rg.cnum; ++k) rg.z[1][k] = 0.1f * static_cast<float>(k % 3), rg.n[1][k] = -1.0f;
     devtest::DeviceRegions dev({&rg});
     surge::deRariruvMomentumDisp(1, rg.cnum, false, true);
     EXPECT_EQ(dev.host(1).m, std::vector<float>(20, 0.0f));
+    EXPECT_EQ(dev.host(1).n, std::vector<float>(20, 0.0f));
+    const std::vector<float> m = read_device<float>(1, DeviceArray::m, 1);
+    EXPECT_NE(m, std::vector<float>(20, 0.0f));  // the step has advanced the fluxes
     surge::deRariruvMomentumDisp(1, rg.cnum, true, true);
-    EXPECT_EQ(dev.host(1).m, cells(rg.m[1], rg.cnum));
-    EXPECT_EQ(dev.host(1).n, std::vector<float>(20, -1.0f));
+    EXPECT_EQ(dev.host(1).m, read_device<float>(1, DeviceArray::m, 1));
+    EXPECT_EQ(dev.host(1).n, read_device<float>(1, DeviceArray::n, 1));
 }
 
 }  // namespace

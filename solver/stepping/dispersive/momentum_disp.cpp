@@ -7,6 +7,7 @@
 #include "state/constant.h"
 #include "state/util.h"
 #include "stepping/dispersive/dispersive_kernels.h"
+#include "stepping/dispersive/five_point_rule.h"
 #include "stepping/dispersive/rows.h"
 #include "stepping/dispersive/system.h"
 
@@ -76,15 +77,13 @@ int poissoneq_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
             if (i > 1 && j > 1 && i >= ista && i <= iend && j >= jsta && j <= jend) {
                 a0 = 1.0;
                 if (imap[k] == 1) {
-                    const double h3 = static_cast<double>(hz[k]) * (1.0 / 3.0);
-                    am = -h3 * hm[k - 1] / dx2;
-                    ap = -h3 * hm[k] / dx2;
-                    as = -h3 * hn[k - inum] / dy2;
-                    an = -h3 * hn[k] / dy2;
-                    a0 = 1.0 - (am + ap + as + an);
-                    const float qx = (f1[k] - f1[k - 1]) / dx;
-                    const float qy = (f2[k] - f2[k - inum]) / dy;
-                    b = -h3 * (static_cast<double>(qx) + static_cast<double>(qy));
+                    const FivePointRow a = cartesian_disp_row(hz[k], hm[k - 1], hm[k], hn[k - inum], hn[k], dx2, dy2);
+                    am = a.west;
+                    ap = a.east;
+                    as = a.south;
+                    an = a.north;
+                    a0 = a.centre;
+                    b = cartesian_disp_rhs(hz[k], f1[k], f1[k - 1], f2[k], f2[k - inum], dx, dy);
                 }
             }
             w.ajmk[k] = am;
@@ -107,9 +106,9 @@ int poissoneq_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
     auto guess = [&](int i, int j) {
         const int k = (j - 1) * inum + i;
         if (imap[k] != 1) return;
-        const float dM = m2[k] - m1[k] - m2[k - 1] + m1[k - 1];
-        const float dN = n2[k] - n1[k] - n2[k - inum] + n1[k - inum];
-        psi[k] = static_cast<double>(hz[k]) * (1.0 / 3.0) / dxdt * (static_cast<double>(dM) + dN);
+        const float dM = flux_change_difference(m2[k], m1[k], m2[k - 1], m1[k - 1]);
+        const float dN = flux_change_difference(n2[k], n1[k], n2[k - inum], n1[k - inum]);
+        psi[k] = cartesian_disp_guess(hz[k], dM, dN, dxdt);
     };
     for_edge_cells(rg, imap, guess);
 
@@ -145,15 +144,15 @@ void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
         for (int i = ista; i <= iend; ++i) {
             const int k = (j - 1) * inum + i;
             if (hm[k] > wall && i < inum) {
-                f1[k] = hm[k] * gdx * (z2[k + 1] - z2[k]);
-                m2[k] = m1[k] - f1[k] * dt;
+                f1[k] = cartesian_disp_forcing(hm[k], gdx, z2[k + 1], z2[k]);
+                m2[k] = provisional_flux(m1[k], f1[k], dt);
             } else {
                 f1[k] = 0.0f;
                 m2[k] = 0.0f;
             }
             if (hn[k] > wall && j < jnum) {
-                f2[k] = hn[k] * gdy * (z2[k + inum] - z2[k]);
-                n2[k] = n1[k] - f2[k] * dt;
+                f2[k] = cartesian_disp_forcing(hn[k], gdy, z2[k + inum], z2[k]);
+                n2[k] = provisional_flux(n1[k], f2[k], dt);
             } else {
                 f2[k] = 0.0f;
                 n2[k] = 0.0f;
@@ -172,10 +171,9 @@ void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
             if (i < inum) {
                 float v = 0.0f;
                 if (hm[k] > wall) {
-                    v = m1[k] - f1[k] * dt;
+                    v = provisional_flux(m1[k], f1[k], dt);
                     if (solved) {
-                        const float cw = hm[k] * dt / dx;
-                        v = static_cast<float>(v + static_cast<double>(cw) * (psi[k + 1] - psi[k]));
+                        v = disp_corrected_flux(v, hm[k] * dt / dx, psi[k + 1] - psi[k]);
                     }
                 }
                 m2[k] = v;
@@ -183,10 +181,9 @@ void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
             if (j < jnum) {
                 float v = 0.0f;
                 if (hn[k] > wall) {
-                    v = n1[k] - f2[k] * dt;
+                    v = provisional_flux(n1[k], f2[k], dt);
                     if (solved) {
-                        const float cw = hn[k] * dt / dy;
-                        v = static_cast<float>(v + static_cast<double>(cw) * (psi[k + inum] - psi[k]));
+                        v = disp_corrected_flux(v, hn[k] * dt / dy, psi[k + inum] - psi[k]);
                     }
                 }
                 n2[k] = v;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "stepping/dispersive/five_point_rule.h"
 #include "stepping/dispersive/rows.h"
 
 namespace surge {
@@ -36,7 +37,7 @@ double masked_dot(const double* x, const double* y, const int32_t* mask, int ld,
 inline double row_product(const FiveBands& a, const double* x, int k, int i, int j, int ld, int nx, int ny) {
     const double xe = i < nx ? x[k + 1] : 0.0;
     const double xn = j < ny ? x[k + ld] : 0.0;
-    return a.a0[k] * x[k] + a.a1[k] * x[k - 1] + a.a2[k] * x[k - ld] + a.a3[k] * xe + a.a4[k] * xn;
+    return five_point_product(a.a0[k], x[k], a.a1[k], x[k - 1], a.a2[k], x[k - ld], a.a3[k], xe, a.a4[k], xn);
 }
 
 bool usable(double v) { return v != 0.0 && std::isfinite(v); }
@@ -59,8 +60,8 @@ void mzdcmp(const FiveBands& a, double* d, double alpha, const int32_t* mask, in
         for (int i = 2; i <= nx; ++i) {
             const int k = at(i, j, ld);
             if (mask[k] == 0) continue;
-            const double piv = 1.0 / (a.a0[k] - a.a1[k] * d[k - 1] * (a.a3[k - 1] + am * a.a4[k - 1]) -
-                                      a.a2[k] * d[k - ld] * (a.a4[k - ld] + am * a.a3[k - ld]));
+            const double piv = milu_inverse_pivot(a.a0[k], a.a1[k], d[k - 1], a.a3[k - 1], a.a4[k - 1], a.a2[k],
+                                                  d[k - ld], a.a4[k - ld], a.a3[k - ld], am);
             d[k] = piv;
             if (!std::isfinite(piv)) {
                 ok = kBcgBreakdown;
@@ -79,7 +80,7 @@ void mzfrwd(const double* d, const double* a1, const double* a2, double* y, cons
     for (int j = 2; j <= ny; ++j)
         for (int i = 2; i <= nx; ++i) {
             const int k = at(i, j, ld);
-            if (mask[k] != 0) y[k] = b[k] - a1[k] * d[k - 1] * y[k - 1] - a2[k] * d[k - ld] * y[k - ld];
+            if (mask[k] != 0) y[k] = forward_sweep_value(b[k], a1[k], d[k - 1], y[k - 1], a2[k], d[k - ld], y[k - ld]);
         }
 }
 
@@ -91,7 +92,7 @@ void mzbkwd(const double* d, const double* a3, const double* a4, double* y, cons
             if (mask[k] == 0) continue;
             const double ye = i < nx ? y[k + 1] : 0.0;
             const double yn = j < ny ? y[k + ld] : 0.0;
-            y[k] = d[k] * (w[k] - a3[k] * ye - a4[k] * yn);
+            y[k] = backward_sweep_value(d[k], w[k], a3[k], ye, a4[k], yn);
         }
 }
 
