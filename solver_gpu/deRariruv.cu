@@ -918,8 +918,9 @@ void deRariruvChange(int r, int nl) {
     }
 }
 
-#include "deRariruv_dispersive.inc"
 #include "deRariruv_spherical.inc"
+// After the latitude-longitude operations: it shares their momentum helper.
+#include "deRariruv_dispersive.inc"
 
 const DeviceInfo& deRariruvDeviceInfo() { return L().m_deviceInfo; }
 int deRariruvStepCount() { return L().m_step; }
