@@ -93,11 +93,14 @@ void set_params(GpuSolver& g) {
     const arrival_setting &a1 = s.common.arrival(id_arrtch), &a2 = s.common.arrival(id_arrtcrh),
                           &a3 = s.common.arrival(id_arrtli);
     int ierr = 0;
-    deRariruvSetParams(0, na, dt.data(), dxy.data(), origin.data(), nxye.data(), 9.8, 6371000.0, 7.27220522e-5, 1e-5f,
-                       1e-10f, 0.01f, 2.5f, 400.0f, -100.0f, s.common.tidewl, s.common.loading_coef, s.common.flow_lim,
-                       s.common.froude_lim, 0.0f, 0.0, nl.data(), jt.data(), ista.data(), iend.data(), jsta.data(),
-                       jend.data(), a1.nthr, a1.thr.data(), a2.nthr, a2.thr.data(), a3.nthr, a3.thr.data(), sposize,
-                       sponge_coef + 1, ierr);
+    // The potential's solve takes the solver's own limit, tolerance and least
+    // depth, so that both builds solve the same dispersive systems alike.
+    deRariruvSetParams(s.common.max_iter, na, dt.data(), dxy.data(), origin.data(), nxye.data(), 9.8, 6371000.0,
+                       7.27220522e-5, 1e-5f, 1e-10f, 0.01f, 2.5f, 400.0f, -100.0f, s.common.tidewl,
+                       s.common.loading_coef, s.common.flow_lim, s.common.froude_lim, s.common.min_depth,
+                       s.common.conv_val, nl.data(), jt.data(), ista.data(), iend.data(), jsta.data(), jend.data(),
+                       a1.nthr, a1.thr.data(), a2.nthr, a2.thr.data(), a3.nthr, a3.thr.data(), sposize, sponge_coef + 1,
+                       ierr);
     check_gpu(s.out, ierr, "cutlib_set_params");
     s.out.flush();
 

@@ -220,7 +220,10 @@ __global__ void MomentumDisp_SetEquationCoef_Kernel(int r, float* const* m, floa
     surge::FivePointRow a{i >= 1 && j >= 1 ? 1.0 : 0.0, 0.0, 0.0, 0.0, 0.0};
     double b = 0.0;
     if (in) {
-        a = surge::cartesian_disp_row(hz[k], hm[k - 1], hm[k], hn[k - inum], hn[k], dx * dx, dy * dy);
+        // No flux crosses the east edge or the north edge, whatever depth
+        // the face holds there: no coupling through them.
+        const float hm_e = i < inum - 1 ? hm[k] : 0.0f, hn_n = j < jnum - 1 ? hn[k] : 0.0f;
+        a = surge::cartesian_disp_row(hz[k], hm[k - 1], hm_e, hn[k - inum], hn_n, dx * dx, dy * dy);
         b = surge::cartesian_disp_rhs(hz[k], static_cast<float>(f1[k]), static_cast<float>(f1[k - 1]),
                                       static_cast<float>(f2[k]), static_cast<float>(f2[k - inum]), dx, dy);
     }

@@ -242,6 +242,47 @@ TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
     }
 }
 
+TEST_F(GpuLockStep, DispersiveLinearRegionFollowsTheCpuThroughTheDrivers) {
+    // The hump on the shelf with the dispersive switch set and a solve that
+    // converges (no input sets either: the test sets both on each build's
+    // state). The drivers take the dispersive step on both builds; its
+    // arithmetic is the CPU's, so the bounds are those of the plain linear
+    // lock step: levels within 1e-4 m, fluxes within 1e-4 of the largest.
+    const int nx = 20, ny = 16;
+    Case c(nx, ny, 500.0f, "600.0", "3.0");
+    c.text.sponge = "0";
+    write_hump_on_shelf(c, nx, ny);
+    Gap zgap, mgap;
+    float ms = 0.0f;
+    const auto settings = [](bool dispersive) {
+        return [dispersive](surge::Solver& s) {
+            s.ts.region(1).dispersive = dispersive ? 1 : 0;
+            s.common.max_iter = 100;
+            s.common.conv_val = 1e-10;
+        };
+    };
+    const Fields with = lock_step(
+        c.dir.path(), 40,
+        [&](int step, const Fields& cf, const Fields& gf) {
+            ms = std::max({ms, largest(cf.m), largest(cf.n)});
+            zgap.take(gf.z, cf.z, 1.0f);
+            mgap.take(gf.m, cf.m, ms);
+            mgap.take(gf.n, cf.n, ms);
+            ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
+            ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+        },
+        true, settings(true));
+    // The same case without the switch parts from it by far more than the
+    // bounds: the comparison sees the correction.
+    const Fields without = lock_step(
+        c.dir.path(), 40, [](int, const Fields&, const Fields&) {}, true, settings(false));
+    Gap apart;
+    apart.take(with.z, without.z, 1.0f);
+    EXPECT_GT(apart.worst, 1e-2);
+    std::cout << "dispersive linear lock step through the drivers: levels within " << zgap.worst << " m, fluxes within "
+              << mgap.worst << " of the largest flux; " << apart.worst << " m from the plain linear step\n";
+}
+
 // A basin with a sloping beach, run-up over dry land, friction, and walls of
 // every type in the way of a wave from the deep end.
 void write_beach(Case& c) {
