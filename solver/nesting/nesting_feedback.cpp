@@ -51,7 +51,7 @@ void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_in
         float sum;
         block_sum(
             i0, j0, c_jsta, c_inum, R, c_z2,
-            [&](long long k) { return c_nl == 0 ? c_hz[k] > wall : c_nl == 1 && c_dz2[k] > gx; }, n, sum);
+            [&](long long k) { return feedback_child_wet(c_nl, c_hz, c_dz2, k, wall, gx); }, n, sum);
         if (p_nl == 0) {
             p_z2[kp] = feedback_level_linear(n, sum, block, p_hz[kp], wall, gx);
         } else {

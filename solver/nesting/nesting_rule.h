@@ -29,6 +29,15 @@ SURGE_HD inline void feedback_block_sum(const float* value, long long k0, long l
         }
 }
 
+// Whether child cell k counts as wet in the feedback, by the child's own
+// rule: a linear child where its still-water depth exceeds `wall` (shallower
+// cells never leave level 0), a non-linear child where its new total depth
+// exceeds `gx`. Counting a cell the child keeps dry would pull the parent's
+// mean towards that cell's level.
+SURGE_HD inline bool feedback_child_wet(int nl, const float* hz, const float* dz, long long k, float wall, float gx) {
+    return nl == 0 ? hz[k] > wall : nl == 1 && dz[k] > gx;
+}
+
 // New level of a linear parent's ring cell from n wet child cells of a block
 // of `block` cells summing to `sum`: their mean where more than half are
 // wet, else 0; 0 on a parent cell not deeper than `wall`, and 0 below `gx`

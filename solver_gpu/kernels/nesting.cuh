@@ -31,19 +31,31 @@ __device__ __forceinline__ void for_each_owned_ring_block(int r, int i, int j, W
     }
 }
 
-// Linear parent: the mean new level of the child cells of the block whose
-// still-water depth is positive, where more than half of them are; 0 on a
-// parent cell not deeper than c_wall and below c_gx in magnitude.
-__global__ void JointZL_Kernel(int r, int b, float* const* pz, const float* phz, float* const* cz, const float* chz) {
+// The count and sum of the wet child cells of the block whose first child
+// cell is (i0, j0), each cell wet by the child's own rule (as in the CPU
+// solver): a linear child's cells of 2.5 m or less stay at level 0 and must
+// not dilute the mean; a non-linear child has a total depth.
+__device__ __forceinline__ void child_block_sum(int r, int i0, int j0, float* const* cz, float* const* cdz,
+                                                const float* chz, int& n, float& sum) {
+    const int nl = c_nl[r];
+    const float* dz = nl == 1 ? cdz[1] : nullptr;
+    surge::feedback_block_sum(
+        cz[1], static_cast<long long>(j0) * c_inum[r] + i0, c_inum[r], c_rateL,
+        [=](long long c) { return surge::feedback_child_wet(nl, chz, dz, c, c_wall, c_gx); }, n, sum);
+}
+
+// Linear parent: the mean new level of the wet child cells of the block,
+// where more than half of them are wet; 0 on a parent cell not deeper than
+// c_wall and below c_gx in magnitude.
+__global__ void JointZL_Kernel(int r, int b, float* const* pz, const float* phz, float* const* cz, float* const* cdz,
+                               const float* chz) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
-    const int inum = c_inum[r], R = c_rateL;
+    const int R = c_rateL;
     for_each_owned_ring_block(r, i, j, [&](int i0, int j0, int I, int J) {
         int n;
         float sum;
-        surge::feedback_block_sum(
-            cz[1], static_cast<long long>(j0) * inum + i0, inum, R, [chz](long long c) { return chz[c] > 0.0f; }, n,
-            sum);
+        child_block_sum(r, i0, j0, cz, cdz, chz, n, sum);
         const int K = J * c_inum[b] + I;
         pz[1][K] = surge::feedback_level_linear(n, sum, R * R, phz[K], c_wall, c_gx);
     });
@@ -51,25 +63,16 @@ __global__ void JointZL_Kernel(int r, int b, float* const* pz, const float* phz,
 
 // Non-linear parent: the sum of the wet child levels over the whole block
 // (dry cells count as 0); the parent cell dries where no child cell is wet
-// or its total depth falls below c_gx. A non-linear child is wet where its
-// new total depth is positive; a linear child, which holds no total depth,
-// where its still-water depth exceeds c_wall (its own wet rule).
+// or its total depth falls below c_gx.
 __global__ void JointZNL_Kernel(int r, int b, float* const* pz, float* const* pdz, const float* phz, float* const* cz,
                                 float* const* cdz, const float* chz) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
-    const int inum = c_inum[r], R = c_rateL;
-    const bool child_nl = c_nl[r] == 1;
+    const int R = c_rateL;
     for_each_owned_ring_block(r, i, j, [&](int i0, int j0, int I, int J) {
         int n;
         float sum;
-        const long long k0 = static_cast<long long>(j0) * inum + i0;
-        if (child_nl)
-            surge::feedback_block_sum(
-                cz[1], k0, inum, R, [cdz](long long c) { return cdz[1][c] > 0.0f; }, n, sum);
-        else
-            surge::feedback_block_sum(
-                cz[1], k0, inum, R, [chz](long long c) { return chz[c] > c_wall; }, n, sum);
+        child_block_sum(r, i0, j0, cz, cdz, chz, n, sum);
         const int K = J * c_inum[b] + I;
         surge::feedback_level_nonlinear(n, sum, R * R, phz[K], c_gx, c_gy, pz[1][K], pdz[1][K]);
     });

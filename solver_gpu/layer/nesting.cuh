@@ -9,7 +9,7 @@ void deRariruvJointZ(int r, int base, int nl) {
     CHECK_CUDA(cudaDeviceSynchronize());
     if (nl == 0) {
         KERNEL_LAUNCH(JointZL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
-        (r - 1, base - 1, p.m_d_z.dev, p.m_d_hz, c.m_d_z.dev, c.m_d_hz);
+        (r - 1, base - 1, p.m_d_z.dev, p.m_d_hz, c.m_d_z.dev, c.m_d_dz.dev, c.m_d_hz);
         CHECK_LAUNCH();
     } else if (nl == 1) {
         KERNEL_LAUNCH(JointZNL_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -54,15 +55,15 @@ Fields cpu_fields(const RegionState& rg) {
     return f;
 }
 
-Fields device_fields(int nl) {
-    Fields f{read_device<float>(1, DeviceArray::z, 0),
-             read_device<float>(1, DeviceArray::m, 0),
-             read_device<float>(1, DeviceArray::n, 0),
+Fields device_fields(int nl, int r = 1) {
+    Fields f{read_device<float>(r, DeviceArray::z, 0),
+             read_device<float>(r, DeviceArray::m, 0),
+             read_device<float>(r, DeviceArray::n, 0),
              {},
-             read_device<float>(1, DeviceArray::zmax, 0),
-             read_device<float>(1, DeviceArray::zmin, 0),
+             read_device<float>(r, DeviceArray::zmax, 0),
+             read_device<float>(r, DeviceArray::zmin, 0),
              {}};
-    if (nl == 1) f.dz = read_device<float>(1, DeviceArray::dz, 0), f.ir = read_device<int32_t>(1, DeviceArray::ir);
+    if (nl == 1) f.dz = read_device<float>(r, DeviceArray::dz, 0), f.ir = read_device<int32_t>(r, DeviceArray::ir);
     return f;
 }
 
@@ -377,6 +378,126 @@ TEST_F(GpuLockStep, EveryBlockOrderGivesTheSameBits) {
     EXPECT_TRUE(same(finals[0], finals[1]));
     EXPECT_TRUE(same(finals[0], finals[2]));
     EXPECT_GT(std::count(finals[0].ir.begin(), finals[0].ir.end(), -1), 0);
+}
+
+// ---- Three nested regions -------------------------------------------------------
+
+// A coast under three nested regions: a linear outer region of 30 x 24 cells
+// of 270 m, a linear shelf region of 90 m cells (the same time step) over its
+// cells 14..25 x 8..17, and a non-linear coast region of 30 m cells (a third
+// of the time step) over the shelf's cells 17..24 x 11..18. The ground rises
+// eastward from 40 m below the tide through the shore near x = 5330 m, so
+// the shelf's footprint ring crosses the shore: some of its blocks hold shelf
+// cells of 2.5 m or less, which a linear region keeps dry at level 0. A 1 m
+// hump stands in the outer region's west.
+struct NestedCase {
+    static constexpr int nx1 = 30, ny1 = 24, nx2 = 36, ny2 = 30, nx3 = 24, ny3 = 24;
+    static constexpr double c1 = 270.0, c2 = 90.0, c3 = 30.0;
+    // South-west cell centres: each child's first cell lies a third of a
+    // parent cell in from its footprint's south-west corner.
+    static constexpr double x2 = 13 * c1 - c1 / 2 + c2 / 2, y2 = 7 * c1 - c1 / 2 + c2 / 2;
+    static constexpr double x3 = x2 + 16 * c2 - c2 / 2 + c3 / 2, y3 = y2 + 10 * c2 - c2 / 2 + c3 / 2;
+    static float ground(double x, double y) {
+        return static_cast<float>(-40.0 + 45.0 * x / 6000.0 + std::sin(y / 400.0));
+    }
+    static std::vector<float> topography(double x0, double y0, int nx, int ny, double cell) {
+        return cell_grid(nx, ny, [=](int i, int j) { return ground(x0 + (i - 1) * cell, y0 + (j - 1) * cell); });
+    }
+
+    TempDir dir;
+    explicit NestedCase(const std::string& total) {
+        using testsupport::write_grid;
+        std::filesystem::create_directories(dir / "proj/OUTPUT");
+        write_grid(dir / "tpg1.bin", 0.0, 0.0, nx1, ny1, float(c1), topography(0.0, 0.0, nx1, ny1, c1));
+        write_grid(dir / "iwh1.bin", 0.0, 0.0, nx1, ny1, float(c1), cell_grid(nx1, ny1, [](int i, int j) {
+                       const double x = (i - 1) * c1 - 2500.0, y = (j - 1) * c1 - 3200.0;
+                       return static_cast<float>(std::exp(-(x * x + y * y) / (2 * 600.0 * 600.0)));
+                   }));
+        write_grid(dir / "tpg2.bin", x2, y2, nx2, ny2, float(c2), topography(x2, y2, nx2, ny2, c2));
+        write_grid(dir / "tpg3.bin", x3, y3, nx3, ny3, float(c3), topography(x3, y3, nx3, ny3, c3));
+        CaseText text;
+        text.total = total;
+        text.dtmin = "1.0";
+        text.outputs_off();
+        RegionBlock outer;
+        outer.tpg = "tpg1.bin";
+        outer.iwh = "iwh1.bin";
+        RegionBlock shelf;
+        shelf.number = 2, shelf.name = "shelf", shelf.base = 1, shelf.tsr = 1, shelf.tpg = "tpg2.bin";
+        RegionBlock coast;
+        coast.number = 3, coast.name = "coast", coast.base = 2, coast.tsr = 3, coast.nl = 1, coast.tpg = "tpg3.bin";
+        text.regions = {outer, shelf, coast};
+        testsupport::write_file(dir / "CalcParameter.txt", text.render());
+    }
+};
+
+TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
+    // Both builds step the case side by side; after every step each region's
+    // levels, fluxes and total depths are compared cell by cell.
+    const int steps = 300;
+    NestedCase c("300.0");
+    std::ostringstream cpu_out, gpu_out, gpu_err;
+    surge::Solver cpu(cpu_out);
+    surge::GpuSolver g(gpu_out, gpu_err);
+    surge::deRariruvReset();
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(c.dir.path());
+    surge::parameter_read(cpu, "CalcParameter.txt");
+    surge::tsunami_init(cpu);
+    surge::parameter_read(g.s, "CalcParameter.txt");
+    surge::tsunami_init_gpu(g);
+    std::filesystem::current_path(here);
+    ASSERT_EQ(cpu.ts.na, 3);
+    ASSERT_EQ(cpu.ts.region(2).jt, (std::array<int, 4>{14, 8, 25, 17}));
+    ASSERT_EQ(cpu.ts.region(3).jt, (std::array<int, 4>{17, 11, 24, 18}));
+    ASSERT_EQ(cpu.param.ke, steps);
+    // Bounds: the device forms the linear momentum coefficient in another
+    // order and sums the four fluxes around a non-linear face in another
+    // order (a few ulp per step each); over 300 steps of a 1 m wave that
+    // keeps every level within 1e-4 m and every flux within 1e-4 of the
+    // largest flux of its region in the run. Every wet/dry decision of the
+    // coast region is the same.
+    double zworst[4] = {}, mworst[4] = {};
+    float ms[4] = {};
+    double ring_peak = 0.0;  // largest level on the shelf's footprint ring in the outer region
+    const std::array<int, 4> jt = cpu.ts.region(2).jt;
+    for (int step = 1; step <= steps; ++step) {
+        surge::tsunami_mass(cpu, step);
+        surge::tsunami_momentum(cpu, step);
+        surge::tsunami_change(cpu, step);
+        surge::tsunami_mass_gpu(g, step);
+        surge::tsunami_momentum_gpu(g, step);
+        surge::tsunami_change_gpu(g, step);
+        for (int r = 1; r <= 3; ++r) {
+            const RegionState& rg = cpu.ts.region(r);
+            const Fields cf = cpu_fields(rg), gf = device_fields(rg.nl, r);
+            ms[r] = std::max({ms[r], largest(cf.m), largest(cf.n)});
+            Gap z, m;
+            z.take(gf.z, cf.z, 1.0f);
+            z.take(gf.dz, cf.dz, 1.0f);
+            m.take(gf.m, cf.m, ms[r]);
+            m.take(gf.n, cf.n, ms[r]);
+            zworst[r] = std::max(zworst[r], z.worst);
+            mworst[r] = std::max(mworst[r], m.worst);
+            ASSERT_LE(z.worst, 1e-4) << "region " << r << " step " << step;
+            ASSERT_LE(m.worst, 1e-4) << "region " << r << " step " << step;
+            for (size_t k = 0; k < cf.dz.size(); ++k)
+                ASSERT_EQ(gf.dz[k] > 0.0f, cf.dz[k] > 0.0f)
+                    << "region " << r << " cell " << k % cf.inum << "," << k / cf.inum << " step " << step;
+        }
+        const RegionState& outer = cpu.ts.region(1);
+        for (int i = jt[0]; i <= jt[2]; ++i)
+            for (int j = jt[1]; j <= jt[3]; ++j)
+                if (i == jt[0] || i == jt[2] || j == jt[1] || j == jt[3])
+                    ring_peak = std::max(ring_peak, std::fabs(double(outer.z[1][size_t((j - 1) * outer.inum + i)])));
+    }
+    // The wave reached the shelf's ring and the coast.
+    EXPECT_GT(ring_peak, 0.1);
+    std::cout << "three nested regions: levels within " << zworst[1] << ", " << zworst[2] << ", " << zworst[3]
+              << " m, fluxes within " << mworst[1] << ", " << mworst[2] << ", " << mworst[3]
+              << " of each region's largest; ring levels up to " << ring_peak << " m\n";
+    surge::tsunami_destroy_gpu(g);
+    surge::tsunami_destroy(cpu);
 }
 
 }  // namespace

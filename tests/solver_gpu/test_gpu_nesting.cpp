@@ -86,20 +86,18 @@ void cpu_jointz(RegionState& p, const RegionState& c) {
 
 }  // namespace
 
-TEST_F(GpuNesting, FeedbackMatchesTheCpuBitForBitWhereTheWetRulesAgree) {
-    // Where both builds call the same child cells wet, the ring of the parent
-    // gets the CPU's bits, and no other parent cell changes. Linear children
-    // hold deep or land cells (wet by either test); a non-linear child under
-    // a linear parent wets exactly its cells below the datum.
+TEST_F(GpuNesting, FeedbackMatchesTheCpuBitForBit) {
+    // Whatever the child's cells (deep, shallow or land), the ring of the
+    // parent gets the CPU's bits, and no other parent cell changes: both
+    // builds count a child cell wet by the child's own rule.
     struct Case {
         const char* what;
         int parent_nl, child_nl;
-        std::string kinds;
     } cases[] = {
-        {"linear parent, linear child", 0, 0, "ddl"},
-        {"non-linear parent, non-linear child", 1, 1, "dsl"},
-        {"non-linear parent, linear child", 1, 0, "dsl"},
-        {"linear parent, non-linear child", 0, 1, "dl"},
+        {"linear parent, linear child", 0, 0},
+        {"non-linear parent, non-linear child", 1, 1},
+        {"non-linear parent, linear child", 1, 0},
+        {"linear parent, non-linear child", 0, 1},
     };
     for (const Case& k : cases) {
         for (const ht::BlockOrder order : devcase::kOrders) {
@@ -109,19 +107,9 @@ TEST_F(GpuNesting, FeedbackMatchesTheCpuBitForBitWhereTheWetRulesAgree) {
             RegionState child = devcase::region(kCi, kCj, k.child_nl, 0.0f);
             devcase::nest(child, 1, parent, kJt);
             for (int c = 1; c <= parent.cnum; ++c) parent.hz[c] = draw_depth(rng, "dddsl");
-            for (int c = 1; c <= child.cnum; ++c) child.hz[c] = draw_depth(rng, k.kinds);
+            for (int c = 1; c <= child.cnum; ++c) child.hz[c] = draw_depth(rng, "dsl");
             random_levels(rng, parent);
             random_levels(rng, child);
-            // A linear parent counts a non-linear child's cell wet when it lies
-            // below the datum: for the rules to agree, those cells are wet in
-            // the child and the others dry.
-            if (k.parent_nl == 0 && k.child_nl == 1) {
-                for (int c = 1; c <= child.cnum; ++c) {
-                    const bool below = child.hz[c] > 0.0f;
-                    if (below && child.dz[1][c] <= 0.0f) child.dz[1][c] = child.hz[c], child.z[1][c] = 0.0f;
-                    if (!below) child.dz[1][c] = 0.0f, child.z[1][c] = -child.hz[c];
-                }
-            }
             Pair p;
             setup(p, parent, child);
             ht::set_block_order(order, 5);
@@ -156,10 +144,15 @@ TEST_F(GpuNesting, FeedbackOfOneBlockByHand) {
         {"four wet cells give 0", 0, 0, "ddddlllll", 10.0f, 0.0f, 0.0f},
         {"five wet cells give their mean", 0, 0, "dddddllll", 10.0f, 3.0f, 0.0f},
         {"parent not deeper than 2.5 m gets 0", 0, 0, "ddddddddd", 2.5f, 0.0f, 0.0f},
-        // The device counts a linear child's cell wet from a positive depth:
-        // the shallow cell holds level 0 but counts, (1+2+3+4+0)/5 (the CPU
-        // counts 4 wet cells and gives 0).
-        {"shallow cell counts on the device", 0, 0, "ddddsllll", 10.0f, 2.0f, 0.0f},
+        // A linear child keeps its cells of 2.5 m or less dry at level 0:
+        // they do not count, so four wet cells of nine give 0 (counted, the
+        // shallow cell would give (1+2+3+4+0)/5 = 2).
+        {"shallow cell of a linear child is dry", 0, 0, "ddddsllll", 10.0f, 0.0f, 0.0f},
+        {"shallow cells do not dilute the mean", 0, 0, "dddddssss", 10.0f, 3.0f, 0.0f},
+        // A non-linear child's sea cell that ran dry holds its ground level
+        // -2 m: it does not count ((1+...+5)/5, counted it would give
+        // (15 - 8)/9).
+        {"dry sea cell of a non-linear child", 0, 1, "dddddssss", 10.0f, 3.0f, 0.0f},
         // Non-linear parent: the sum of the wet levels over 9 cells.
         {"three wet cells over nine", 1, 1, "dldldllll", 10.0f, 1.0f, 11.0f},
         {"no wet cell dries the parent", 1, 1, "lllllllll", 10.0f, -10.0f, 0.0f},
