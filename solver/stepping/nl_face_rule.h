@@ -118,7 +118,10 @@ SURGE_HD inline float nl_face_flux(const NlFace& f, const NlCells& c, int k, int
 
     const float phi = 4.9f * c.dt * (c.fm[k] * c.fm[k]);
     const float gzd = D < gz ? gz : D;
-    const float F = phi * std::sqrt(nb * nb + sq(k)) / std::pow(gzd, x73);
+    // Still water (no flux on or across the face) has no friction: F is
+    // exactly 0 then, so the power need not be taken.
+    const float drag = phi * std::sqrt(nb * nb + sq(k));
+    const float F = drag == 0.0f ? drag : drag / std::pow(gzd, x73);
     float M = (1.0f - F) * f.q1[k] - f.p * D * (c.z2[k + a] - c.z2[k]);
 
     if (interior) {
