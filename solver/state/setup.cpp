@@ -11,7 +11,6 @@
 #include "state/solver.h"
 #include "state/util.h"
 #include "stepping/boundary.h"
-#include "stepping/nl_momentum.h"
 #include "stepping/spherical.h"
 #include "stepping/stepping.h"
 
@@ -87,9 +86,6 @@ void tsunami_init(Solver& s) {
         ts.cmax = std::max(ts.cmax, rs.cnum);
     }
     alloc_tsunami_array(s);
-    // The non-linear momentum keeps its work arrays for the whole run.
-    for (RegionState& rs : ts.regions)
-        if (rs.nl == 1 && rs.coordinate == 0) alloc_nlmomentum_work(s.out, rs);
 
     for (RegionState& rs : ts.regions) rs.calc = s.common.calctrl == 0 ? 1 : 0;
     ratios_and_multiples(s);

@@ -14,8 +14,9 @@
 //   every region: z, m, n, m_wst, n_sth, hz, tpg, hini, vrt, upz, the six
 //     extremes, lm, hm and hn (hm, hn, dm, dn only where the host keeps face
 //     depths), the per-row constants and the coastal records;
-//   non-linear regions only: dz, dm, dn, fm, ir, wbh, bt, nlwork and the
-//     land records maxsd, maxsdarrt, sdarrt.
+//   non-linear regions only: dz, dm, dn, fm, ir, wbh, bt and the land
+//     records maxsd, maxsdarrt, sdarrt (nlwork only once a dispersive
+//     non-linear step has run).
 // The sphere-to-Cartesian arrays (Tsunami::s2c) exist only in a run where a
 // Cartesian region nests in a latitude-longitude parent.
 #pragma once
@@ -39,7 +40,7 @@ struct CellWindow {
     int ista, iend, inum, jsta, jend, jnum;
 };
 
-// Work arrays of the non-linear momentum kernel, sized by the region and
+// Work arrays of the dispersive non-linear momentum, sized by the region and
 // kept from one call to the next: neighbour sums and squares of the old
 // fluxes (mm = m(k)+m(k+inum), nn = n(k)+n(k+1), m2 = m(k)^2, n2 = n(k)^2).
 struct NlMomentumWork {
@@ -111,7 +112,7 @@ struct RegionState {
     Field maxsd, maxsdarrt;  // per cell
     Field sdarrt;            // nthr3 per cell: entry (k-1)*nthr3 + t
 
-    NlMomentumWork nlwork;  // non-linear regions only
+    NlMomentumWork nlwork;  // dispersive non-linear regions only
     DispersiveWork disp;    // regions whose dispersive switch is set
 
     // Set by the mass driver when the region took the whole step row by row

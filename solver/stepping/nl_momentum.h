@@ -15,17 +15,17 @@ struct NlMomentumSettings {
     float froude_lim = 0.0f;    // Froude-number limit; off unless above gx
 };
 
-// Sizes the work arrays for region rg (cnum+1 entries each) unless they
-// already have that size; an allocation failure ends the run with code 102.
+// Sizes the work arrays of the dispersive non-linear step for region rg
+// (cnum+1 entries each) unless they already have that size; an allocation
+// failure ends the run with code 102.
 void alloc_nlmomentum_work(std::ostream& out, RegionState& rg);
 
 // New fluxes m(.,2) (east faces) and n(.,2) (north faces) of region rg from
 // the old fluxes, the new levels and depths and the face depths of caldmn.
 // Cells below hmax and the faces of the last column (east) and last row
-// (north) keep their level-2 values. The columns of each row are shared
-// among the OpenMP threads; every face reads only old fluxes and new
-// levels, so the result does not depend on the number of threads. The work
-// arrays must have been sized by alloc_nlmomentum_work.
+// (north) keep their level-2 values. Whole rows are shared among the OpenMP
+// threads; every face reads only old fluxes and new levels, so the result
+// does not depend on the number of threads.
 void nlmomentum(RegionState& rg, const NlMomentumSettings& set);
 
 }  // namespace surge

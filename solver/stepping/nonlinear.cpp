@@ -22,7 +22,6 @@ void caldmn(Solver& s, int r) {
 
 void nlmomentum(Solver& s, int r) {
     RegionState& rg = s.ts.region(r);
-    alloc_nlmomentum_work(s.out, rg);  // sized once, at the first call at the latest
     nlmomentum(rg, {s.common.loading_coef, s.common.flow_lim, s.common.froude_lim});
 }
 
