@@ -94,14 +94,16 @@ __global__ void MomentumDispSpher_SetEquationCoef_Kernel(int r, float* const* m,
     const double h = static_cast<double>(hz[k]);
     const double c0 = c_alp * h * a * a / cosc;
     const double aw = i >= 1 ? -c0 * static_cast<double>(hm[k - 1]) / cosc : 0.0;
-    const double ae = -c0 * static_cast<double>(hm[k]) / cosc;
+    // No flux crosses the east edge or the north edge, whatever depth the
+    // face holds there (the device's face depths give those faces the
+    // cell's own): no coupling through them.
+    const double ae = i <= inum - 2 ? -c0 * static_cast<double>(hm[k]) / cosc : 0.0;
     const double as = j >= 1 ? -c0 * static_cast<double>(hn[k - inum]) * coss : 0.0;
-    const double an = -c0 * static_cast<double>(hn[k]) * cosn;
+    const double an = j <= jnum - 2 ? -c0 * static_cast<double>(hn[k]) * cosn : 0.0;
     const bool in = imap[k] == 1;
     int e = row_ptr[k];
     if (j >= 1) val[e++] = in ? as : 0.0;
     if (i >= 1) val[e++] = in ? aw : 0.0;
-    // The east and north couplings enter the centre also where the entry is absent.
     val[e++] = in ? 1.0 - (aw + ae + as + an) : 1.0;
     if (i <= inum - 2) val[e++] = in ? ae : 0.0;
     if (j <= jnum - 2) val[e] = in ? an : 0.0;
@@ -220,8 +222,8 @@ __global__ void MomentumDisp_SetEquationCoef_Kernel(int r, float* const* m, floa
     surge::FivePointRow a{i >= 1 && j >= 1 ? 1.0 : 0.0, 0.0, 0.0, 0.0, 0.0};
     double b = 0.0;
     if (in) {
-        // No flux crosses the east edge or the north edge, whatever depth
-        // the face holds there: no coupling through them.
+        // No flux crosses the east edge or the north edge: see the
+        // latitude-longitude rows.
         const float hm_e = i < inum - 1 ? hm[k] : 0.0f, hn_n = j < jnum - 1 ? hn[k] : 0.0f;
         a = surge::cartesian_disp_row(hz[k], hm[k - 1], hm_e, hn[k - inum], hn_n, dx * dx, dy * dy);
         b = surge::cartesian_disp_rhs(hz[k], static_cast<float>(f1[k]), static_cast<float>(f1[k - 1]),

@@ -1,10 +1,11 @@
-// The dispersive terms of a latitude-longitude region on the device: the
-// system's pattern by hand, the mask, forcing terms, matrix rows and right
-// side against the CPU's system (float trigonometry and single-precision
-// forcing on the device: a few parts in 10^7 of the terms), the cells of the
-// starting values by hand, and identical bits in every block order (the
-// system's rows read the forcing of their neighbours, which a second launch
-// guarantees to be complete).
+// The dispersive terms of a region on the device: the system's pattern by
+// hand, depths on the faces of the east and north edges that couple nothing,
+// and for a latitude-longitude region the mask, forcing terms, matrix rows
+// and right side against the CPU's system (float trigonometry and
+// single-precision forcing on the device: a few parts in 10^7 of the terms),
+// the cells of the starting values by hand, and identical bits in every
+// block order (the system's rows read the forcing of their neighbours, which
+// a second launch guarantees to be complete).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,6 +52,10 @@ RegionState dispersive_region(unsigned seed) {
         rg.hm[k] = kind == 2 ? 2.5f : depth(rng);
         rg.hn[k] = kind == 3 ? 2.5f : depth(rng);
     }
+    // No depth on the faces of the east and north edges, as the CPU's face
+    // depths leave them.
+    for (int j = 1; j <= rg.jnum; ++j) rg.hm[static_cast<size_t>(j * rg.inum)] = 0.0f;
+    for (int i = 1; i <= rg.inum; ++i) rg.hn[static_cast<size_t>((rg.jnum - 1) * rg.inum + i)] = 0.0f;
     return rg;
 }
 
@@ -211,6 +216,40 @@ TEST_F(GpuDispersive, FirstRowAndColumnAndShallowFacesTakeNoCorrection) {
         }
     }
     EXPECT_GT(corrected, 20);
+}
+
+TEST_F(GpuDispersive, DepthsOnTheEastAndNorthEdgeFacesChangeNothing) {
+    // No flux crosses those faces, so no depth there may couple the system:
+    // the device's own face depths give them the cell's depth, the CPU's 0.
+    for (const int coordinate : {0, 1}) {
+        SCOPED_TRACE(coordinate);
+        RegionState rg = dispersive_region(6);
+        rg.coordinate = coordinate;
+        Results with_depth, without;
+        for (Results* out : {&without, &with_depth}) {
+            if (out == &with_depth) {
+                for (int j = 1; j <= rg.jnum; ++j) rg.hm[static_cast<size_t>(j * rg.inum)] = 80.0f;
+                for (int i = 1; i <= rg.inum; ++i) rg.hn[static_cast<size_t>((rg.jnum - 1) * rg.inum + i)] = 80.0f;
+            }
+            devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, 50, 1e-10);
+            if (coordinate == 1)
+                surge::deRariruvMomentumDispSpher(1, rg.cnum, true, true);
+            else
+                surge::deRariruvMomentumDisp(1, rg.cnum, true, true);
+            *out = Results{dev.host(1).m,
+                           dev.host(1).n,
+                           read_device<int>(1, DeviceArray::imap),
+                           {},
+                           {},
+                           {},
+                           {},
+                           read_device<double>(1, DeviceArray::csrValA),
+                           read_device<double>(1, DeviceArray::psi),
+                           read_device<double>(1, DeviceArray::br)};
+        }
+        EXPECT_TRUE(with_depth == without);
+        EXPECT_NE(without.psi, std::vector<double>(without.psi.size(), 0.0));
+    }
 }
 
 TEST_F(GpuDispersive, CartesianCallCopiesTheNewFluxesBackOnlyWhenAsked) {
