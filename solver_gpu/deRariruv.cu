@@ -50,7 +50,11 @@ struct DispersiveArrays {
     double *m_d_r = nullptr, *m_d_p = nullptr, *m_d_rw = nullptr, *m_d_q = nullptr, *m_d_t = nullptr, *m_d_ph = nullptr,
            *m_d_s = nullptr;
     double *m_d_xt = nullptr, *m_d_pivot = nullptr, *m_d_sums = nullptr;
+    // Non-linear regions: sums and squares of the old fluxes, flux depths.
+    float *m_d_mm = nullptr, *m_d_nn = nullptr, *m_d_msq = nullptr, *m_d_nsq = nullptr, *m_d_ddm = nullptr,
+          *m_d_ddn = nullptr;
     int m_nnz = 0;
+    DispNLWork nl_work() const { return {m_d_mm, m_d_nn, m_d_msq, m_d_nsq, m_d_ddm, m_d_ddn}; }
 };
 
 // The sphere/plane nesting tables of the one pair that has them: child cells
@@ -229,7 +233,7 @@ void to_symbol(T& symbol, T value) {
 }
 
 // The dispersive arrays of a region of cnum cells, allocated in their order.
-void alloc_dispersive(DispersiveArrays& d, size_t cnum, int jnum) {
+void alloc_dispersive(DispersiveArrays& d, size_t cnum, int jnum, int nl) {
     const size_t nnz = static_cast<size_t>(d.m_nnz);
     device_alloc(d.m_d_imap, cnum);
     for (double** p : {&d.m_d_f1, &d.m_d_f2, &d.m_d_psi, &d.m_d_br}) device_alloc(*p, cnum);
@@ -241,6 +245,8 @@ void alloc_dispersive(DispersiveArrays& d, size_t cnum, int jnum) {
     device_alloc(d.m_d_xt, cnum);
     device_alloc(d.m_d_pivot, cnum);
     device_alloc(d.m_d_sums, static_cast<size_t>(jnum) + 1);
+    if (nl == 1)
+        for (float** p : {&d.m_d_mm, &d.m_d_nn, &d.m_d_msq, &d.m_d_nsq, &d.m_d_ddm, &d.m_d_ddn}) device_alloc(*p, cnum);
 }
 
 // The pattern uploaded, everything else zero, the mask included: its first
@@ -264,6 +270,7 @@ void free_dispersive(DispersiveArrays& d) {
     for (double** p : {&d.m_d_csrValA, &d.m_d_csrValM, &d.m_d_r, &d.m_d_p, &d.m_d_rw, &d.m_d_q, &d.m_d_t, &d.m_d_ph,
                        &d.m_d_s, &d.m_d_xt, &d.m_d_pivot, &d.m_d_sums})
         device_free(*p);
+    for (float** p : {&d.m_d_mm, &d.m_d_nn, &d.m_d_msq, &d.m_d_nsq, &d.m_d_ddm, &d.m_d_ddn}) device_free(*p);
     d = DispersiveArrays{};
 }
 
@@ -547,7 +554,7 @@ void deRariruvInitArrays(int r, int inum, int jnum, int cnum, int nl, int disper
         device_alloc(s.m_d_updateIR, static_cast<size_t>(std::max(L().m_h_IRTmpSize[r - 1], 1)));
         device_alloc(s.m_d_breakIR, 2 * n);
     }
-    if (dispersive == 1) alloc_dispersive(s.disp, n, jnum);
+    if (dispersive == 1) alloc_dispersive(s.disp, n, jnum, nl);
 
     upload(s.m_d_z.host[0], z, n);
     upload(s.m_d_z.host[1], z, n);
@@ -871,6 +878,27 @@ void deRariruvCalDMN(int r) {
     CHECK_LAUNCH();
 }
 
+namespace {
+
+// After a momentum launch that recorded its wall breaks per block: the
+// region's flag, and the broken walls gone from the next call on.
+void take_wall_breaks(int r, bool& wall_changed) {
+    const Layer& l = L();
+    RegionSlot& s = slot(r);
+    KERNEL_LAUNCH(IRFlagReductionOR_Kernel, dim3(1, 1, 1), dim3(WARP_SIZE, 1, 1), l.m_h_warpSmemSize)
+    (r - 1, s.m_d_updateIR);
+    CHECK_LAUNCH();
+    unsigned char broke = 0;
+    download(&broke, s.m_d_updateIR, 1);
+    if (broke != 0) {
+        KERNEL_LAUNCH(BreakWalls_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)(r - 1, s.m_d_ir, s.m_d_breakIR);
+        CHECK_LAUNCH();
+        wall_changed = true;
+    }
+}
+
+}  // namespace
+
 void deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise) {
     const Layer& l = L();
     RegionSlot& s = slot(r);
@@ -880,17 +908,7 @@ void deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool copy_back, bo
      s.m_d_hn, s.m_d_fm, s.m_d_ir, s.m_d_zmax, s.m_d_breakIR, s.m_d_updateIR);
     CHECK_LAUNCH();
     CHECK_CUDA(cudaDeviceSynchronize());
-    KERNEL_LAUNCH(IRFlagReductionOR_Kernel, dim3(1, 1, 1), dim3(WARP_SIZE, 1, 1), l.m_h_warpSmemSize)
-    (r - 1, s.m_d_updateIR);
-    CHECK_LAUNCH();
-    unsigned char broke = 0;
-    download(&broke, s.m_d_updateIR, 1);
-    if (broke != 0) {
-        // The walls broken in this call have no wall from the next call on.
-        KERNEL_LAUNCH(BreakWalls_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)(r - 1, s.m_d_ir, s.m_d_breakIR);
-        CHECK_LAUNCH();
-        wall_changed = true;
-    }
+    take_wall_breaks(r, wall_changed);
     if (copy_back) deRariruvGetFluxes(r, cnum);
     if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
 }

@@ -155,7 +155,7 @@ void deRariruvInterpolateS2CBoundary(int r, int base);
 // any other value feeds nothing back). A pair without tables is left alone.
 void deRariruvInterpolateC2SBoundary(int r, int base, int nl, int cnum);
 
-// Dispersive momentum of region r (linear), with the flags of the momentum
+// Dispersive momentum of region r, with the flags of the momentum
 // calls: the provisional fluxes with their forcing and the mask, the
 // five-band system for the potential with its right side and starting
 // values, its solve (deRariruvSolvePotential), then the fluxes corrected by
@@ -164,6 +164,11 @@ void deRariruvInterpolateC2SBoundary(int r, int base, int nl, int cnum);
 // trigonometry per thread, the mask and the correction off the first row
 // and column.
 void deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool synchronise);
+// The same for a non-linear Cartesian region, after deRariruvCalDMN: the
+// non-linear provisional fluxes (run-up depths, advection, Manning friction),
+// the correction with the cut-off and the limits, then the wall treatment;
+// wall_changed is set when a wall broke.
+void deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise);
 void deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bool synchronise);
 
 // Outcome of a potential's solve: iter as the CPU solver's m1bcgs (the

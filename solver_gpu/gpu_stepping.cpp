@@ -37,9 +37,7 @@ void mass_kernel(GpuSolver& g, int r, bool raised) {
 }
 
 // The momentum kernel of one due, calculating region. Dispersive terms
-// take the place of the plain momentum kernel of a linear region; the device
-// has no non-linear dispersive step, so a non-linear Cartesian region takes
-// the plain non-linear momentum whatever its dispersive switch.
+// take the place of the plain momentum kernel of their region's kind.
 void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
@@ -47,6 +45,9 @@ void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
         deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
     } else if (rg.dispersive != 0 && rg.nl == 0) {
         deRariruvMomentumDisp(r, rg.cnum, false, sync);
+    } else if (rg.dispersive != 0 && rg.nl == 1) {
+        deRariruvCalDMN(r);
+        deRariruvMomentumDispNL(r, rg.cnum, wall_changed, false, sync);
     } else if (rg.coordinate == 1) {
         deRariruvMomentumSpher(r, rg.cnum, false, sync);
     } else if (rg.nl == 0) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "stepping/dispersive/five_point_rule.h"
+#include "stepping/dispersive/nl_disp_rule.h"
 #include "stepping/spherical_rule.h"
 
 // The latitudes of row j in double precision: the single-precision centre
@@ -273,4 +274,94 @@ __global__ void MomentumDisp_AddDispersiveTerms_Kernel(int r, float* const* m, f
         }
         n[1][k] = v;
     }
+}
+
+// ---- Non-linear Cartesian regions -----------------------------------------
+// The provisional fluxes of the non-linear momentum (run-up face depths,
+// upwind advection, explicit Manning friction) with the CPU solver's
+// arithmetic (nl_disp_rule.h), the Cartesian system and solve above, the
+// corrected fluxes with the cut-off and the limits; the wall treatment
+// follows (WallFacesNL_Kernel). The face depths dm, dn are this step's.
+
+// The work arrays of a non-linear region's step.
+struct DispNLWork {
+    float *mm, *nn, *msq, *nsq, *ddm, *ddn;
+};
+
+// Both orientations of face of a non-linear region, and its cells. The
+// device numbers the north face of cell k 2k and its east face 2k + 1, the
+// rule 2k - 1 and 2k: it reads ir one entry on.
+struct DispNLFaces {
+    surge::DispFace<double> east, north;
+    surge::DispCells cells;
+};
+
+__device__ __forceinline__ DispNLFaces disp_nl_faces(int r, float* const* z, float* const* m, float* const* n,
+                                                     float* const* dz, float* const* dm, float* const* dn, double* f1,
+                                                     double* f2, const DispNLWork& w, const float* hz, const float* hm,
+                                                     const float* hn, const float* fm, const int* ir, float dx,
+                                                     float dy) {
+    const int inum = c_inum[r];
+    const float g = c_gg * (1.0f - c_loading_coef);
+    return {{1, inum, 0, false, dx, dy, g / dx, hm, dm[0], dm[1], m[0], m[1], w.msq, w.nn, f1, w.ddm},
+            {inum, 1, 1, true, dy, dx, g / dy, hn, dn[0], dn[1], n[0], n[1], w.nsq, w.mm, f2, w.ddn},
+            {hz, z[1], dz[1], fm, ir + 1, c_dt[r]}};
+}
+
+// Sums and squares of the old fluxes; forcing terms and flux depths cleared.
+__global__ void MomentumDispNL_Prepare_Kernel(int r, float* const* m, float* const* n, double* f1, double* f2,
+                                              DispNLWork w) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r];
+    const float* m1 = m[0];
+    const float* n1 = n[0];
+    const bool inner = j < c_jnum[r] - 1 && i < inum - 1;
+    w.mm[k] = inner ? m1[k] + m1[k + inum] : 0.0f;
+    w.nn[k] = inner ? n1[k] + n1[k + 1] : 0.0f;
+    w.msq[k] = m1[k] * m1[k];
+    w.nsq[k] = n1[k] * n1[k];
+    f1[k] = f2[k] = 0.0;
+    w.ddm[k] = w.ddn[k] = 0.0f;
+}
+
+// The provisional fluxes and forcing of cells not below the never-wet
+// depth, and the mask: cells whose still-water and total depths both exceed
+// min_depth. Reads the first launch's sums of the neighbours.
+__global__ void MomentumDispNL_SetForcing_Kernel(int r, float* const* z, float* const* m, float* const* n,
+                                                 float* const* dz, float* const* dm, float* const* dn, double* f1,
+                                                 double* f2, DispNLWork w, int* imap, const float* hz, const float* hm,
+                                                 const float* hn, const float* fm, const int* ir, float dx, float dy) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r], jnum = c_jnum[r];
+    const DispNLFaces f = disp_nl_faces(r, z, m, n, dz, dm, dn, f1, f2, w, hz, hm, hn, fm, ir, dx, dy);
+    if (hz[k] >= c_hmax) {
+        if (i < inum - 1) surge::provisional_disp_face(f.east, f.cells, k, i + 1, inum, j + 1, jnum);
+        if (j < jnum - 1) surge::provisional_disp_face(f.north, f.cells, k, j + 1, jnum, i + 1, inum);
+    }
+    imap[k] = hz[k] > c_min_depth && dz[1][k] > c_min_depth ? 1 : 0;
+}
+
+// The corrected fluxes (with `correct`: the solve did not break down), the
+// cut-off and the limits. The last column's m and the last row's n are not
+// written.
+__global__ void MomentumDispNL_AddDispersiveTerms_Kernel(int r, float* const* z, float* const* m, float* const* n,
+                                                         float* const* dz, float* const* dm, float* const* dn,
+                                                         double* f1, double* f2, DispNLWork w, const double* psi,
+                                                         const float* hz, const float* hm, const float* hn,
+                                                         const float* fm, const int* ir, const int* imap, float dx,
+                                                         float dy, bool correct) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int inum = c_inum[r];
+    const float dt = c_dt[r];
+    const DispNLFaces f = disp_nl_faces(r, z, m, n, dz, dm, dn, f1, f2, w, hz, hm, hn, fm, ir, dx, dy);
+    const bool solved = correct && imap[k] == 1;
+    if (i < inum - 1)
+        m[1][k] = surge::corrected_disp_face(f.east, c_flow_lim, c_froude_lim, k, dt, solved,
+                                             solved ? psi[k + 1] - psi[k] : 0.0);
+    if (j < c_jnum[r] - 1)
+        n[1][k] = surge::corrected_disp_face(f.north, c_flow_lim, c_froude_lim, k, dt, solved,
+                                             solved ? psi[k + inum] - psi[k] : 0.0);
 }

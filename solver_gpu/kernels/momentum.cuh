@@ -52,6 +52,20 @@ __device__ __forceinline__ unsigned int warp_or(unsigned int v) {
     return v;
 }
 
+// Whether any thread of the block set `changed`, into updateIR at the
+// block's linear index: within each warp, then over the warps' bytes in
+// shared memory.
+__device__ __forceinline__ void block_or(unsigned int changed, unsigned char* s_updateIR, unsigned char* updateIR) {
+    changed = warp_or(changed);
+    if (threadIdx.x == 0) s_updateIR[threadIdx.y] = changed != 0 ? 1 : 0;
+    __syncthreads();
+    if (threadIdx.y == 0) {
+        unsigned int v = threadIdx.x < c_warpSmemSize ? s_updateIR[threadIdx.x] : 0u;
+        v = warp_or(v);
+        if (threadIdx.x == 0) updateIR[blockIdx.y * gridDim.x + blockIdx.x] = v != 0 ? 1 : 0;
+    }
+}
+
 // Wall treatment of one face with wall type ir[f] > 0 between cells a and
 // b: the face's flux becomes the wall's (the discharge, or the blend of a
 // fragile wall). A breaking wall is recorded in `broken`, not in ir, so
@@ -108,17 +122,26 @@ __global__ void MomentumNL_Kernel(int r, float* const* z, float* const* m, float
             n[1][k] = flux;
         }
     }
-    // Block OR: within each warp, then over the warps' bytes in shared memory.
-    changed = warp_or(changed);
-    if (threadIdx.x == 0) s_updateIR[threadIdx.y] = changed != 0 ? 1 : 0;
-    __syncthreads();
-    if (threadIdx.y == 0) {
-        unsigned int v = threadIdx.x < c_warpSmemSize ? s_updateIR[threadIdx.x] : 0u;
-        v = warp_or(v);
-        if (threadIdx.x == 0) updateIR[blockIdx.y * gridDim.x + blockIdx.x] = v != 0 ? 1 : 0;
-    }
+    block_or(changed, s_updateIR, updateIR);
 }
 COOPERATIVE_KERNEL(MomentumNL_Kernel)
+
+// The wall treatment alone, on the new fluxes as they stand (after a step
+// that formed them without it), with the block OR of the wall breaks.
+__global__ void WallFacesNL_Kernel(int r, float* const* z, float* const* m, float* const* n, const float* hz,
+                                   const float* hm, const float* hn, const int* ir, const float* zmax,
+                                   unsigned char* broken, unsigned char* updateIR) {
+    DYNAMIC_SHARED(unsigned char, s_updateIR);
+    int i, j, k;
+    unsigned int changed = 0;
+    if (region_cell(r, i, j, k) && !(hz[k] < c_hmax)) {
+        const int inum = c_inum[r];
+        if (i < inum - 1 && wall_face(ir, broken, 2 * k + 1, k, k + 1, hm[k], z[1], hz, zmax, m[1][k])) changed = 1;
+        if (j < c_jnum[r] - 1 && wall_face(ir, broken, 2 * k, k, k + inum, hn[k], z[1], hz, zmax, n[1][k])) changed = 1;
+    }
+    block_or(changed, s_updateIR, updateIR);
+}
+COOPERATIVE_KERNEL(WallFacesNL_Kernel)
 
 // The region's wall-break flag into flags[0]: one block of 32 threads, each
 // ORing every 32nd block flag, then the warp's OR.

@@ -365,6 +365,55 @@ TEST_F(GpuLockStep, NonLinearRegionWithWallsAndRunUpFollowsTheCpu) {
               << " wet cells, walls broken from step " << 301 - broken_steps << "\n";
 }
 
+TEST_F(GpuLockStep, DispersiveNonLinearRegionFollowsTheCpuThroughTheDrivers) {
+    // The beach with its walls and run-up, the dispersive switch set and a
+    // solve that converges (set on each build's state). The step's
+    // arithmetic is the CPU's on both builds (the face rules, the system and
+    // the solve), so the bounds are those of the plain non-linear lock step,
+    // with every wet/dry decision and every wall break the same.
+    const int nx = 32, ny = 24;
+    Case c(nx, ny, 10.0f, "60.0", "0.2");
+    write_beach(c);
+    const auto settings = [](bool dispersive) {
+        return [dispersive](surge::Solver& s) {
+            s.ts.region(1).dispersive = dispersive ? 1 : 0;
+            s.common.max_iter = 100;
+            s.common.conv_val = 1e-10;
+        };
+    };
+    Gap zgap, mgap;
+    int broken_steps = 0, exact_steps = 0;
+    const int steps = 80;
+    const Fields with = lock_step(
+        c.dir.path(), steps,
+        [&](int step, const Fields& cf, const Fields& gf) {
+            const float zs = largest(cf.z), ms = std::max(largest(cf.m), largest(cf.n));
+            for (int k = 0; k < nx * ny; ++k)
+                ASSERT_EQ(gf.dz[k] > 0.0f, cf.dz[k] > 0.0f) << "cell " << k % nx << "," << k / nx << " step " << step;
+            ASSERT_EQ(gf.ir, cf.ir) << "step " << step;
+            broken_steps += std::count(cf.ir.begin(), cf.ir.end(), -1) > 0;
+            zgap.take(gf.z, cf.z, zs);
+            zgap.take(gf.dz, cf.dz, zs);
+            mgap.take(gf.m, cf.m, ms);
+            mgap.take(gf.n, cf.n, ms);
+            exact_steps += same(gf, cf);
+            ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
+            ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+        },
+        false, settings(true));
+    EXPECT_GT(broken_steps, 0);
+    // Without the switch the run parts from this one by far more.
+    const Fields without = lock_step(
+        c.dir.path(), steps, [](int, const Fields&, const Fields&) {}, false, settings(false));
+    Gap apart;
+    apart.take(with.z, without.z, largest(with.z));
+    EXPECT_GT(apart.worst, 1e-2);
+    std::cout << "dispersive non-linear lock step: levels within " << zgap.worst
+              << " of the largest level, fluxes within " << mgap.worst << " of the largest flux; " << exact_steps
+              << " of " << steps << " steps bit for bit; " << apart.worst
+              << " of the largest level from the plain step\n";
+}
+
 TEST_F(GpuLockStep, EveryBlockOrderGivesTheSameBits) {
     const int nx = 32, ny = 24;  // one block across, three down
     Case c(nx, ny, 10.0f, "60.0", "0.2");
