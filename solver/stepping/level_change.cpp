@@ -37,15 +37,44 @@ void change_levels(RegionState& rg) {
     for (int j = 1; j <= rg.jnum; ++j) change_row(rg, j);
 }
 
-ExtremePair region_extremes(const CellWindow& w, const float* v, const float* lm) {
-    ExtremePair e;
-    for (int j = w.jsta; j <= w.jnum; ++j) {
+namespace {
+
+void offer_rows(ExtremePair& e, const CellWindow& w, int j0, int j1, const float* v, const float* lm) {
+    for (int j = j0; j <= j1; ++j) {
         const int row = (j - 1) * w.inum;
         for (int i = w.ista; i <= w.inum; ++i) {
             const int k = row + i;
             if (lm != nullptr && lm[k] != 0.0f) continue;
             e.offer(v[k], i, j);
         }
+    }
+}
+
+}  // namespace
+
+ExtremePair region_extremes(const CellWindow& w, const float* v, const float* lm) {
+    // The rows fall into a fixed number of consecutive bands, each scanned
+    // on its own (on any thread); the bands' extremes are then taken in band
+    // order, each only when strictly beyond the extreme so far. A band's
+    // extreme is its first cell holding it, so the first such cell of the
+    // whole scan wins as in one pass, whatever the thread count.
+    constexpr int kBands = 64;
+    const int rows = w.jnum - w.jsta + 1;
+    const long long cells = static_cast<long long>(w.inum) * w.jnum;
+    if (rows <= 0 || cells < kParallelMinCells) {
+        ExtremePair e;
+        offer_rows(e, w, w.jsta, w.jnum, v, lm);
+        return e;
+    }
+    const int bands = std::min(kBands, rows);
+    ExtremePair part[kBands];
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < bands; ++b)
+        offer_rows(part[b], w, w.jsta + rows * b / bands, w.jsta + rows * (b + 1) / bands - 1, v, lm);
+    ExtremePair e;
+    for (int b = 0; b < bands; ++b) {
+        if (part[b].max.value > e.max.value) e.max = part[b].max;
+        if (part[b].min.value < e.min.value) e.min = part[b].min;
     }
     return e;
 }

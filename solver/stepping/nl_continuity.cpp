@@ -10,11 +10,13 @@ namespace {
 
 // New level and total depth of one cell from its inflow mw through the west
 // face; high ground takes -hz and no depth. The choices are selects, not
-// branches, so the row loop vectorises.
+// branches, so the row loop vectorises. Without an increment in this step
+// (Raised false) upz is not read: every entry is 0 then.
+template <bool Raised>
 inline void nlmass_cell(int i, float mw, const float* __restrict z1, float* __restrict z2, const float* __restrict m1,
                         const float* __restrict n1, const float* __restrict south, const float* __restrict upz,
                         float* __restrict dz2, const float* __restrict hz, float cx, float cy) {
-    float v = continuity_level(z1[i], upz[i], m1[i], mw, n1[i], south[i], cx, cy);
+    float v = continuity_level(z1[i], Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], cx, cy);
     round_zero(gy, v);
     float d;
     set_dz(gx, hz[i], v, d);
@@ -25,12 +27,13 @@ inline void nlmass_cell(int i, float mw, const float* __restrict z1, float* __re
 
 // The cells of columns i0..i1 of one row (row-based pointers, distinct
 // arrays); `west` is the flux through the west face of column i0.
+template <bool Raised>
 [[gnu::noinline]] void nlmass_cells(int i0, int i1, float west, const float* __restrict z1, float* __restrict z2,
                                     const float* __restrict m1, const float* __restrict n1,
                                     const float* __restrict south, const float* __restrict upz, float* __restrict dz2,
                                     const float* __restrict hz, float cx, float cy) {
-    nlmass_cell(i0, west, z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
-    for (int i = i0 + 1; i <= i1; ++i) nlmass_cell(i, m1[i - 1], z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
+    nlmass_cell<Raised>(i0, west, z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
+    for (int i = i0 + 1; i <= i1; ++i) nlmass_cell<Raised>(i, m1[i - 1], z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
 }
 
 }  // namespace
@@ -45,8 +48,12 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
         const int row = (j - 1) * w.inum;
         // Flux through the south faces of this row, indexed by column.
         const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
-        nlmass_cells(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, upz + row, dz2 + row,
-                     hz + row, cx, cy);
+        if (upz != nullptr)
+            nlmass_cells<true>(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, upz + row,
+                               dz2 + row, hz + row, cx, cy);
+        else
+            nlmass_cells<false>(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, nullptr,
+                                dz2 + row, hz + row, cx, cy);
     }
 }
 

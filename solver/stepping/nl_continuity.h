@@ -11,7 +11,8 @@ namespace surge {
 // level-1 fluxes and the increment upz. A cell whose still-water depth is
 // below hmax never wets; a total depth below gx dries the cell (dz2 = 0,
 // z2 = -hz). The first column and row take the edge inflows m_wst (per
-// row) and n_sth (per column). cx = dt/dx, cy = dt/dy.
+// row) and n_sth (per column). cx = dt/dx, cy = dt/dy. A null upz stands
+// for an increment of 0 everywhere.
 void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
             const float* n_sth, const float* upz, float* dz2, const float* hz, float cx, float cy);
 

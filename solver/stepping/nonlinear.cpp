@@ -9,10 +9,11 @@
 
 namespace surge {
 
-void nlmass(Solver& s, int r) {
+void nlmass(Solver& s, int r, bool raised) {
     RegionState& rg = s.ts.region(r);
     nlmass(rg.window(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
-           rg.n_sth.data(), rg.upz.data(), rg.dz[1].data(), rg.hz.data(), rg.dt / rg.dxy[0], rg.dt / rg.dxy[1]);
+           rg.n_sth.data(), raised ? rg.upz.data() : nullptr, rg.dz[1].data(), rg.hz.data(), rg.dt / rg.dxy[0],
+           rg.dt / rg.dxy[1]);
 }
 
 void caldmn(Solver& s, int r) {

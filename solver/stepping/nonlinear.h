@@ -7,7 +7,9 @@ namespace surge {
 
 struct Solver;
 
-void nlmass(Solver& s, int r);
+// raised: an initial-height increment was applied in this step (else upz is
+// all 0 and not read).
+void nlmass(Solver& s, int r, bool raised);
 void caldmn(Solver& s, int r);
 void nlmomentum(Solver& s, int r);
 void overflow(Solver& s, int r);

@@ -88,7 +88,7 @@ void mass_kernel(Solver& s, int r, bool raised) {
         mass(rg.window(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
              rg.n_sth.data(), raised ? rg.upz.data() : nullptr, rg.hz.data(), rg.dt / rg.dxy[0], rg.dt / rg.dxy[1]);
     } else if (rg.coordinate == 0 && rg.nl == 1) {
-        nlmass(s, r);
+        nlmass(s, r, raised);
     } else if (rg.coordinate == 1) {
         mass_spher(s, r);
     }

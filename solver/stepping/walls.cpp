@@ -28,11 +28,13 @@ void overflow(RegionState& rg, bool& wall_changed) {
     for (int j = rg.jsta; j <= rg.jend; ++j) {
         for (int i = rg.ista; i <= rg.iend; ++i) {
             const int k = (j - 1) * inum + i;
-            if (rg.hz[k] < hmax) continue;
-            if (i < inum && rg.hm[k] >= hmax && rg.ir[2 * k] > 0)
-                wall_face(rg, k, k + 1, rg.hm[k], rg.ir[2 * k], rg.m[1][k], changed);
-            if (j < rg.jnum && rg.hn[k] >= hmax && rg.ir[2 * k - 1] > 0)
-                wall_face(rg, k, k + inum, rg.hn[k], rg.ir[2 * k - 1], rg.n[1][k], changed);
+            // Walls are few: the wall types are looked at first, so that a
+            // face without one reads nothing else.
+            const bool east = i < inum && rg.ir[2 * k] > 0;
+            const bool north = j < rg.jnum && rg.ir[2 * k - 1] > 0;
+            if ((!east && !north) || rg.hz[k] < hmax) continue;
+            if (east && rg.hm[k] >= hmax) wall_face(rg, k, k + 1, rg.hm[k], rg.ir[2 * k], rg.m[1][k], changed);
+            if (north && rg.hn[k] >= hmax) wall_face(rg, k, k + inum, rg.hn[k], rg.ir[2 * k - 1], rg.n[1][k], changed);
         }
     }
     if (changed) wall_changed = true;
