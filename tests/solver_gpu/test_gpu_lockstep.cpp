@@ -22,6 +22,7 @@
 #include "hostcuda/testing.h"
 #include "input/parameter.h"
 #include "main_program.h"
+#include "nesting/sphere_nesting.h"
 #include "state/solver.h"
 #include "stepping/spherical.h"
 #include "stepping/stepping.h"
@@ -549,6 +550,160 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
     surge::tsunami_destroy(cpu);
 }
 
+// Region 1 turned into a latitude-longitude region of 0.005-degree cells from
+// (140 E, 33 N), with its row tables; its depths and levels stay.
+void to_sphere(surge::Solver& s) {
+    RegionState& rg = s.ts.region(1);
+    rg.coordinate = 1;
+    rg.dxy = {0.005f, 0.005f};
+    rg.origin = {140.0, 33.0};
+    const size_t rows = static_cast<size_t>(rg.jnum) + 1;
+    for (auto* f : {&rg.coss, &rg.cosn, &rg.invcos, &rg.corim, &rg.corin}) f->assign(rows, 0.0f);
+    for (auto* f : {&rg.coss8, &rg.cosn8, &rg.invcos8, &rg.corim8, &rg.corin8}) f->assign(rows, 0.0);
+    surge::calc_sph_const(rg);
+}
+
+// ---- A Cartesian region in a latitude-longitude region ------------------------
+
+// The outer region of 30 x 24 cells becomes a latitude-longitude region of
+// 0.005-degree cells from (140 E, 33 N); the shelf region of 24 x 24 cells of
+// 90 m keeps its plane, placed over the outer cells 12..17 x 10..14 by a
+// plane projection of about 465 m and 555 m per cell. Both are 100 m deep;
+// a 1 m hump stands five cells west of the shelf.
+struct SpherePlaneCase {
+    static constexpr int nx1 = 30, ny1 = 24, nx2 = 24, ny2 = 24;
+    static constexpr double c1 = 270.0, c2 = 90.0;
+    static constexpr double kx = 93000.0, ky = 111000.0;  // metres per degree of the plane projection
+    TempDir dir;
+    SpherePlaneCase() {
+        using testsupport::write_grid;
+        std::filesystem::create_directories(dir / "proj/OUTPUT");
+        // The case file places the shelf over the outer cells 12..19 x 9..16
+        // (the reader's Cartesian footprint); the test then moves it.
+        const double x2 = 11 * c1 - c1 / 2 + c2 / 2, y2 = 8 * c1 - c1 / 2 + c2 / 2;
+        write_grid(dir / "tpg1.bin", 0.0, 0.0, nx1, ny1, float(c1),
+                   cell_grid(nx1, ny1, [](int, int) { return -100.0f; }));
+        write_grid(dir / "iwh1.bin", 0.0, 0.0, nx1, ny1, float(c1), cell_grid(nx1, ny1, [](int i, int j) {
+                       const double x = i - 8.0, y = j - 12.0;
+                       return static_cast<float>(std::exp(-(x * x + y * y) / 3.0));
+                   }));
+        write_grid(dir / "tpg2.bin", x2, y2, nx2, ny2, float(c2),
+                   cell_grid(nx2, ny2, [](int, int) { return -100.0f; }));
+        CaseText text;
+        text.total = "150.0";
+        text.dtmin = "1.0";
+        text.sponge = "0";
+        text.outputs_off();
+        RegionBlock outer;
+        outer.tpg = "tpg1.bin";
+        outer.iwh = "iwh1.bin";
+        RegionBlock shelf;
+        shelf.number = 2, shelf.name = "shelf", shelf.base = 1, shelf.tsr = 1, shelf.tpg = "tpg2.bin";
+        text.regions = {outer, shelf};
+        testsupport::write_file(dir / "CalcParameter.txt", text.render());
+    }
+
+    // Region 1 to latitude-longitude, region 2 onto the plane of the
+    // projection, and the exchange tables of the pair, as the set-up builds
+    // them for such a pair.
+    static void to_sphere_pair(surge::Solver& s) {
+        to_sphere(s);
+        RegionState &p = s.ts.region(1), &c = s.ts.region(2);
+        c.origin = {11 * 0.005 * kx, 9 * 0.005 * ky};
+        surge::SphereNesting& sn = s.ts.s2c;
+        const size_t cells = static_cast<size_t>(std::max(p.cnum, c.cnum)) + 1;
+        for (surge::Field* f :
+             {&sn.xc_s2c,      &sn.yc_s2c,      &sn.xsw_s2c,     &sn.ysw_s2c,     &sn.xse_s2c,     &sn.yse_s2c,
+              &sn.xne_s2c,     &sn.yne_s2c,     &sn.xnw_s2c,     &sn.ynw_s2c,     &sn.coef_s2c_1,  &sn.coef_s2c_2,
+              &sn.coef_s2c_3,  &sn.coef_s2c_4,  &sn.coef_smw2cm, &sn.coef_smw2cn, &sn.coef_sns2cm, &sn.coef_sns2cn,
+              &sn.coef_sme2cm, &sn.coef_sme2cn, &sn.coef_snn2cm, &sn.coef_snn2cn, &sn.coef_c2s_1,  &sn.coef_c2s_2,
+              &sn.coef_c2s_3,  &sn.coef_c2s_4})
+            f->assign(cells, 0.0f);
+        sn.cell_s2c.assign(cells, 0);
+        sn.cell_c2s.assign(cells, 0);
+        const surge::LonLatToPlane plane = [](int n, const double* lon, const double* lat, double* x, double* y) {
+            for (int i = 0; i < n; ++i) x[i] = (lon[i] - 140.0) * kx, y[i] = (lat[i] - 33.0) * ky;
+        };
+        surge::transll2xy(s.out, p, plane, sn);
+        surge::setcell_s2c(s.out, p, c, sn);
+        surge::setcoef_s2c_boundary(s.out, p, c, sn);
+        surge::setcoef_c2s_boundary(s.out, p, c, sn);
+    }
+};
+
+// Both builds step the pair side by side with the exchange both ways at
+// every step; each region's levels and fluxes are compared after every step.
+// The outer region's device trigonometry (a few parts in 10^7 of each term,
+// added up over the steps) reaches the shelf through the exchange: over 150
+// steps of a 1 m wave every level stays within 5e-6 m and every flux within
+// 5e-6 of its region's largest.
+void sphere_plane_lock_step(bool dispersive) {
+    const int steps = 150;
+    SpherePlaneCase c;
+    std::ostringstream cpu_out, gpu_out, gpu_err;
+    surge::Solver cpu(cpu_out);
+    surge::GpuSolver g(gpu_out, gpu_err);
+    surge::deRariruvReset();
+    const auto prepare = [dispersive](surge::Solver& s) {
+        SpherePlaneCase::to_sphere_pair(s);
+        s.ts.region(2).dispersive = dispersive ? 1 : 0;
+        s.common.max_iter = 100;
+        s.common.conv_val = 1e-10;
+    };
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(c.dir.path());
+    surge::parameter_read(cpu, "CalcParameter.txt");
+    surge::tsunami_init(cpu);
+    surge::parameter_read(g.s, "CalcParameter.txt");
+    g.s.ts.host_face_depths = false;
+    surge::tsunami_init(g.s);
+    prepare(cpu);
+    prepare(g.s);
+    surge::tsunami_init_device(g);
+    std::filesystem::current_path(here);
+    ASSERT_EQ(cpu.ts.na, 2);
+    ASSERT_EQ(cpu.param.ke, steps);
+    // The shelf lies where the projection puts it.
+    ASSERT_EQ(cpu.ts.s2c.cell_s2c[1], 9 * 30 + 12);
+    double zworst[3] = {}, mworst[3] = {};
+    float ms[3] = {};
+    double shelf_peak = 0.0;
+    for (int step = 1; step <= steps; ++step) {
+        surge::tsunami_mass(cpu, step);
+        surge::tsunami_momentum(cpu, step);
+        surge::tsunami_change(cpu, step);
+        surge::tsunami_mass_gpu(g, step);
+        surge::tsunami_momentum_gpu(g, step);
+        surge::tsunami_change_gpu(g, step);
+        for (int r = 1; r <= 2; ++r) {
+            const RegionState& rg = cpu.ts.region(r);
+            const Fields cf = cpu_fields(rg), gf = device_fields(rg.nl, r);
+            ms[r] = std::max({ms[r], largest(cf.m), largest(cf.n)});
+            Gap z, m;
+            z.take(gf.z, cf.z, 1.0f);
+            m.take(gf.m, cf.m, ms[r]);
+            m.take(gf.n, cf.n, ms[r]);
+            zworst[r] = std::max(zworst[r], z.worst);
+            mworst[r] = std::max(mworst[r], m.worst);
+            ASSERT_LE(z.worst, 5e-6) << "region " << r << " step " << step;
+            ASSERT_LE(m.worst, 5e-6) << "region " << r << " step " << step;
+            if (r == 2) shelf_peak = std::max(shelf_peak, double(largest(cf.z)));
+        }
+    }
+    // The wave crossed into the shelf.
+    EXPECT_GT(shelf_peak, 0.05);
+    std::cout << "Cartesian region" << (dispersive ? " (dispersive)" : "")
+              << " in a latitude-longitude region: levels within " << zworst[1] << " and " << zworst[2]
+              << " m, fluxes within " << mworst[1] << " and " << mworst[2]
+              << " of each region's largest; shelf levels up to " << shelf_peak << " m\n";
+    surge::tsunami_destroy_gpu(g);
+    surge::tsunami_destroy(cpu);
+}
+
+TEST_F(GpuLockStep, CartesianRegionInALatitudeLongitudeRegionFollowsTheCpu) { sphere_plane_lock_step(false); }
+
+TEST_F(GpuLockStep, DispersiveCartesianRegionInALatitudeLongitudeRegionFollowsTheCpu) { sphere_plane_lock_step(true); }
+
 }  // namespace
 
 namespace {
@@ -700,22 +855,7 @@ TEST(GpuProgram, OneRegionCaseWritesTheSolversResults) {
 
 }  // namespace
 
-namespace {
-
-// Region 1 turned into a latitude-longitude region of 0.005-degree cells from
-// (140 E, 33 N), with its row tables; its depths and levels stay.
-void to_sphere(surge::Solver& s) {
-    RegionState& rg = s.ts.region(1);
-    rg.coordinate = 1;
-    rg.dxy = {0.005f, 0.005f};
-    rg.origin = {140.0, 33.0};
-    const size_t rows = static_cast<size_t>(rg.jnum) + 1;
-    for (auto* f : {&rg.coss, &rg.cosn, &rg.invcos, &rg.corim, &rg.corin}) f->assign(rows, 0.0f);
-    for (auto* f : {&rg.coss8, &rg.cosn8, &rg.invcos8, &rg.corim8, &rg.corin8}) f->assign(rows, 0.0);
-    surge::calc_sph_const(rg);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST_F(GpuLockStep, LatitudeLongitudeRegionFollowsTheCpu) {
     // A 1 m hump on a 1000 m sea with a 300 m shelf, 500 m cells turned into
