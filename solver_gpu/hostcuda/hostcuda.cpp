@@ -1,8 +1,10 @@
 #include "hostcuda/hostcuda.h"
 
+#include <omp.h>
 #include <ucontext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -15,13 +17,14 @@
 #include "hostcuda/testing.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define HOSTCUDA_ASAN 1
 #else
 #define HOSTCUDA_ASAN 0
 #endif
 
-thread_local dim3 threadIdx, blockIdx, blockDim, gridDim;
+thread_local constinit dim3 threadIdx, blockIdx, blockDim, gridDim;
 
 namespace hostcuda {
 
@@ -41,7 +44,7 @@ struct Runtime {
     std::map<uintptr_t, size_t> allocations;    // start -> bytes
     std::map<uintptr_t, size_t> registrations;  // start -> bytes
     size_t bytes = 0;
-    testing::BlockOrder order = testing::BlockOrder::Forward;
+    testing::BlockOrder order = testing::BlockOrder::Concurrent;
     std::mt19937 random{1};
     std::string problem;
 };
@@ -91,13 +94,76 @@ bool device_range(const void* p, size_t bytes) {
 
 // ---- Fibers of a cooperative block ------------------------------------------
 
+#if defined(__x86_64__)
+// A suspended fiber is its stack pointer: the switch pushes the callee-saved
+// registers onto the stack it leaves and pops them from the one it enters.
+// Unlike swapcontext it makes no signal-mask system call, which would cost
+// more than the kernel's work. The floating-point control words are not
+// switched (saving and loading them would be most of the switch's cost):
+// every fiber starts with its launching thread's, and nothing changes them.
+struct Context {
+    void* sp = nullptr;
+};
+
+extern "C" void hostcuda_fiber_switch(void** save_sp, void* load_sp);
+asm(R"(
+    .text
+    .globl hostcuda_fiber_switch
+    .hidden hostcuda_fiber_switch
+    .type hostcuda_fiber_switch, @function
+hostcuda_fiber_switch:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size hostcuda_fiber_switch, .-hostcuda_fiber_switch
+)");
+
+// A fresh fiber's stack as the switch leaves it: six zeroed registers and
+// `entry` as the return address, above it a null return address for `entry`
+// (which never returns), the stack aligned as after a call.
+void make_context(Context& c, char* stack, size_t bytes, void (*entry)()) {
+    auto** sp = reinterpret_cast<void**>((reinterpret_cast<uintptr_t>(stack) + bytes) & ~uintptr_t{15});
+    *--sp = nullptr;
+    *--sp = reinterpret_cast<void*>(entry);
+    for (int i = 0; i < 6; ++i) *--sp = nullptr;
+    c.sp = sp;
+}
+
+void switch_context(Context& from, Context& to) { hostcuda_fiber_switch(&from.sp, to.sp); }
+#else
+struct Context {
+    ucontext_t uc{};
+};
+
+void make_context(Context& c, char* stack, size_t bytes, void (*entry)()) {
+    getcontext(&c.uc);
+    c.uc.uc_stack.ss_sp = stack;
+    c.uc.uc_stack.ss_size = bytes;
+    c.uc.uc_link = nullptr;
+    makecontext(&c.uc, entry, 0);
+}
+
+void switch_context(Context& from, Context& to) { swapcontext(&from.uc, &to.uc); }
+#endif
+
 enum class FiberState { Ready, AtBarrier, AtShuffle, Done };
 
 struct Fiber {
-    ucontext_t ctx{};
+    Context ctx;
     FiberState state = FiberState::Ready;
     dim3 tid;
-    int linear = 0;
     uint64_t in = 0, out = 0;
     int lane_mask = 0, width = 32;
     char* stack = nullptr;
@@ -106,18 +172,22 @@ struct Fiber {
 constexpr size_t kStackBytes = HOSTCUDA_ASAN ? 512 * 1024 : 128 * 1024;
 constexpr int kWarp = 32;
 
+// The fibers of the block that a host thread runs, kept from one launch to
+// the next with their stacks.
 struct Block {
     std::vector<Fiber> fibers;
-    ucontext_t scheduler{};
+    std::unique_ptr<char[]> stacks;
+    size_t stack_count = 0;
+    Context scheduler;
     Fiber* current = nullptr;
-    const std::function<void()>* body = nullptr;
+    LaunchBody body = nullptr;
+    void* args = nullptr;
     const void* sched_stack = nullptr;
     size_t sched_size = 0;
     void* sched_fake = nullptr;
 };
 
 thread_local Block* g_block = nullptr;
-thread_local bool g_in_plain_kernel = false;
 thread_local std::vector<unsigned char>* g_shared = nullptr;
 
 // A call that only a cooperative kernel may make, made from a plain one.
@@ -128,11 +198,11 @@ void switch_to_scheduler(bool finishing) {
 #if HOSTCUDA_ASAN
     void* fake = nullptr;
     __sanitizer_start_switch_fiber(finishing ? nullptr : &fake, b.sched_stack, b.sched_size);
-    swapcontext(&b.current->ctx, &b.scheduler);
+    switch_context(b.current->ctx, b.scheduler);
     __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
 #else
     (void)finishing;
-    swapcontext(&b.current->ctx, &b.scheduler);
+    switch_context(b.current->ctx, b.scheduler);
 #endif
 }
 
@@ -141,9 +211,10 @@ void fiber_main() {
 #if HOSTCUDA_ASAN
     __sanitizer_finish_switch_fiber(nullptr, &b.sched_stack, &b.sched_size);
 #endif
-    (*b.body)();
+    b.body(b.args);
     b.current->state = FiberState::Done;
     switch_to_scheduler(true);
+    __builtin_unreachable();
 }
 
 void resume(Block& b, Fiber& f) {
@@ -151,34 +222,59 @@ void resume(Block& b, Fiber& f) {
     threadIdx = f.tid;
 #if HOSTCUDA_ASAN
     __sanitizer_start_switch_fiber(&b.sched_fake, f.stack, kStackBytes);
-    swapcontext(&b.scheduler, &f.ctx);
+    switch_context(b.scheduler, f.ctx);
     __sanitizer_finish_switch_fiber(b.sched_fake, nullptr, nullptr);
 #else
-    swapcontext(&b.scheduler, &f.ctx);
+    switch_context(b.scheduler, f.ctx);
 #endif
+}
+
+// Makes b ready for blocks of `block` threads running `body`.
+void prepare_fibers(Block& b, dim3 block, LaunchBody body, void* args) {
+    const size_t threads = static_cast<size_t>(block.x) * block.y * block.z;
+    // Stacks are kept from one launch to the next: filling a fresh block's
+    // worth for every launch would cost more than the kernel.
+    if (b.stack_count < threads) {
+        b.stacks.reset(new char[threads * kStackBytes]);
+        b.stack_count = threads;
+    }
+    b.fibers.resize(threads);
+    size_t t = 0;
+    for (unsigned z = 0; z < block.z; ++z)
+        for (unsigned y = 0; y < block.y; ++y)
+            for (unsigned x = 0; x < block.x; ++x, ++t) {
+                Fiber& f = b.fibers[t];
+                f.tid = dim3(x, y, z);
+                f.stack = b.stacks.get() + t * kStackBytes;
+            }
+    b.body = body;
+    b.args = args;
 }
 
 // Runs one block's threads as fibers until all end; false with a
 // description when they cannot all end (a barrier or a shuffle that not
 // every thread reaches).
-bool run_fibers(Block& b, char* stacks, std::string& problem) {
+bool run_fibers(Block& b, std::string& problem) {
     const int n = static_cast<int>(b.fibers.size());
     for (int t = 0; t < n; ++t) {
         Fiber& f = b.fibers[static_cast<size_t>(t)];
         f.state = FiberState::Ready;
-        f.stack = stacks + static_cast<size_t>(t) * kStackBytes;
-        getcontext(&f.ctx);
-        f.ctx.uc_stack.ss_sp = f.stack;
-        f.ctx.uc_stack.ss_size = kStackBytes;
-        f.ctx.uc_link = nullptr;
-        makecontext(&f.ctx, fiber_main, 0);
+        // Stack tops a whole number of pages apart would share cache sets.
+        make_context(f.ctx, f.stack, kStackBytes - static_cast<size_t>(t % 61) * 64, fiber_main);
+#if HOSTCUDA_ASAN
+        // The frames of a finished fiber's last switch never return: their
+        // redzones would stay poisoned under the next block's frames.
+        __asan_unpoison_memory_region(f.stack + kStackBytes - 8192, 8192);
+#endif
     }
     const int warps = (n + kWarp - 1) / kWarp;
     for (;;) {
-        for (Fiber& f : b.fibers)
+        int done = 0;
+        for (Fiber& f : b.fibers) {
             if (f.state == FiberState::Ready) resume(b, f);
-        if (std::all_of(b.fibers.begin(), b.fibers.end(), [](const Fiber& f) { return f.state == FiberState::Done; }))
-            return true;
+            done += f.state == FiberState::Done;
+        }
+        if (done == n) return true;
         bool released = false;
         for (int w = 0; w < warps; ++w) {
             const int first = w * kWarp, last = std::min(n, first + kWarp);
@@ -200,15 +296,68 @@ bool run_fibers(Block& b, char* stacks, std::string& problem) {
             released = true;
         }
         if (released) continue;
-        const bool any_done =
-            std::any_of(b.fibers.begin(), b.fibers.end(), [](const Fiber& f) { return f.state == FiberState::Done; });
-        if (any_done) {
+        if (done > 0) {
             problem = "__syncthreads not reached by every thread of the block";
             return false;
         }
         for (Fiber& f : b.fibers) f.state = FiberState::Ready;
     }
 }
+
+// Runs blocks of one launch in the calling host thread.
+class BlockRunner {
+public:
+    BlockRunner(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, LaunchBody body, void* args)
+        : grid_(grid), cooperative_(cooperative), body_(body), args_(args) {
+        gridDim = grid;
+        blockDim = block;
+        // Shared memory starts with a pattern, not zeros, as real memory would.
+        shared_.resize(shared_bytes);
+        g_shared = &shared_;
+        if (cooperative) prepare_fibers(fibers_, block, body, args);
+    }
+    ~BlockRunner() { g_shared = nullptr; }
+    BlockRunner(const BlockRunner&) = delete;
+    BlockRunner& operator=(const BlockRunner&) = delete;
+
+    // Runs block b (linear, x fastest); false with a description when it
+    // fails.
+    bool run(unsigned long long b, std::string& problem) {
+        blockIdx = dim3(static_cast<unsigned>(b % grid_.x), static_cast<unsigned>(b / grid_.x % grid_.y),
+                        static_cast<unsigned>(b / grid_.x / grid_.y));
+        std::fill(shared_.begin(), shared_.end(), static_cast<unsigned char>(0xA5));
+        if (cooperative_) {
+            g_block = &fibers_;
+            const bool ok = run_fibers(fibers_, problem);
+            g_block = nullptr;
+#if HOSTCUDA_ASAN
+            // Fibers left inside the kernel never return from their frames.
+            if (!ok)
+                for (Fiber& f : fibers_.fibers) __asan_unpoison_memory_region(f.stack, kStackBytes);
+#endif
+            return ok;
+        }
+        try {
+            body_(args_);
+        } catch (const NotCooperative&) {
+            problem = "a barrier or shuffle in a kernel not declared cooperative";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    dim3 grid_;
+    bool cooperative_;
+    LaunchBody body_;
+    void* args_;
+    // Per host thread, kept from one launch to the next.
+    static thread_local std::vector<unsigned char> shared_;
+    static thread_local Block fibers_;
+};
+
+thread_local std::vector<unsigned char> BlockRunner::shared_;
+thread_local Block BlockRunner::fibers_;
 
 }  // namespace
 
@@ -233,7 +382,7 @@ uint64_t shuffle_xor(uint64_t bits, int lane_mask, int width) {
 
 void* dynamic_shared() { return g_shared != nullptr && !g_shared->empty() ? g_shared->data() : nullptr; }
 
-void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, const std::function<void()>& thread_body) {
+void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, LaunchBody body, void* args) {
     Runtime& r = rt();
     if (r.sticky != cudaSuccess) return;
     const testing::DeviceTable& d = r.table;
@@ -252,69 +401,43 @@ void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, const 
         return;
     }
     const unsigned long long blocks = 1ULL * grid.x * grid.y * grid.z;
-    std::vector<unsigned long long> order(blocks);
-    std::iota(order.begin(), order.end(), 0ULL);
-    if (r.order == testing::BlockOrder::Reverse) std::reverse(order.begin(), order.end());
-    if (r.order == testing::BlockOrder::Random) std::shuffle(order.begin(), order.end(), r.random);
-
-    gridDim = grid;
-    blockDim = block;
-    // Shared memory starts with a pattern, not zeros, as real memory would.
-    std::vector<unsigned char> shared(shared_bytes);
-    g_shared = &shared;
-    // Fiber stacks are kept from one launch to the next: filling a fresh
-    // block's worth for every launch would cost more than the kernel.
-    thread_local std::unique_ptr<char[]> stacks;
-    thread_local size_t stack_threads = 0;
-    Block fibers;
-    if (cooperative) {
-        if (stack_threads < threads) {
-            stacks.reset(new char[static_cast<size_t>(threads) * kStackBytes]);
-            stack_threads = static_cast<size_t>(threads);
-        }
-        fibers.fibers.resize(static_cast<size_t>(threads));
-        fibers.body = &thread_body;
-        int t = 0;
-        for (unsigned z = 0; z < block.z; ++z)
-            for (unsigned y = 0; y < block.y; ++y)
-                for (unsigned x = 0; x < block.x; ++x, ++t) {
-                    fibers.fibers[static_cast<size_t>(t)].tid = dim3(x, y, z);
-                    fibers.fibers[static_cast<size_t>(t)].linear = t;
+    std::string problem;
+    // Blocks are independent, as on a device: shared among the host's
+    // threads, each running whole blocks.
+    if (r.order == testing::BlockOrder::Concurrent && blocks > 1 && !omp_in_parallel() && omp_get_max_threads() > 1) {
+        std::atomic<bool> failed{false};
+        const auto count = static_cast<long long>(blocks);
+#pragma omp parallel
+        {
+            BlockRunner runner(grid, block, shared_bytes, cooperative, body, args);
+#pragma omp for schedule(static)
+            for (long long b = 0; b < count; ++b) {
+                if (failed.load(std::memory_order_relaxed)) continue;
+                std::string p;
+                if (!runner.run(static_cast<unsigned long long>(b), p)) {
+#pragma omp critical(hostcuda_launch_problem)
+                    if (!failed.exchange(true)) problem = p;
                 }
-    }
-    for (const unsigned long long b : order) {
-        blockIdx = dim3(static_cast<unsigned>(b % grid.x), static_cast<unsigned>(b / grid.x % grid.y),
-                        static_cast<unsigned>(b / grid.x / grid.y));
-        std::fill(shared.begin(), shared.end(), static_cast<unsigned char>(0xA5));
-        if (cooperative) {
-            g_block = &fibers;
-            std::string problem;
-            const bool ok = run_fibers(fibers, stacks.get(), problem);
-            g_block = nullptr;
-            if (!ok) {
-                r.problem = problem;
-                r.sticky = record(cudaErrorLaunchFailure);
-                break;
             }
-            continue;
         }
-        g_in_plain_kernel = true;
-        try {
-            for (unsigned z = 0; z < block.z; ++z)
-                for (unsigned y = 0; y < block.y; ++y)
-                    for (unsigned x = 0; x < block.x; ++x) {
-                        threadIdx = dim3(x, y, z);
-                        thread_body();
-                    }
-        } catch (const NotCooperative&) {
-            r.problem = "a barrier or shuffle in a kernel not declared cooperative";
-            r.sticky = record(cudaErrorLaunchFailure);
-            g_in_plain_kernel = false;
-            break;
+    } else {
+        BlockRunner runner(grid, block, shared_bytes, cooperative, body, args);
+        if (r.order == testing::BlockOrder::Random) {
+            std::vector<unsigned long long> order(blocks);
+            std::iota(order.begin(), order.end(), 0ULL);
+            std::shuffle(order.begin(), order.end(), r.random);
+            for (const unsigned long long b : order)
+                if (!runner.run(b, problem)) break;
+        } else {
+            const bool reverse = r.order == testing::BlockOrder::Reverse;
+            for (unsigned long long n = 0; n < blocks; ++n)
+                if (!runner.run(reverse ? blocks - 1 - n : n, problem)) break;
         }
-        g_in_plain_kernel = false;
     }
-    g_shared = nullptr;
+    if (!problem.empty()) {
+        r.problem = problem;
+        r.sticky = record(cudaErrorLaunchFailure);
+    }
 }
 
 namespace testing {

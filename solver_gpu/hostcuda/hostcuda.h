@@ -2,16 +2,17 @@
 // the GPU build uses, so that the same kernel sources run on the CPU.
 //
 // Device memory is host memory; every runtime call is checked against the
-// ledgers of allocations and registrations. A kernel's blocks run one after
-// the other in a chosen order; a block's threads run either as a plain loop
-// or, for kernels declared cooperative, as fibers that meet at block
-// barriers and warp shuffles.
+// ledgers of allocations and registrations. A kernel's blocks are shared
+// among the host's OpenMP threads, each block on one thread, as a device
+// runs them in no fixed order (tests may run them one after the other in a
+// chosen order instead); a block's threads run either as a plain loop or,
+// for kernels declared cooperative, as fibers that meet at block barriers
+// and warp shuffles.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -71,8 +72,9 @@ struct cudaDeviceProp {
     int minor;
 };
 
-// Index registers of the running CUDA thread.
-extern thread_local dim3 threadIdx, blockIdx, blockDim, gridDim;
+// Index registers of the running CUDA thread. Constant-initialised, so a
+// kernel reads them without a call to a thread-local wrapper.
+extern thread_local constinit dim3 threadIdx, blockIdx, blockDim, gridDim;
 
 cudaError_t cudaGetDeviceCount(int* count);
 cudaError_t cudaSetDevice(int device);
@@ -129,8 +131,31 @@ namespace hostcuda {
 template <auto Kernel>
 inline constexpr bool cooperative_kernel = false;
 
+// A launch's work for one host thread, over the bound arguments `args`: a
+// plain kernel's whole block, or one thread of a cooperative kernel.
+using LaunchBody = void (*)(void* args);
+
 // Runs a launch: checks the configuration and runs every block.
-void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, const std::function<void()>& thread_body);
+void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, LaunchBody body, void* args);
+
+// Every thread of the current block in turn, x fastest. Instantiated per
+// kernel so that the kernel's body is inlined into the thread loop.
+template <auto Kernel, class Bound>
+void plain_block(void* args) {
+    Bound& bound = *static_cast<Bound*>(args);
+    const dim3 size = blockDim;
+    for (unsigned z = 0; z < size.z; ++z)
+        for (unsigned y = 0; y < size.y; ++y)
+            for (unsigned x = 0; x < size.x; ++x) {
+                threadIdx = dim3(x, y, z);
+                std::apply(Kernel, bound);
+            }
+}
+
+template <auto Kernel, class Bound>
+void cooperative_thread(void* args) {
+    std::apply(Kernel, *static_cast<Bound*>(args));
+}
 
 template <auto Kernel>
 struct Launch {
@@ -139,7 +164,11 @@ struct Launch {
     template <class... Args>
     void operator()(Args&&... args) const {
         auto bound = std::make_tuple(std::forward<Args>(args)...);
-        launch(grid, block, shared_bytes, cooperative_kernel<Kernel>, [&bound] { std::apply(Kernel, bound); });
+        using Bound = decltype(bound);
+        if constexpr (cooperative_kernel<Kernel>)
+            launch(grid, block, shared_bytes, true, &cooperative_thread<Kernel, Bound>, &bound);
+        else
+            launch(grid, block, shared_bytes, false, &plain_block<Kernel, Bound>, &bound);
     }
 };
 

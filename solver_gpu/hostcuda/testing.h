@@ -26,11 +26,13 @@ struct DeviceTable {
     int runtime_version = 13000;
 };
 
-enum class BlockOrder { Forward, Reverse, Random };
+// Concurrent: blocks shared among the host's OpenMP threads, as a device
+// runs them; the others run one block after another in the order named.
+enum class BlockOrder { Concurrent, Forward, Reverse, Random };
 
 // Restores the default table, clears the ledgers, the call counter, the
 // injected failure, the last error and the current device, and runs blocks
-// forward.
+// concurrently.
 void reset();
 void set_device_table(const DeviceTable& table);
 // The n-th runtime call from now (1 = the next) returns `code`.

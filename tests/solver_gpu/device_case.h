@@ -37,12 +37,12 @@ struct Case {
     // Takes the regions (region 1 first) and sets the run's counts.
     void set_regions(std::vector<surge::RegionState> regions);
     // The GPU start-up's device block on the host state, on a fresh host
-    // runtime (block order forward).
+    // runtime (blocks run concurrently).
     void to_device();
 };
 
-inline constexpr hostcuda::testing::BlockOrder kOrders[] = {hostcuda::testing::BlockOrder::Forward,
-                                                            hostcuda::testing::BlockOrder::Reverse,
-                                                            hostcuda::testing::BlockOrder::Random};
+inline constexpr hostcuda::testing::BlockOrder kOrders[] = {
+    hostcuda::testing::BlockOrder::Forward, hostcuda::testing::BlockOrder::Reverse,
+    hostcuda::testing::BlockOrder::Random, hostcuda::testing::BlockOrder::Concurrent};
 
 }  // namespace devcase

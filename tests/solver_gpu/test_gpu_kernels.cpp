@@ -31,7 +31,8 @@ using surge::DeviceArray;
 namespace {
 
 constexpr float kEps = std::numeric_limits<float>::epsilon();
-const ht::BlockOrder kOrders[] = {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random};
+const ht::BlockOrder kOrders[] = {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random,
+                                  ht::BlockOrder::Concurrent};
 
 // A 1-based copy (entry 0 unused) of a 0-based device-ordered array.
 template <class T>

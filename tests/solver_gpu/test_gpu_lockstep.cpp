@@ -420,13 +420,15 @@ TEST_F(GpuLockStep, EveryBlockOrderGivesTheSameBits) {
     Case c(nx, ny, 10.0f, "60.0", "0.2");
     write_beach(c);
     std::vector<Fields> finals;
-    for (const ht::BlockOrder order : {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random}) {
+    for (const ht::BlockOrder order :
+         {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random, ht::BlockOrder::Concurrent}) {
         ht::reset();
         ht::set_block_order(order, 1234);
         finals.push_back(lock_step(c.dir.path(), 100, [](int, const Fields&, const Fields&) {}));
     }
     EXPECT_TRUE(same(finals[0], finals[1]));
     EXPECT_TRUE(same(finals[0], finals[2]));
+    EXPECT_TRUE(same(finals[0], finals[3]));
     EXPECT_GT(std::count(finals[0].ir.begin(), finals[0].ir.end(), -1), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "device_case.h"
 #include "device_regions.h"
 #include "gpu_hooks.h"
 #include "nesting/sphere_nesting.h"
@@ -139,7 +140,7 @@ TEST_F(GpuSphereNesting, TablesGoUpCountedFromZero) {
 
 TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
     for (const int nl : {0, 1})
-        for (const ht::BlockOrder order : {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random}) {
+        for (const ht::BlockOrder order : devcase::kOrders) {
             SCOPED_TRACE(std::to_string(nl) + " " + std::to_string(static_cast<int>(order)));
             ht::reset();
             ht::set_block_order(order, 9);

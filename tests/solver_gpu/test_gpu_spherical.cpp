@@ -28,7 +28,8 @@ using devtest::kTwoOmega;
 using devtest::latitude;
 using devtest::sphere_region;
 
-const ht::BlockOrder kOrders[] = {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random};
+const ht::BlockOrder kOrders[] = {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random,
+                                  ht::BlockOrder::Concurrent};
 
 class GpuSpherical : public ::testing::Test {
 protected:

@@ -1,8 +1,10 @@
 // The host runtime: ledgers, registration rules, injected failures, launch
 // checks, and kernels whose threads meet at barriers and warp shuffles.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <numeric>
+#include <set>
 #include <vector>
 
 #include "cuCommon.h"
@@ -55,6 +57,24 @@ __global__ void LastBlock_Kernel(int* out) {
     if (threadIdx.x == 0) *out = static_cast<int>(blockIdx.x);
 }
 
+// Each block records the host thread that ran it.
+__global__ void HostThread_Kernel(int* out) {
+    if (threadIdx.x == 0) out[blockIdx.x] = omp_get_thread_num();
+}
+
+// Sixteen values computed before a barrier and a shuffle, summed after
+// them: the values live in registers across the switches to other threads.
+__global__ void LiveAcrossSwitches_Kernel(long long* out) {
+    const long long t = threadIdx.x, b = blockIdx.x;
+    long long v[16];
+    for (int q = 0; q < 16; ++q) v[q] = (q + 1) * t + b * b * q;
+    __syncthreads();
+    long long sum = __shfl_xor_sync(0xffffffffu, v[0], 1) - v[0];  // lane t^1 minus lane t: 1 - 2 (t % 2)
+    for (int q = 0; q < 16; ++q) sum += v[q];
+    out[b * blockDim.x + t] = sum;
+}
+COOPERATIVE_KERNEL(LiveAcrossSwitches_Kernel)
+
 // Plain per-cell kernel: every thread writes its global index.
 __global__ void Index_Kernel(int* out, int n) {
     const int i = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
@@ -89,7 +109,8 @@ TEST_F(HostCuda, BarrierReductionGivesTheArithmeticSeriesInEveryBlockOrder) {
     // Blocks of 64 threads over 1..256: block b sums 64b+1 .. 64b+64.
     std::vector<int> in(256);
     std::iota(in.begin(), in.end(), 1);
-    for (const ht::BlockOrder order : {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random}) {
+    for (const ht::BlockOrder order :
+         {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random, ht::BlockOrder::Concurrent}) {
         ht::set_block_order(order, 7);
         int* d_in = device_copy(in);
         int* d_out = device_copy(std::vector<int>(4, 0));
@@ -153,6 +174,63 @@ TEST_F(HostCuda, PlainKernelCoversTheGridAndLeavesOutsideThreadsIdle) {
     ASSERT_EQ(cudaGetLastError(), cudaSuccess);
     const std::vector<int> out = host_copy(d, 140);
     for (int k = 0; k < 140; ++k) EXPECT_EQ(out[static_cast<size_t>(k)], (k / 70) * 1000 + k % 70);
+}
+
+TEST_F(HostCuda, ConcurrentBlocksRunOnSeveralHostThreadsEachWithItsOwnBlockState) {
+    const int threads_before = omp_get_max_threads();
+    omp_set_num_threads(2);
+    // 64 blocks of 64 threads over 1..4096: block b sums 64b+1 .. 64b+64 in
+    // its own shared memory.
+    std::vector<int> in(4096);
+    std::iota(in.begin(), in.end(), 1);
+    int* d_in = device_copy(in);
+    int* d_out = device_copy(std::vector<int>(64, 0));
+    KERNEL_LAUNCH(BlockSum_Kernel, dim3(64), dim3(64), 64 * sizeof(int))(d_in, d_out);
+    ASSERT_EQ(cudaGetLastError(), cudaSuccess) << ht::last_launch_problem();
+    const std::vector<int> sums = host_copy(d_out, 64);
+    for (int b = 0; b < 64; ++b) EXPECT_EQ(sums[static_cast<size_t>(b)], 64 * (64 * b) + 64 * 65 / 2) << b;
+
+    KERNEL_LAUNCH(HostThread_Kernel, dim3(64), dim3(32), 0)(d_out);
+    ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+    const std::vector<int> ran = host_copy(d_out, 64);
+    EXPECT_EQ(std::set<int>(ran.begin(), ran.end()), (std::set<int>{0, 1}));
+    omp_set_num_threads(threads_before);
+}
+
+TEST_F(HostCuda, ValuesLiveAcrossBarriersAndShufflesSurviveInEveryBlockOrder) {
+    for (const ht::BlockOrder order : {ht::BlockOrder::Forward, ht::BlockOrder::Concurrent}) {
+        ht::set_block_order(order);
+        long long* d = device_copy(std::vector<long long>(8 * 64, 0));
+        KERNEL_LAUNCH(LiveAcrossSwitches_Kernel, dim3(8), dim3(64), 0)(d);
+        ASSERT_EQ(cudaGetLastError(), cudaSuccess) << ht::last_launch_problem();
+        const std::vector<long long> out = host_copy(d, 8 * 64);
+        for (long long b = 0; b < 8; ++b)
+            for (long long t = 0; t < 64; ++t)
+                // sum over q of (q+1) t + b^2 q = 136 t + 120 b^2, plus the shuffle's difference.
+                EXPECT_EQ(out[static_cast<size_t>(b * 64 + t)], 136 * t + 120 * b * b + 1 - 2 * (t % 2))
+                    << b << " " << t;
+        cudaFree(d);
+    }
+}
+
+TEST_F(HostCuda, ABlockThatFailsFailsTheLaunchInEveryBlockOrder) {
+    struct Case {
+        const char* problem;
+        bool cooperative;
+    };
+    for (const ht::BlockOrder order : {ht::BlockOrder::Forward, ht::BlockOrder::Random, ht::BlockOrder::Concurrent})
+        for (const Case& c : {Case{"__syncthreads", true}, Case{"not declared cooperative", false}}) {
+            ht::reset();
+            ht::set_block_order(order, 5);
+            int* d = device_copy(std::vector<int>(32, 0));
+            if (c.cooperative)
+                KERNEL_LAUNCH(HalfBarrier_Kernel, dim3(16), dim3(32), 0)(d);
+            else
+                KERNEL_LAUNCH(Undeclared_Kernel, dim3(16), dim3(32), 0)(d);
+            EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchFailure) << c.problem;
+            EXPECT_NE(ht::last_launch_problem().find(c.problem), std::string::npos) << ht::last_launch_problem();
+            EXPECT_EQ(cudaDeviceSynchronize(), cudaErrorLaunchFailure);
+        }
 }
 
 TEST_F(HostCuda, RefusedLaunchConfigurationsRunNothingAndSetTheLastError) {
