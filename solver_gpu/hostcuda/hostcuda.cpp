@@ -1,6 +1,7 @@
 #include "hostcuda/hostcuda.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 #include <ucontext.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <random>
 #include <string>
@@ -172,11 +174,24 @@ struct Fiber {
 constexpr size_t kStackBytes = HOSTCUDA_ASAN ? 512 * 1024 : 128 * 1024;
 constexpr int kWarp = 32;
 
+struct StackRelease {
+    size_t bytes = 0;
+    void operator()(char* p) const { munmap(p, bytes); }
+};
+
+// Fiber stacks are mapped, not taken from the heap: a leak check at exit
+// would otherwise scan every host thread's hundreds of megabytes of them.
+std::unique_ptr<char, StackRelease> map_stacks(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return std::unique_ptr<char, StackRelease>(static_cast<char*>(p), StackRelease{bytes});
+}
+
 // The fibers of the block that a host thread runs, kept from one launch to
 // the next with their stacks.
 struct Block {
     std::vector<Fiber> fibers;
-    std::unique_ptr<char[]> stacks;
+    std::unique_ptr<char, StackRelease> stacks;
     size_t stack_count = 0;
     Context scheduler;
     Fiber* current = nullptr;
@@ -235,7 +250,8 @@ void prepare_fibers(Block& b, dim3 block, LaunchBody body, void* args) {
     // Stacks are kept from one launch to the next: filling a fresh block's
     // worth for every launch would cost more than the kernel.
     if (b.stack_count < threads) {
-        b.stacks.reset(new char[threads * kStackBytes]);
+        b.stacks.reset();
+        b.stacks = map_stacks(threads * kStackBytes);
         b.stack_count = threads;
     }
     b.fibers.resize(threads);
