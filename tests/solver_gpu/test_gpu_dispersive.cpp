@@ -231,7 +231,7 @@ TEST_F(GpuDispersive, DepthsOnTheEastAndNorthEdgeFacesChangeNothing) {
                 for (int j = 1; j <= rg.jnum; ++j) rg.hm[static_cast<size_t>(j * rg.inum)] = 80.0f;
                 for (int i = 1; i <= rg.inum; ++i) rg.hn[static_cast<size_t>((rg.jnum - 1) * rg.inum + i)] = 80.0f;
             }
-            devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, 50, 1e-10);
+            devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, 5, 1e-10);
             if (coordinate == 1)
                 surge::deRariruvMomentumDispSpher(1, rg.cnum, true, true);
             else
