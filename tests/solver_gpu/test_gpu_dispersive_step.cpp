@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -175,8 +176,10 @@ TEST_F(GpuDispersiveStep, SolveTakesTheCpuSolversOutcomeAndBitsInEveryCase) {
 
 TEST_F(GpuDispersiveStep, SolutionSatisfiesTheEquations) {
     // Residual of the system itself (unknowns outside the system are 0),
-    // summed in long double: far below the right side's size. Cells outside
-    // the system keep the guess.
+    // summed in long double. The solve stops at a preconditioned residual of
+    // 1e-12 of the preconditioned right side; the matrix's rows sum to at
+    // most about 25 in magnitude, so the residual stays below 1e-10 of the
+    // right side. Cells outside the system keep the guess.
     const BandSystem s(31, 17, 5);
     const Outcome dev = device_solve(s, 300, 1e-12);
     ASSERT_GT(dev.iter, 0);
@@ -204,7 +207,9 @@ TEST_F(GpuDispersiveStep, SolutionSatisfiesTheEquations) {
             bmax = std::max(bmax, std::fabs(static_cast<long double>(s.b[k])));
         }
     EXPECT_GT(solved, 300);
-    EXPECT_LT(static_cast<double>(worst), 1e-9 * static_cast<double>(bmax));
+    EXPECT_LT(static_cast<double>(worst), 1e-10 * static_cast<double>(bmax));
+    std::cout << "device solve in " << dev.iter << " iterations: residual up to " << static_cast<double>(worst / bmax)
+              << " of the right side\n";
 }
 
 // ---- Lock step of whole steps ----------------------------------------------
