@@ -3,7 +3,8 @@
 // surgesim, then rasterout, gridtext and seriestext on the results. The
 // checks come from outside the programs: the shallow-water speed sqrt(g h)
 // over the input topography, the geometry of the sea wall, and GDAL's and
-// OGR's own readers.
+// OGR's own readers. A copy of the built case runs through the device build
+// on the host runtime, which must write surgesim's files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "output_compare.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +29,7 @@ namespace {
 
 const fs::path kExample = EXAMPLE_DIR;
 const std::string kOut = "example/OUTPUT/";
+const std::string kParam = "CalcParameter_example.txt";
 // The coarsened case's coastal region has 100 m cells.
 const std::string kDepthGrid = kOut + "Land-InundationDepth-M0100-R0003.bin";
 
@@ -120,12 +123,14 @@ protected:
     struct State {
         testsupport::TempDir dir;
         fs::path work;
+        fs::path device;  // the copy of the built case for the device build
         std::vector<Run> runs;
     };
     static inline std::unique_ptr<State> s;
 
-    static void run(const std::string& what, const std::vector<std::string>& argv) {
-        s->runs.push_back({what, testsupport::run(argv, s->work)});
+    static void run(const std::string& what, const std::vector<std::string>& argv) { run_in(s->work, what, argv); }
+    static void run_in(const fs::path& dir, const std::string& what, const std::vector<std::string>& argv) {
+        s->runs.push_back({what, testsupport::run(argv, dir)});
     }
 
     static void SetUpTestSuite() {
@@ -138,12 +143,15 @@ protected:
                                 "2100", s->work.string()});
         run("casegen", {CASEGEN, "case.xml"});
         run("sourcegen", {SOURCEGEN, "IWHConf_example.txt"});
-        run("surgesim", {SURGESIM, "CalcParameter_example.txt"});
+        s->device = s->dir / "device";
+        fs::copy(s->work, s->device, fs::copy_options::recursive);
+        run("surgesim", {SURGESIM, kParam});
         run("rasterout zmax", {RASTEROUT, "colours/height.txt", "2451", "0", kOut + "ZMAX03.bin", "zmax_coast"});
         run("rasterout outer", {RASTEROUT, "colours/height.txt", "2451", "50", kOut + "ZMAX01.bin", "zmax_outer"});
         run("rasterout depth", {RASTEROUT, "colours/depth.txt", "2451", "0", kDepthGrid, "depth"});
         run("gridtext depth", {GRIDTEXT, "0", kDepthGrid, "depth.asc"});
         run("seriestext", {SERIESTEXT, "Z", kOut + "Dump1dUni_Z.bin", "stations_Z.txt"});
+        run_in(s->device, "surgesim_cuda_host", {SURGESIM_CUDA_HOST, kParam});
     }
     static void TearDownTestSuite() { s.reset(); }
 
@@ -157,6 +165,31 @@ TEST_F(Chain, EveryProgramExitsZero) {
     const RunResult& sim = s->runs.at(3).result;
     EXPECT_EQ(sim.out.find("Error Code"), std::string::npos) << sim.out;
     EXPECT_NE(sim.out.find("FREE VEC"), std::string::npos);
+}
+
+// The device build on the three nested regions: every file surgesim writes
+// (level snapshots of every region, extremes, station series, land grids),
+// within 1e-4 of the file's largest value and the CSV files byte for byte,
+// and the same calculation state of every region on every monitor line.
+TEST_F(Chain, DeviceBuildWritesTheSolversFiles) {
+    const RunResult& cpu = s->runs.at(3).result;
+    const RunResult& gpu = s->runs.back().result;
+    ASSERT_EQ(s->runs.back().what, "surgesim_cuda_host");
+    ASSERT_EQ(cpu.status, 0) << cpu.out;
+    ASSERT_EQ(gpu.status, 0) << gpu.out << gpu.err;
+    EXPECT_EQ(gpu.err, "");
+    EXPECT_GT(testsupport::compare_outputs(at(kOut), s->device / kOut), 20u);
+    for (const char* f : {"Z01_t001800.bin", "Z02_t001800.bin", "Z03_t001800.bin", "Coastal-MaxAbsHeight.csv"})
+        EXPECT_TRUE(fs::exists(s->device / kOut / f)) << f;
+    const auto states = [](const std::string& out) {
+        std::vector<std::string> v;
+        for (const std::string& l : split_lines(out))
+            if (l.starts_with("region :")) v.push_back(l);
+        return v;
+    };
+    EXPECT_EQ(states(gpu.out), states(cpu.out));
+    // At start-up, then on step 1 and every 100 steps up to 2100.
+    EXPECT_EQ(states(cpu.out).size(), 3u * (1 + 1 + 21));
 }
 
 // The grids kept in the example folder are the ones its script writes.

@@ -13,7 +13,6 @@
 #include <memory>
 #include <random>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "hostcuda/testing.h"
 #include "input/parameter.h"
 #include "main_program.h"
+#include "output_compare.h"
 #include "state/initial_state.h"
 #include "state/solver.h"
 #include "stepping/linear.h"
@@ -598,59 +598,6 @@ TEST_F(GpuCase, ContinuityMatchesTheCpuKernelsBitForBit) {
 
 }  // namespace
 
-namespace {
-
-std::vector<float> floats(const std::string& bytes, size_t skip) {
-    std::vector<float> v((bytes.size() - skip) / 4);
-    std::memcpy(v.data(), bytes.data() + skip, v.size() * 4);
-    return v;
-}
-
-// A result grid or series of the device build against the CPU's: the same
-// size and header, no-data cells in the same places, and every value within
-// 1e-4 of the file's largest magnitude (at least 1): the device's orders of
-// the linear momentum coefficient, the flux means and the sponge division
-// part the two builds by a few ulp per step.
-::testing::AssertionResult close_grid(const std::string& name, const std::string& cpu, const std::string& gpu,
-                                      size_t header) {
-    if (cpu.size() != gpu.size()) return ::testing::AssertionFailure() << name << ": sizes differ";
-    if (std::memcmp(cpu.data(), gpu.data(), header) != 0) return ::testing::AssertionFailure() << name << ": header";
-    const std::vector<float> c = floats(cpu, header), g = floats(gpu, header);
-    float scale = 1.0f;
-    for (float v : c)
-        if (std::fabs(v) < 1e30f && v != -9999.0f) scale = std::max(scale, std::fabs(v));
-    for (size_t k = 0; k < c.size(); ++k) {
-        const bool cn = c[k] == -9999.0f, gn = g[k] == -9999.0f;
-        if (cn != gn) return ::testing::AssertionFailure() << name << ": no-data differs at " << k;
-        if (std::fabs(double(c[k]) - g[k]) > 1e-4 * scale)
-            return ::testing::AssertionFailure() << name << ": value " << k << " " << c[k] << " vs " << g[k];
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Every file the CPU run wrote below OUTPUT/, the device run wrote too, and
-// each agrees.
-void compare_outputs(const fs::path& cpu, const fs::path& gpu) {
-    std::set<std::string> cpu_files, gpu_files;
-    for (const auto& e : fs::directory_iterator(cpu)) cpu_files.insert(e.path().filename().string());
-    for (const auto& e : fs::directory_iterator(gpu)) gpu_files.insert(e.path().filename().string());
-    EXPECT_EQ(cpu_files, gpu_files);
-    EXPECT_GT(cpu_files.size(), 4u);
-    for (const std::string& f : cpu_files) {
-        if (!gpu_files.count(f)) continue;
-        const std::string c = read_file(cpu / f), g = read_file(gpu / f);
-        if (f.ends_with(".csv")) {
-            EXPECT_EQ(c, g) << f;
-        } else if (f.starts_with("Dump1d")) {
-            EXPECT_TRUE(close_grid(f, c, g, 0));
-        } else {
-            EXPECT_TRUE(close_grid(f, c, g, 28));
-        }
-    }
-}
-
-}  // namespace
-
 TEST_F(GpuCase, NestedCaseWritesTheCpuFiles) {
     {
         testsupport::TempDir cpu_dir, gpu_dir;
@@ -660,7 +607,7 @@ TEST_F(GpuCase, NestedCaseWritesTheCpuFiles) {
         in_dir(cpu_dir.path(), [&] { EXPECT_EQ(surge::tsunami_main({kParam}, cpu_out), 0); });
         in_dir(gpu_dir.path(), [&] { EXPECT_EQ(surge::tsunami_gpu_main({kParam}, gpu_out, gpu_err), 0); });
         EXPECT_EQ(gpu_err.str(), "");
-        compare_outputs(cpu_dir / "proj/OUTPUT", gpu_dir / "proj/OUTPUT");
+        EXPECT_GT(testsupport::compare_outputs(cpu_dir / "proj/OUTPUT", gpu_dir / "proj/OUTPUT"), 4u);
         // The monitor lines name each region's calculation state.
         const std::regex state("^region :.*");
         std::vector<std::string> cpu_states, gpu_states;
