@@ -120,7 +120,10 @@ void boundary_row(const CellWindow& w, int j, float* z2, float* dz2, const float
 
 void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz, int nl) {
     // Every edge cell is written once, from level-1 fluxes and depths that
-    // no edge cell changes, so the rows may come in any order.
+    // no edge cell changes, so the rows may come in any order and go to
+    // any thread.
+    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
+#pragma omp parallel for schedule(static) if (fork)
     for (int j = w.jsta; j <= w.jend; ++j) boundary_row(w, j, z2, dz2, m1, n1, hz, nl);
 }
 
