@@ -130,6 +130,7 @@ TEST_F(GpuDispersiveStep, SolveTakesTheCpuSolversOutcomeAndBitsInEveryCase) {
         double tol;
         void (*shape)(BandSystem&);
         int expected_iter;  // 0: some count within the limit
+        int columns = 23, rows = 14;
     };
     const Case cases[] = {
         {"converges", 200, 1e-11, [](BandSystem&) {}, 0},
@@ -151,10 +152,13 @@ TEST_F(GpuDispersiveStep, SolveTakesTheCpuSolversOutcomeAndBitsInEveryCase) {
              s.a0[k] = -1.0;
          },
          surge::kBcgPivot},
+        // A single row or column holds no system cell: nothing to solve.
+        {"single row", 50, 1e-11, [](BandSystem&) {}, 1, 23, 1},
+        {"single column", 50, 1e-11, [](BandSystem&) {}, 1, 1, 14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BandSystem s(23, 14, 11);
+        BandSystem s(c.columns, c.rows, 11);
         c.shape(s);
         const Outcome cpu = cpu_solve(s, c.max_iter, c.tol);
         if (c.expected_iter != 0) {
