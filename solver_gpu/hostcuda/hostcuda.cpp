@@ -47,6 +47,9 @@ struct Runtime {
     std::map<uintptr_t, size_t> registrations;  // start -> bytes
     size_t bytes = 0;
     testing::BlockOrder order = testing::BlockOrder::Concurrent;
+    // Launches of fewer threads run in the calling thread: waking the
+    // others would cost more than it saves, the more so on a busy machine.
+    unsigned long long concurrent_threads = 8192;
     std::mt19937 random{1};
     std::string problem;
 };
@@ -420,7 +423,8 @@ void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, Launch
     std::string problem;
     // Blocks are independent, as on a device: shared among the host's
     // threads, each running whole blocks.
-    if (r.order == testing::BlockOrder::Concurrent && blocks > 1 && !omp_in_parallel() && omp_get_max_threads() > 1) {
+    if (r.order == testing::BlockOrder::Concurrent && blocks > 1 && blocks * threads >= r.concurrent_threads &&
+        !omp_in_parallel() && omp_get_max_threads() > 1) {
         std::atomic<bool> failed{false};
         const auto count = static_cast<long long>(blocks);
 #pragma omp parallel
@@ -479,6 +483,7 @@ void fail_call_of(const std::string& function, long n, cudaError_t code) {
 long calls() { return rt().calls; }
 void set_block_order(BlockOrder order, uint32_t seed) {
     rt().order = order;
+    if (order == BlockOrder::Concurrent) rt().concurrent_threads = 0;
     rt().random.seed(seed);
 }
 size_t live_allocations() { return rt().allocations.size(); }

@@ -28,6 +28,8 @@ struct DeviceTable {
 
 // Concurrent: blocks shared among the host's OpenMP threads, as a device
 // runs them; the others run one block after another in the order named.
+// By default only launches of 8192 threads or more are shared;
+// set_block_order(Concurrent) shares every launch of two blocks or more.
 enum class BlockOrder { Concurrent, Forward, Reverse, Random };
 
 // Restores the default table, clears the ledgers, the call counter, the

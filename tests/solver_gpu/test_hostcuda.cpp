@@ -179,6 +179,7 @@ TEST_F(HostCuda, PlainKernelCoversTheGridAndLeavesOutsideThreadsIdle) {
 TEST_F(HostCuda, ConcurrentBlocksRunOnSeveralHostThreadsEachWithItsOwnBlockState) {
     const int threads_before = omp_get_max_threads();
     omp_set_num_threads(2);
+    ht::set_block_order(ht::BlockOrder::Concurrent);
     // 64 blocks of 64 threads over 1..4096: block b sums 64b+1 .. 64b+64 in
     // its own shared memory.
     std::vector<int> in(4096);
