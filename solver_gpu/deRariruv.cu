@@ -112,6 +112,7 @@ struct Layer {
     int m_h_max_iter = 0;
     double m_h_conv_tol = 0.0;
     float m_h_dx[kMaxRegions] = {}, m_h_dy[kMaxRegions] = {};  // spacings as the run parameters gave them
+    bool m_h_calctrl = false;
     int m_h_ctrlTmpSize[kMaxRegions] = {};
     float* m_d_edge_abszmax[kMaxRegions] = {};
     // Grid of every region as the run parameters gave it.
@@ -449,10 +450,16 @@ void deRariruvSetParams(int max_iter, int na, const float* dt, const float* dxy,
     to_symbol(c_IRTmpSize, l.m_h_IRTmpSize);
 }
 
+// Cells on the border of a grid of `columns` x `rows`: 2 x ((columns - 1) +
+// (rows - 1)) for at least two of each, every cell of a grid one row or one
+// column wide.
+int border_cells(int columns, int rows) { return columns * rows - std::max(columns - 2, 0) * std::max(rows - 2, 0); }
+
 void deRariruvInitCalcCtrl(int na, const int* inum, const int* jnum, int calctrl, const int* jtctrl, int& ierr) {
     (void)inum, (void)jnum;
     Layer& l = L();
     ierr = 0;
+    l.m_h_calctrl = calctrl != 0;
     if (calctrl == 0) return;
     int window[kMaxRegions * 4] = {};
     int sides[kMaxRegions * 2] = {};
@@ -460,11 +467,9 @@ void deRariruvInitCalcCtrl(int na, const int* inum, const int* jnum, int calctrl
     for (int r = 0; r < na; ++r) {
         int* w = window + 4 * r;
         for (int e = 0; e < 4; ++e) w[e] = jtctrl[4 * r + e] > 0 ? jtctrl[4 * r + e] - 1 : 0;
-        // One entry per border cell: 2 x ((columns - 1) + (rows - 1)) for a
-        // window of at least two columns and two rows, every cell of a window
-        // one row or one column wide.
+        // One entry per border cell of the window.
         const int row = w[2] - w[0] + 1, col = w[3] - w[1] + 1;
-        l.m_h_ctrlTmpSize[r] = row * col - std::max(row - 2, 0) * std::max(col - 2, 0);
+        l.m_h_ctrlTmpSize[r] = border_cells(row, col);
         // Border numbering: the south row, then the north row, then the west
         // and east columns without their corners; these are the offsets at
         // which the north row and the west column start.

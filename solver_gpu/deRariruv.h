@@ -108,6 +108,10 @@ void deRariruvJointMN(int r, int base, int ratio, int step, int rt);
 // Calculation control: the largest |new level| of parent `base` over the
 // sea cells of child r's control edge, into `result` (0 for no sea cell).
 void deRariruvEdgeAbsMaxZCart(int r, int base, int cnum, float& result);
+// The same for a Cartesian child r of a latitude-longitude parent `base`:
+// the largest |new level| over the sea cells among the 3 x 3 parent cells
+// around the enclosing parent cell of each of the child's edge cells.
+void deRariruvEdgeAbsMaxZSph(int r, int base, int cnum, float& result);
 // The maximum of child r's edge buffer by one block of `threads` threads (a
 // multiple of 32, at most 256), into `result`.
 void deRariruvReduceEdge(int r, int threads, float& result);

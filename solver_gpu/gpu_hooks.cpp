@@ -17,9 +17,10 @@ void gpu_update_cal_flag(GpuSolver& g, int step) {
         const RegionState& c = ts.region(r);
         const RegionState& p = ts.region(c.base);
         float v = 0.0f;
-        // Only a child in a parent of its own coordinate system has an edge
-        // test: the reader refuses latitude-longitude regions.
-        if (p.coordinate == c.coordinate) deRariruvEdgeAbsMaxZCart(r, c.base, c.cnum, v);
+        if (p.coordinate == c.coordinate)
+            deRariruvEdgeAbsMaxZCart(r, c.base, c.cnum, v);
+        else if (p.coordinate == 1)
+            deRariruvEdgeAbsMaxZSph(r, c.base, c.cnum, v);
         return v;
     });
 }

@@ -76,3 +76,42 @@ __global__ void InterpolateC2SBoundNL_Kernel(int r, int b, float* const* pz, con
                                              const float* c2, const float* c3, const float* c4) {
     c2s_feedback(r, b, pz, phz, cz[1], cdz[1], c_gx, cell, c1, c2, c3, c4);
 }
+
+// Entry of child edge cell (i, j) in the control buffer of a child of a
+// latitude-longitude parent, or -1 for an interior cell: the south row, the
+// north row, then the west and east columns without their corners. A child
+// of one row or one column numbers each cell once.
+__device__ __forceinline__ int child_edge_entry(int r, int i, int j) {
+    const int inum = c_inum[r], jnum = c_jnum[r];
+    if (j == 0) return i;
+    if (j == jnum - 1) return inum + i;
+    if (i == 0) return 2 * inum + (j - 1);
+    if (i == inum - 1) return 2 * inum + (jnum - 2) + (j - 1);
+    return -1;
+}
+
+// Calculation control of a Cartesian child r in a latitude-longitude parent
+// b, on the child's grid: each edge cell of the child stores in its own
+// entry the largest |new level| over the sea cells (lm 0) among the 3 x 3
+// parent cells around its enclosing parent cell (0 without one), as the CPU
+// solver's control does.
+__global__ void EdgeAbsMaxZSph_Kernel(int r, int b, float* const* z, const float* lm, const int* cell, float* edge) {
+    int i, j, k;
+    if (!region_cell(r, i, j, k)) return;
+    const int e = child_edge_entry(r, i, j);
+    if (e < 0) return;
+    float v = 0.0f;
+    const int kp = cell[k];
+    if (kp >= 0) {
+        const int pinum = c_inum[b], pjnum = c_jnum[b];
+        const int ip = kp % pinum, jp = kp / pinum;
+        for (int dj = -1; dj <= 1; ++dj)
+            for (int di = -1; di <= 1; ++di) {
+                const int x = ip + di, y = jp + dj;
+                if (x < 0 || x >= pinum || y < 0 || y >= pjnum) continue;
+                const int q = y * pinum + x;
+                if (lm[q] == 0.0f) v = fmaxf(v, fabsf(z[1][q]));
+            }
+    }
+    edge[e] = v;
+}

@@ -14,6 +14,7 @@
 #include "device_case.h"
 #include "device_regions.h"
 #include "gpu_hooks.h"
+#include "nesting/calc_control.h"
 #include "nesting/sphere_nesting.h"
 #include "region_fixture.h"
 #include "tsunami_gpu.h"
@@ -261,6 +262,127 @@ TEST_F(GpuSphereNesting, NestingHooksTakeTheExchangeOfALatitudeLongitudeParent) 
         const auto [p, c] = expect_device_holds_cpu_exchange(a);
         EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
         EXPECT_NE(cells(p.z[1], p.cnum), cells(a.p.z[1], a.p.cnum));
+    }
+}
+
+// Calculation control on, as the start-up sets it before the pair's tables
+// arrive: the control windows of both regions (the child's as the CPU set-up
+// gives it for a latitude-longitude parent), then the tables.
+int upload_with_control(Pair& a) {
+    const int inum[2] = {a.p.inum, a.c.inum}, jnum[2] = {a.p.jnum, a.c.jnum};
+    const int jtctrl[8] = {0, 0, 0, 0, 0, 0, a.c.inum + 1, a.c.jnum + 1};
+    int ierr = -1;
+    surge::deRariruvInitCalcCtrl(2, inum, jnum, 1, jtctrl, ierr);
+    EXPECT_EQ(ierr, 0);
+    return a.upload();
+}
+
+// Parent levels in [-4, 4] and a share of land cells.
+void parent_levels(Pair& a, unsigned seed, double land) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> level(-4.0f, 4.0f);
+    std::bernoulli_distribution is_land(land);
+    for (int k = 1; k <= a.p.cnum; ++k) {
+        a.p.z[1][k] = level(rng);
+        a.p.lm[k] = is_land(rng) ? 1.0f : 0.0f;
+    }
+}
+
+TEST_F(GpuSphereNesting, ControlEdgeOfALatitudeLongitudeParentEqualsTheCpuInEveryBlockOrder) {
+    struct Case {
+        unsigned seed;
+        double land;
+    };
+    for (const Case& k : {Case{3, 0.0}, Case{4, 0.4}, Case{5, 0.8}, Case{6, 1.0}})
+        for (const ht::BlockOrder order : devcase::kOrders) {
+            SCOPED_TRACE(std::to_string(k.seed) + " order " + std::to_string(static_cast<int>(order)));
+            ht::reset();
+            ht::set_block_order(order, 13);
+            Pair a(0);
+            parent_levels(a, k.seed, k.land);
+            devtest::DeviceRegions dev({&a.p, &a.c});
+            gpulayer::write_device(1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
+            ASSERT_EQ(upload_with_control(a), 0);
+            // One buffer entry per edge cell of the 12 x 12 child.
+            size_t bytes = 0;
+            surge::deRariruvArray(2, DeviceArray::edge_abszmax, 0, bytes);
+            EXPECT_EQ(bytes, 44 * sizeof(float));
+            float got = -1.0f;
+            surge::deRariruvEdgeAbsMaxZSph(2, 1, a.c.cnum, got);
+            const float want = surge::edge_absmaxz_sph(a.p, a.c, a.sn.cell_s2c.data());
+            EXPECT_EQ(got, want);
+            if (k.land < 1.0)
+                EXPECT_GT(want, 1.0f);
+            else
+                EXPECT_EQ(want, 0.0f);
+        }
+}
+
+TEST_F(GpuSphereNesting, ControlEdgeReachesTheParentCellsAroundTheEnclosingOnesOnly) {
+    // One sea cell of the parent carries a level, all else rests. The
+    // child's edge sees it when it lies within one cell of a parent cell
+    // enclosing an edge cell of the child, whatever the cell's offset.
+    Pair a(0);
+    std::vector<int> enclosing(static_cast<size_t>(a.p.cnum) + 1, 0);
+    for (int j = 1; j <= a.c.jnum; ++j)
+        for (int i = 1; i <= a.c.inum; ++i)
+            if (i == 1 || j == 1 || i == a.c.inum || j == a.c.jnum) {
+                const int kp = a.sn.cell_s2c[static_cast<size_t>(fixture::cell(a.c, i, j))];
+                if (kp >= 1) enclosing[static_cast<size_t>(kp)] = 1;
+            }
+    devtest::DeviceRegions dev({&a.p, &a.c});
+    ASSERT_EQ(upload_with_control(a), 0);
+    int seen = 0, unseen = 0;
+    for (int jp = 1; jp <= a.p.jnum; ++jp)
+        for (int ip = 1; ip <= a.p.inum; ++ip) {
+            bool near = false;
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di) {
+                    const int x = ip + di, y = jp + dj;
+                    if (x >= 1 && x <= a.p.inum && y >= 1 && y <= a.p.jnum)
+                        near = near || enclosing[static_cast<size_t>(fixture::cell(a.p, x, y))] == 1;
+                }
+            // Every cell near the edge, and a sample of the others.
+            if (!near && (ip + jp) % 5 != 0) continue;
+            std::vector<float> z(static_cast<size_t>(a.p.cnum), 0.0f);
+            z[static_cast<size_t>(fixture::cell(a.p, ip, jp) - 1)] = -2.5f;
+            gpulayer::write_device(1, DeviceArray::z, 1, z);
+            float got = -1.0f;
+            surge::deRariruvEdgeAbsMaxZSph(2, 1, a.c.cnum, got);
+            EXPECT_EQ(got, near ? 2.5f : 0.0f) << ip << "," << jp;
+            (near ? seen : unseen) += 1;
+        }
+    EXPECT_GT(seen, 20);
+    EXPECT_GT(unseen, 10);
+}
+
+TEST_F(GpuSphereNesting, CalculationControlStartsTheChildOfALatitudeLongitudeParentAboveTheThreshold) {
+    // The child waits while its parent calculates; it starts (-1) when the
+    // largest level around its edge exceeds the threshold, strictly.
+    Pair probe(0);
+    parent_levels(probe, 8, 0.3);
+    const float edge = surge::edge_absmaxz_sph(probe.p, probe.c, probe.sn.cell_s2c.data());
+    ASSERT_GT(edge, 1.0f);
+    for (const float threshold : {0.5f * edge, std::nextafter(edge, 0.0f), edge, 2.0f * edge}) {
+        SCOPED_TRACE(threshold);
+        ht::reset();
+        Pair a(0);
+        parent_levels(a, 8, 0.3);
+        a.c.base = 1;
+        a.p.calc = 1;
+        a.c.calc = 0;
+        std::ostringstream out, err;
+        surge::GpuSolver g(out, err);
+        g.s.ts.na = 2;
+        g.s.ts.regions = {a.p, a.c};
+        g.s.common.calctrl = 1;
+        g.s.common.ctrlzth = threshold;
+        devtest::DeviceRegions dev({&a.p, &a.c});
+        gpulayer::write_device(1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
+        ASSERT_EQ(upload_with_control(a), 0);
+        surge::gpu_update_cal_flag(g, 1);
+        EXPECT_EQ(g.s.ts.region(2).calc, threshold < edge ? -1 : 0);
+        EXPECT_EQ(g.s.ts.region(1).calc, 1);
     }
 }
 
