@@ -8,10 +8,23 @@
 #include <vector>
 
 #include "deRariruv.h"
+#include "gpu_stepping.h"
 #include "hostcuda/hostcuda.h"
 #include "state/constant.h"
+#include "stepping/stepping.h"
+#include "tsunami_gpu.h"
 
 namespace gpulayer {
+
+// One whole step of the CPU solver, then the same step of the device build.
+inline void step_both(surge::Solver& cpu, surge::GpuSolver& g, int step) {
+    surge::tsunami_mass(cpu, step);
+    surge::tsunami_momentum(cpu, step);
+    surge::tsunami_change(cpu, step);
+    surge::tsunami_mass_gpu(g, step);
+    surge::tsunami_momentum_gpu(g, step);
+    surge::tsunami_change_gpu(g, step);
+}
 
 template <class T>
 std::vector<T> read_device(int r, surge::DeviceArray a, int level = 0) {

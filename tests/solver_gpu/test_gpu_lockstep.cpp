@@ -23,6 +23,7 @@
 #include "input/parameter.h"
 #include "main_program.h"
 #include "nesting/sphere_nesting.h"
+#include "sphere_fixture.h"
 #include "state/solver.h"
 #include "stepping/spherical.h"
 #include "stepping/stepping.h"
@@ -112,6 +113,19 @@ float largest(const std::vector<float>& v) {
     for (float x : v) m = std::max(m, std::fabs(x));
     return std::max(m, 1e-6f);
 }
+
+// The worst gap of a run so far: levels in metres, fluxes in units of the
+// largest flux of the run so far.
+struct RunGap {
+    Gap z, m;
+    float ms = 0.0f;  // the largest flux of the run so far
+    void take(const Fields& cpu, const Fields& device) {
+        ms = std::max({ms, largest(cpu.m), largest(cpu.n)});
+        z.take(device.z, cpu.z, 1.0f);
+        m.take(device.m, cpu.m, ms);
+        m.take(device.n, cpu.n, ms);
+    }
+};
 
 // Steps the case `steps` times on the CPU and on the device in lock step,
 // calling check(step, cpu, device) after every step; returns the device
@@ -214,13 +228,11 @@ TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
         // levels below 1e-5 m after each division and ring levels below
         // 1e-10 m: so the levels of a 1 m wave agree within 1e-4 m, the
         // fluxes within 1e-4 of the largest flux of the run.
-        Gap zgap, mgap;
+        RunGap gap;
         double ring_worst = 0.0, ring_peak = 0.0;
-        float ms = 0.0f;  // the largest flux of the run so far
         lock_step(
             c.dir.path(), 200,
             [&](int step, const Fields& cf, const Fields& gf) {
-                ms = std::max({ms, largest(cf.m), largest(cf.n)});
                 const int inum = cf.inum, jnum = cf.jnum;
                 ASSERT_EQ(inum, lay.sponge[0] == '1' ? nx + 100 : nx);  // the sponge bands widen the region
                 for (int k = 0; k < inum * jnum; ++k) {
@@ -230,16 +242,14 @@ TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
                         ring_peak = std::max(ring_peak, std::fabs(double(cf.z[k])));
                     }
                 }
-                zgap.take(gf.z, cf.z, 1.0f);
-                mgap.take(gf.m, cf.m, ms);
-                mgap.take(gf.n, cf.n, ms);
-                ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
-                ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+                gap.take(cf, gf);
+                ASSERT_LE(gap.z.worst, 1e-4) << "step " << step;
+                ASSERT_LE(gap.m.worst, 1e-4) << "step " << step;
             },
             true);
         EXPECT_GT(ring_peak, lay.ring_reached);
-        std::cout << "linear lock step, sponge " << lay.sponge << ": levels within " << zgap.worst
-                  << " m, fluxes within " << mgap.worst << " of the largest flux of the run, ring cells within "
+        std::cout << "linear lock step, sponge " << lay.sponge << ": levels within " << gap.z.worst
+                  << " m, fluxes within " << gap.m.worst << " of the largest flux of the run, ring cells within "
                   << ring_worst << " m (ring levels up to " << ring_peak << " m)\n";
     }
 }
@@ -254,8 +264,7 @@ TEST_F(GpuLockStep, DispersiveLinearRegionFollowsTheCpuThroughTheDrivers) {
     Case c(nx, ny, 500.0f, "600.0", "3.0");
     c.text.sponge = "0";
     write_hump_on_shelf(c, nx, ny);
-    Gap zgap, mgap;
-    float ms = 0.0f;
+    RunGap gap;
     const auto settings = [](bool dispersive) {
         return [dispersive](surge::Solver& s) {
             s.ts.region(1).dispersive = dispersive ? 1 : 0;
@@ -266,12 +275,9 @@ TEST_F(GpuLockStep, DispersiveLinearRegionFollowsTheCpuThroughTheDrivers) {
     const Fields with = lock_step(
         c.dir.path(), 40,
         [&](int step, const Fields& cf, const Fields& gf) {
-            ms = std::max({ms, largest(cf.m), largest(cf.n)});
-            zgap.take(gf.z, cf.z, 1.0f);
-            mgap.take(gf.m, cf.m, ms);
-            mgap.take(gf.n, cf.n, ms);
-            ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
-            ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+            gap.take(cf, gf);
+            ASSERT_LE(gap.z.worst, 1e-4) << "step " << step;
+            ASSERT_LE(gap.m.worst, 1e-4) << "step " << step;
         },
         true, settings(true));
     // The same case without the switch parts from it by far more than the
@@ -281,8 +287,9 @@ TEST_F(GpuLockStep, DispersiveLinearRegionFollowsTheCpuThroughTheDrivers) {
     Gap apart;
     apart.take(with.z, without.z, 1.0f);
     EXPECT_GT(apart.worst, 1e-2);
-    std::cout << "dispersive linear lock step through the drivers: levels within " << zgap.worst << " m, fluxes within "
-              << mgap.worst << " of the largest flux; " << apart.worst << " m from the plain linear step\n";
+    std::cout << "dispersive linear lock step through the drivers: levels within " << gap.z.worst
+              << " m, fluxes within " << gap.m.worst << " of the largest flux; " << apart.worst
+              << " m from the plain linear step\n";
 }
 
 // A basin with a sloping beach, run-up over dry land, friction, and walls of
@@ -509,30 +516,18 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
     // keeps every level within 1e-4 m and every flux within 1e-4 of the
     // largest flux of its region in the run. Every wet/dry decision of the
     // coast region is the same.
-    double zworst[4] = {}, mworst[4] = {};
-    float ms[4] = {};
+    RunGap gap[4];
     double ring_peak = 0.0;  // largest level on the shelf's footprint ring in the outer region
     const std::array<int, 4> jt = cpu.ts.region(2).jt;
     for (int step = 1; step <= steps; ++step) {
-        surge::tsunami_mass(cpu, step);
-        surge::tsunami_momentum(cpu, step);
-        surge::tsunami_change(cpu, step);
-        surge::tsunami_mass_gpu(g, step);
-        surge::tsunami_momentum_gpu(g, step);
-        surge::tsunami_change_gpu(g, step);
+        step_both(cpu, g, step);
         for (int r = 1; r <= 3; ++r) {
             const RegionState& rg = cpu.ts.region(r);
             const Fields cf = cpu_fields(rg), gf = device_fields(rg.nl, r);
-            ms[r] = std::max({ms[r], largest(cf.m), largest(cf.n)});
-            Gap z, m;
-            z.take(gf.z, cf.z, 1.0f);
-            z.take(gf.dz, cf.dz, 1.0f);
-            m.take(gf.m, cf.m, ms[r]);
-            m.take(gf.n, cf.n, ms[r]);
-            zworst[r] = std::max(zworst[r], z.worst);
-            mworst[r] = std::max(mworst[r], m.worst);
-            ASSERT_LE(z.worst, 1e-4) << "region " << r << " step " << step;
-            ASSERT_LE(m.worst, 1e-4) << "region " << r << " step " << step;
+            gap[r].take(cf, gf);
+            gap[r].z.take(gf.dz, cf.dz, 1.0f);
+            ASSERT_LE(gap[r].z.worst, 1e-4) << "region " << r << " step " << step;
+            ASSERT_LE(gap[r].m.worst, 1e-4) << "region " << r << " step " << step;
             for (size_t k = 0; k < cf.dz.size(); ++k)
                 ASSERT_EQ(gf.dz[k] > 0.0f, cf.dz[k] > 0.0f)
                     << "region " << r << " cell " << k % cf.inum << "," << k / cf.inum << " step " << step;
@@ -545,9 +540,9 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
     }
     // The wave reached the shelf's ring and the coast.
     EXPECT_GT(ring_peak, 0.1);
-    std::cout << "three nested regions: levels within " << zworst[1] << ", " << zworst[2] << ", " << zworst[3]
-              << " m, fluxes within " << mworst[1] << ", " << mworst[2] << ", " << mworst[3]
-              << " of each region's largest; ring levels up to " << ring_peak << " m\n";
+    std::cout << "three nested regions: levels within " << gap[1].z.worst << ", " << gap[2].z.worst << ", "
+              << gap[3].z.worst << " m, fluxes within " << gap[1].m.worst << ", " << gap[2].m.worst << ", "
+              << gap[3].m.worst << " of each region's largest; ring levels up to " << ring_peak << " m\n";
     surge::tsunami_destroy_gpu(g);
     surge::tsunami_destroy(cpu);
 }
@@ -559,10 +554,7 @@ void to_sphere(surge::Solver& s) {
     rg.coordinate = 1;
     rg.dxy = {0.005f, 0.005f};
     rg.origin = {140.0, 33.0};
-    const size_t rows = static_cast<size_t>(rg.jnum) + 1;
-    for (auto* f : {&rg.coss, &rg.cosn, &rg.invcos, &rg.corim, &rg.corin}) f->assign(rows, 0.0f);
-    for (auto* f : {&rg.coss8, &rg.cosn8, &rg.invcos8, &rg.corim8, &rg.corin8}) f->assign(rows, 0.0);
-    surge::calc_sph_const(rg);
+    devtest::set_row_tables(rg);
 }
 
 // ---- A Cartesian region in a latitude-longitude region ------------------------
@@ -614,15 +606,7 @@ struct SpherePlaneCase {
         c.origin = {11 * 0.005 * kx, 9 * 0.005 * ky};
         surge::SphereNesting& sn = s.ts.s2c;
         const size_t cells = static_cast<size_t>(std::max(p.cnum, c.cnum)) + 1;
-        for (surge::Field* f :
-             {&sn.xc_s2c,      &sn.yc_s2c,      &sn.xsw_s2c,     &sn.ysw_s2c,     &sn.xse_s2c,     &sn.yse_s2c,
-              &sn.xne_s2c,     &sn.yne_s2c,     &sn.xnw_s2c,     &sn.ynw_s2c,     &sn.coef_s2c_1,  &sn.coef_s2c_2,
-              &sn.coef_s2c_3,  &sn.coef_s2c_4,  &sn.coef_smw2cm, &sn.coef_smw2cn, &sn.coef_sns2cm, &sn.coef_sns2cn,
-              &sn.coef_sme2cm, &sn.coef_sme2cn, &sn.coef_snn2cm, &sn.coef_snn2cn, &sn.coef_c2s_1,  &sn.coef_c2s_2,
-              &sn.coef_c2s_3,  &sn.coef_c2s_4})
-            f->assign(cells, 0.0f);
-        sn.cell_s2c.assign(cells, 0);
-        sn.cell_c2s.assign(cells, 0);
+        devtest::size_sphere_tables(sn, cells);
         const surge::LonLatToPlane plane = [](int n, const double* lon, const double* lat, double* x, double* y) {
             for (int i = 0; i < n; ++i) x[i] = (lon[i] - 140.0) * kx, y[i] = (lat[i] - 33.0) * ky;
         };
@@ -667,36 +651,24 @@ void sphere_plane_lock_step(bool dispersive) {
     ASSERT_EQ(cpu.param.ke, steps);
     // The shelf lies where the projection puts it.
     ASSERT_EQ(cpu.ts.s2c.cell_s2c[1], 9 * 30 + 12);
-    double zworst[3] = {}, mworst[3] = {};
-    float ms[3] = {};
+    RunGap gap[3];
     double shelf_peak = 0.0;
     for (int step = 1; step <= steps; ++step) {
-        surge::tsunami_mass(cpu, step);
-        surge::tsunami_momentum(cpu, step);
-        surge::tsunami_change(cpu, step);
-        surge::tsunami_mass_gpu(g, step);
-        surge::tsunami_momentum_gpu(g, step);
-        surge::tsunami_change_gpu(g, step);
+        step_both(cpu, g, step);
         for (int r = 1; r <= 2; ++r) {
             const RegionState& rg = cpu.ts.region(r);
             const Fields cf = cpu_fields(rg), gf = device_fields(rg.nl, r);
-            ms[r] = std::max({ms[r], largest(cf.m), largest(cf.n)});
-            Gap z, m;
-            z.take(gf.z, cf.z, 1.0f);
-            m.take(gf.m, cf.m, ms[r]);
-            m.take(gf.n, cf.n, ms[r]);
-            zworst[r] = std::max(zworst[r], z.worst);
-            mworst[r] = std::max(mworst[r], m.worst);
-            ASSERT_LE(z.worst, 5e-6) << "region " << r << " step " << step;
-            ASSERT_LE(m.worst, 5e-6) << "region " << r << " step " << step;
+            gap[r].take(cf, gf);
+            ASSERT_LE(gap[r].z.worst, 5e-6) << "region " << r << " step " << step;
+            ASSERT_LE(gap[r].m.worst, 5e-6) << "region " << r << " step " << step;
             if (r == 2) shelf_peak = std::max(shelf_peak, double(largest(cf.z)));
         }
     }
     // The wave crossed into the shelf.
     EXPECT_GT(shelf_peak, 0.05);
     std::cout << "Cartesian region" << (dispersive ? " (dispersive)" : "")
-              << " in a latitude-longitude region: levels within " << zworst[1] << " and " << zworst[2]
-              << " m, fluxes within " << mworst[1] << " and " << mworst[2]
+              << " in a latitude-longitude region: levels within " << gap[1].z.worst << " and " << gap[2].z.worst
+              << " m, fluxes within " << gap[1].m.worst << " and " << gap[2].m.worst
               << " of each region's largest; shelf levels up to " << shelf_peak << " m\n";
     surge::tsunami_destroy_gpu(g);
     surge::tsunami_destroy(cpu);
@@ -874,8 +846,7 @@ TEST_F(GpuLockStep, LatitudeLongitudeRegionFollowsTheCpu) {
     Case c(nx, ny, 500.0f, "300.0", "2.0");
     c.text.sponge = "0";
     write_hump_on_shelf(c, nx, ny);
-    Gap zgap, mgap;
-    float ms = 0.0f;
+    RunGap gap;
     double moved = 0.0;  // how far the CPU's levels left the start
     std::vector<float> start;
     lock_step(
@@ -883,16 +854,13 @@ TEST_F(GpuLockStep, LatitudeLongitudeRegionFollowsTheCpu) {
         [&](int step, const Fields& cf, const Fields& gf) {
             if (start.empty()) start = cf.z;
             for (size_t k = 0; k < cf.z.size(); ++k) moved = std::max(moved, std::fabs(double(cf.z[k]) - start[k]));
-            ms = std::max({ms, largest(cf.m), largest(cf.n)});
-            zgap.take(gf.z, cf.z, 1.0f);
-            mgap.take(gf.m, cf.m, ms);
-            mgap.take(gf.n, cf.n, ms);
-            ASSERT_LE(zgap.worst, 3e-5) << "step " << step;
-            ASSERT_LE(mgap.worst, 3e-5) << "step " << step;
+            gap.take(cf, gf);
+            ASSERT_LE(gap.z.worst, 3e-5) << "step " << step;
+            ASSERT_LE(gap.m.worst, 3e-5) << "step " << step;
         },
         false, to_sphere);
     EXPECT_GT(moved, 0.3);  // the wave travelled
-    EXPECT_GT(ms, 10.0f);
-    std::cout << "latitude-longitude lock step: levels within " << zgap.worst << " m, fluxes within " << mgap.worst
+    EXPECT_GT(gap.ms, 10.0f);
+    std::cout << "latitude-longitude lock step: levels within " << gap.z.worst << " m, fluxes within " << gap.m.worst
               << " of the largest flux of the run\n";
 }

@@ -17,6 +17,7 @@
 #include "nesting/calc_control.h"
 #include "nesting/sphere_nesting.h"
 #include "region_fixture.h"
+#include "sphere_fixture.h"
 #include "tsunami_gpu.h"
 
 namespace {
@@ -40,15 +41,7 @@ struct Pair {
         p.coordinate = 1, p.nl = 0, p.origin = {140.0, 35.0};
         c.nl = child_nl, c.origin = {125.0, 9125.0};
         const size_t cells = static_cast<size_t>(p.cnum) + 1;
-        for (surge::Field* f :
-             {&sn.xc_s2c,      &sn.yc_s2c,      &sn.xsw_s2c,     &sn.ysw_s2c,     &sn.xse_s2c,     &sn.yse_s2c,
-              &sn.xne_s2c,     &sn.yne_s2c,     &sn.xnw_s2c,     &sn.ynw_s2c,     &sn.coef_s2c_1,  &sn.coef_s2c_2,
-              &sn.coef_s2c_3,  &sn.coef_s2c_4,  &sn.coef_smw2cm, &sn.coef_smw2cn, &sn.coef_sns2cm, &sn.coef_sns2cn,
-              &sn.coef_sme2cm, &sn.coef_sme2cn, &sn.coef_snn2cm, &sn.coef_snn2cn, &sn.coef_c2s_1,  &sn.coef_c2s_2,
-              &sn.coef_c2s_3,  &sn.coef_c2s_4})
-            f->assign(cells, 0.0f);
-        sn.cell_s2c.assign(cells, 0);
-        sn.cell_c2s.assign(cells, 0);
+        devtest::size_sphere_tables(sn, cells);
         // A rotation by (0.8, 0.6) and 4000 m per degree.
         const surge::LonLatToPlane affine = [](int n, const double* lon, const double* lat, double* x, double* y) {
             for (int i = 0; i < n; ++i) {

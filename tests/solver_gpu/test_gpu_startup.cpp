@@ -644,12 +644,7 @@ TEST_F(GpuCase, CalculationControlStartsTheChildOnTheSameStep) {
     ASSERT_EQ(cpu.ts.region(2).calc, 0);
     int started = 0;
     for (int step = 1; step <= cpu.param.ke; ++step) {
-        surge::tsunami_mass(cpu, step);
-        surge::tsunami_momentum(cpu, step);
-        surge::tsunami_change(cpu, step);
-        surge::tsunami_mass_gpu(g, step);
-        surge::tsunami_momentum_gpu(g, step);
-        surge::tsunami_change_gpu(g, step);
+        step_both(cpu, g, step);
         for (int r = 1; r <= cpu.ts.na; ++r)
             ASSERT_EQ(g.s.ts.region(r).calc, cpu.ts.region(r).calc) << step << " " << r;
         if (started == 0 && cpu.ts.region(2).calc != 0) started = step;
