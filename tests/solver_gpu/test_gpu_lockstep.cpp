@@ -829,8 +829,6 @@ TEST(GpuProgram, OneRegionCaseWritesTheSolversResults) {
 
 }  // namespace
 
-namespace {}  // namespace
-
 TEST_F(GpuLockStep, LatitudeLongitudeRegionFollowsTheCpu) {
     // A 1 m hump on a 1000 m sea with a 300 m shelf, 500 m cells turned into
     // 0.005-degree cells (about 465 m north-south, 390 m east-west) before
