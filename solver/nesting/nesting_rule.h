@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "state/host_device.h"
+#include "state/wet_dry.h"
 
 namespace surge {
 
@@ -44,8 +45,8 @@ SURGE_HD inline bool feedback_child_wet(int nl, const float* hz, const float* dz
 // in magnitude.
 SURGE_HD inline float feedback_level_linear(int n, float sum, int block, float p_hz, float wall, float gx) {
     float v = n > block / 2 ? sum / static_cast<float>(n) : 0.0f;
-    if (wall >= p_hz) v = 0.0f;
-    if (gx > fabsf(v)) v = 0.0f;
+    check_hz(wall, p_hz, v);
+    round_zero(gx, v);
     return v;
 }
 
@@ -56,12 +57,8 @@ SURGE_HD inline float feedback_level_linear(int n, float sum, int block, float p
 SURGE_HD inline void feedback_level_nonlinear(int n, float sum, int block, float p_hz, float gx, float gy, float& z,
                                               float& dz) {
     float v = n > 0 ? sum / static_cast<float>(block) : -p_hz;
-    if (gy > fabsf(v)) v = 0.0f;
-    dz = v + p_hz;
-    if (gx > dz) {
-        dz = 0.0f;
-        v = -p_hz;
-    }
+    round_zero(gy, v);
+    set_dz(gx, p_hz, v, dz);
     z = v;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/error.h"
+#include "state/wet_dry.h"
 
 namespace surge {
 
@@ -49,25 +50,6 @@ void alloc_checked(std::ostream& out, std::vector<T>& v, long long n, std::strin
 
 // Nearest integer of a single-precision value, halves away from zero.
 inline int nint(float v) { return static_cast<int>(std::lround(v)); }
-
-// ---- Wet/dry helpers --------------------------------------------------------
-// The level of a cell no deeper than the threshold is forced to 0.
-inline void check_hz(float threshold, float depth, float& value) {
-    if (threshold >= depth) value = 0.0f;
-}
-// A value smaller in magnitude than the threshold becomes 0.
-inline void round_zero(float threshold, float& value) {
-    if (threshold > std::fabs(value)) value = 0.0f;
-}
-// Total depth dz = z + hz; a cell whose total depth is below the threshold
-// is dry: dz = 0 and the level sits on the ground, z = -hz.
-inline void set_dz(float threshold, float hz, float& z, float& dz) {
-    dz = z + hz;
-    if (threshold > dz) {
-        dz = 0.0f;
-        z = -hz;
-    }
-}
 
 // ---- Geometry helpers ---------------------------------------------------------
 // Differences below 1e-5 in magnitude become -1e-5 (negative) or +1e-5.

@@ -9,6 +9,7 @@
 
 #include "state/constant.h"
 #include "state/host_device.h"
+#include "state/wet_dry.h"
 
 namespace surge {
 
@@ -160,7 +161,7 @@ SURGE_HD inline float nl_face_flux(const NlFace& f, const NlCells& c, int k, int
     }
 
     M = M / (1.0f + F);
-    if (gy > std::fabs(M)) M = 0.0f;
+    round_zero(gy, M);
     if (c.flow_lim > gx) M = clamp_flux(M, c.flow_lim * D);
     if (c.froude_lim > gx) M = clamp_flux(M, c.froude_lim * D * std::sqrt(9.8f * D));
     return M;

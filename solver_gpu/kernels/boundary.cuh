@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "deRariruvKernel.cuh"
+#include "state/wet_dry.h"
 
 // Radiation level of a ring cell of region r from the level-1 fluxes
 // around it and the long-wave speed, or false for a cell off the ring.
@@ -62,7 +63,7 @@ __global__ void BoundL_Kernel(int r, float* const* z, const float* hz, float* co
     if (h <= c_wall_boundary) return;
     float v;
     if (!ring_level(r, i, j, k, h, m, n, v)) return;
-    if (fabsf(v) < c_gx) v = 0.0f;
+    surge::round_zero(c_gx, v);
     z[1][k] = v;
 }
 
@@ -76,15 +77,11 @@ __global__ void BoundNL_Kernel(int r, float* const* z, float* const* dz, const f
     if (!(h > 0.0f)) return;
     float v;
     if (!ring_level(r, i, j, k, h, m, n, v)) return;
-    if (fabsf(v) < c_gy) v = 0.0f;
-    const float d = h + v;
-    if (d < c_gx) {
-        z[1][k] = -h;
-        dz[1][k] = 0.0f;
-    } else {
-        z[1][k] = v;
-        dz[1][k] = d;
-    }
+    surge::round_zero(c_gy, v);
+    float d;
+    surge::set_dz(c_gx, h, v, d);
+    z[1][k] = v;
+    dz[1][k] = d;
 }
 
 // Divides v by the sponge divisors of every band that cell (i, j) lies in:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "nesting/sphere_exchange.h"
+#include "state/wet_dry.h"
 
 // The parent's new fluxes onto the child's edge: the y flux of the south row
 // (n_sth) and the north row (new n), the x flux of the west column (m_wst) and
@@ -58,8 +59,8 @@ __device__ __forceinline__ void c2s_feedback(int r, int b, float* const* pz, con
                                surge::wet_block_mean(cz, wet, limit, sw + 1, ci),
                                surge::wet_block_mean(cz, wet, limit, sw + ci + 1, ci),
                                surge::wet_block_mean(cz, wet, limit, sw + ci, ci), c1[p], c2[p], c3[p], c4[p]);
-    if (c_wall >= phz[p]) v = 0.0f;
-    if (c_gx > fabsf(v)) v = 0.0f;
+    surge::check_hz(c_wall, phz[p], v);
+    surge::round_zero(c_gx, v);
     pz[1][p] = v;
 }
 

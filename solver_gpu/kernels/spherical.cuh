@@ -5,6 +5,7 @@
 // kernels (region_cell, inflow).
 #pragma once
 
+#include "state/wet_dry.h"
 #include "stepping/spherical_rule.h"
 
 // Latitudes of row j of region r in radians: the cell centres (and x faces)
@@ -34,7 +35,7 @@ __global__ void MassSpher_Kernel(int r, float* const* z, float* const* m, const 
         const float d = (m[0][k] - mw) + (n[0][k] * cosf(phi.north) - ns * cosf(phi.south));
         v = (z[0][k] + upz[k]) - d * c_dt[r] / (c_gr * cosf(phi.centre) * c_dxrad[r]);
     }
-    if (fabsf(v) < c_gx) v = 0.0f;
+    surge::round_zero(c_gx, v);
     z[1][k] = v;
 }
 

@@ -11,6 +11,7 @@
 
 #include "state/constant.h"
 #include "state/host_device.h"
+#include "state/wet_dry.h"
 #include "stepping/dispersive/five_point_rule.h"
 #include "stepping/nl_face_rule.h"
 
@@ -126,7 +127,7 @@ SURGE_HD inline float corrected_disp_face(const DispFace<Real>& f, float flow_li
     if (!(f.h[k] > hmax && D > gx)) return 0.0f;
     float v = provisional_flux(f.q1[k], static_cast<float>(f.f[k]), dt);
     if (solved) v = disp_corrected_flux(v, f.h[k] * dt / f.d_along, dpsi);
-    if (std::fabs(v) < gy) v = 0.0f;
+    round_zero(gy, v);
     // Clamped to +-lim in the order min(lim, v), then max(-lim, .).
     const auto clamp = [](float x, float lim) {
         const float upper = x < lim ? x : lim;

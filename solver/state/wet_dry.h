@@ -1,0 +1,28 @@
+// Wet/dry rules of a cell, shared by the CPU solver and the device kernels.
+#pragma once
+
+#include <cmath>
+
+#include "state/host_device.h"
+
+namespace surge {
+
+// The level of a cell no deeper than the threshold is forced to 0.
+SURGE_HD inline void check_hz(float threshold, float depth, float& value) {
+    if (threshold >= depth) value = 0.0f;
+}
+// A value smaller in magnitude than the threshold becomes 0.
+SURGE_HD inline void round_zero(float threshold, float& value) {
+    if (threshold > fabsf(value)) value = 0.0f;
+}
+// Total depth dz = z + hz; a cell whose total depth is below the threshold
+// is dry: dz = 0 and the level sits on the ground, z = -hz.
+SURGE_HD inline void set_dz(float threshold, float hz, float& z, float& dz) {
+    dz = z + hz;
+    if (threshold > dz) {
+        dz = 0.0f;
+        z = -hz;
+    }
+}
+
+}  // namespace surge
