@@ -23,7 +23,7 @@ void coastal_points(const Common& c, RegionState& rs, float t) {
     const arrival_setting& l1 = c.arrival(id_arrtch);
     const arrival_setting& l2 = c.arrival(id_arrtcrh);
     const int c1 = l1.nthr, c2 = l2.nthr;
-    const float* z2 = rs.z[1].data();
+    const float* z2 = rs.z[rs.new_level()].data();
     for (int p = 1; p <= rs.nep; ++p) {
         const auto& cell = rs.ep[static_cast<size_t>(p - 1)];
         const int k = (cell[1] - 1) * rs.inum + cell[0];
@@ -41,7 +41,7 @@ void coastal_points(const Common& c, RegionState& rs, float t) {
 // the first arrival of each land threshold.
 void land_cells(const arrival_setting& l3, RegionState& rs, float t) {
     const int c3 = l3.nthr;
-    const float* dz2 = rs.dz[1].data();
+    const float* dz2 = rs.dz[rs.new_level()].data();
     const float* lm = rs.lm.data();
     float* maxsd = rs.maxsd.data();
     float* maxsdarrt = rs.maxsdarrt.data();

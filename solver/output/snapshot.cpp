@@ -94,7 +94,7 @@ void tsunami_out_snapshot(Solver& s, int step) {
         if (c.calctrl == 1 && c.dumpctrl == 1 && rs.calc == 0) continue;
         const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
         // Level 2 (new) over the first half of the region's step cycle, level 1 after it.
-        const float* z = rs.z[step % rs.rt <= rs.rt / 2 ? 1 : 0].data();
+        const float* z = rs.z[step % rs.rt <= rs.rt / 2 ? rs.new_level() : 0].data();
         const bool due_z = snapshot_due(dz, t, rs.dt);
         const bool due_mn = snapshot_due(dmn, t, rs.dt);
         if (!due_z && !due_mn) continue;
@@ -107,8 +107,8 @@ void tsunami_out_snapshot(Solver& s, int step) {
             binout2d_region(s, output_path(s, snapshot_name('Z', r, second)), rs, grid);
         }
         if (due_mn) {
-            binout2d_region(s, output_path(s, snapshot_name('M', r, second)), rs, rs.m[1].data());
-            binout2d_region(s, output_path(s, snapshot_name('N', r, second)), rs, rs.n[1].data());
+            binout2d_region(s, output_path(s, snapshot_name('M', r, second)), rs, rs.m[rs.new_level()].data());
+            binout2d_region(s, output_path(s, snapshot_name('N', r, second)), rs, rs.n[rs.new_level()].data());
         }
     }
 }

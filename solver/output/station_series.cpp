@@ -95,13 +95,14 @@ void tsunami_binout1b_unify(Solver& s, int step) {
         if (!station_counts(c, u)) continue;
         const RegionState& rs = ts.region(c.uogrn[u]);
         const int k = station_cell(c, rs, u);
-        const float z = rs.z[1][k];
+        const int level = rs.new_level();
+        const float z = rs.z[level][k];
         ts.buffer1dt[static_cast<size_t>(row - 1)] = t;
         ts.buffer1dz[first + u] = rs.coordinate == 0 ? z + c.tidewl : z;
-        const double depth = rs.nl == 0 ? static_cast<double>(z + rs.hz[k]) : static_cast<double>(rs.dz[1][k]);
+        const double depth = rs.nl == 0 ? static_cast<double>(z + rs.hz[k]) : static_cast<double>(rs.dz[level][k]);
         ts.buffer1dd[first + u] = static_cast<float>(depth - ts.predepth[u]);
-        ts.buffer1dm[first + u] = rs.m[1][k];
-        ts.buffer1dn[first + u] = rs.n[1][k];
+        ts.buffer1dm[first + u] = rs.m[level][k];
+        ts.buffer1dn[first + u] = rs.n[level][k];
     }
 }
 
@@ -138,7 +139,7 @@ void tsunami_binout1b(Solver& s, int step) {
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rs = ts.region(r);
         const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
-        const int level = step % rs.rt <= rs.rt / 2 ? 1 : 0;
+        const int level = step % rs.rt <= rs.rt / 2 ? rs.new_level() : 0;
         const float tide = rs.coordinate == 0 ? s.common.tidewl : 0.0f;
         for (int g = 0; g < rs.nog; ++g, ++gauge) {
             const auto& cell = rs.og[static_cast<size_t>(g)];
@@ -147,8 +148,8 @@ void tsunami_binout1b(Solver& s, int step) {
             v[0] = t;
             // A region without total depths (a linear one) has 0 there.
             v[1] = rs.hz[k] > 0.0f ? rs.z[level][k] + tide : (rs.dz[level].empty() ? 0.0f : rs.dz[level][k]);
-            v[2] = rs.m[1][k];
-            v[3] = rs.n[1][k];
+            v[2] = rs.m[rs.new_level()][k];
+            v[3] = rs.n[rs.new_level()][k];
         }
     }
 }

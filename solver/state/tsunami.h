@@ -119,6 +119,15 @@ struct RegionState {
     // (stepping/row_pipeline.h); the momentum driver and the level change
     // then leave it alone, and the level change clears it.
     bool stepped_whole = false;
+    // A region stepped row by row keeps one time level of z, m and n,
+    // updated in place in level 1 (index 0): each cell's continuity reads
+    // only its own old level and each linear face's momentum only its own old
+    // flux, and the row order has every old value read before it is
+    // replaced. Its level-2 arrays are released at its first such step.
+    bool single_level = false;
+    // The level holding the values of the step being taken once the mass
+    // driver has run: level 2, or level 1 of a region keeping one level.
+    int new_level() const { return single_level ? 0 : 1; }
 };
 
 // Sphere-to-Cartesian nesting work arrays (at most one such nesting).

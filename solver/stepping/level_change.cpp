@@ -16,6 +16,13 @@ void change_cells(int first, int last, const float* __restrict level2, float* __
     }
 }
 
+void fold_cells(int first, int last, const float* __restrict v, float* __restrict vmax, float* __restrict vmin) {
+    for (int k = first; k <= last; ++k) {
+        vmax[k] = std::max(vmax[k], v[k]);
+        vmin[k] = std::min(vmin[k], v[k]);
+    }
+}
+
 void change_level(int cnum, const float* level2, float* level1, float* vmax, float* vmin) {
     if (vmax != nullptr && vmin != nullptr)
         change_cells(1, cnum, level2, level1, vmax, vmin);
@@ -29,6 +36,13 @@ void change_row(RegionState& rg, int j) {
     change_cells(first, last, rg.m[1].data(), rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
     change_cells(first, last, rg.n[1].data(), rg.n[0].data(), rg.nmax.data(), rg.nmin.data());
     if (!rg.dz[0].empty()) std::copy(rg.dz[1].data() + first, rg.dz[1].data() + last + 1, rg.dz[0].data() + first);
+}
+
+void fold_row(RegionState& rg, int j) {
+    const int first = (j - 1) * rg.inum + 1, last = j * rg.inum;
+    fold_cells(first, last, rg.z[0].data(), rg.zmax.data(), rg.zmin.data());
+    fold_cells(first, last, rg.m[0].data(), rg.mmax.data(), rg.mmin.data());
+    fold_cells(first, last, rg.n[0].data(), rg.nmax.data(), rg.nmin.data());
 }
 
 void change_levels(RegionState& rg) {

@@ -13,6 +13,9 @@ void change_level(int cnum, const float* level2, float* level1, float* vmax, flo
 // distinct.
 void change_cells(int first, int last, const float* level2, float* level1, float* vmax, float* vmin);
 
+// Folds values first..last into the running maximum and minimum.
+void fold_cells(int first, int last, const float* v, float* vmax, float* vmin);
+
 // The level change of one region over all its cells: level 2 of z, m and n
 // onto level 1, folded into their running maxima and minima, and level 2 of
 // dz onto level 1 where the region holds total depths (non-linear regions).
@@ -20,6 +23,9 @@ void change_cells(int first, int last, const float* level2, float* level1, float
 void change_levels(RegionState& rg);
 // The same for the cells of row j alone.
 void change_row(RegionState& rg, int j);
+// Row j of a region keeping one time level: its z, m and n, already new,
+// folded into their running extremes.
+void fold_row(RegionState& rg, int j);
 
 // A reported extreme with its column and row.
 struct Extreme {

@@ -23,35 +23,38 @@ bool row_pipeline_fits(const Solver& s, int r) {
 
 void row_pipeline_step(Solver& s, int r, bool raised) {
     RegionState& rg = s.ts.region(r);
+    if (!rg.single_level) {
+        // From now on the region keeps one time level; level 1 holds the
+        // current state (level 2 equals it after the set-up or a change).
+        rg.single_level = true;
+        for (Field2* f : {&rg.z, &rg.m, &rg.n}) Field().swap((*f)[1]);
+    }
     const CellWindow w = rg.window();
     const bool sponge = s.common.is_valid_sponge == 1;
     const float cx = rg.dt / rg.dxy[0], cy = rg.dt / rg.dxy[1];
     const MomentumCoef mc = momentum_coef(rg.dt, rg.dxy[0], rg.dxy[1], s.common.loading_coef);
-    const float* z1 = rg.z[0].data();
-    float* z2 = rg.z[1].data();
-    const float* m1 = rg.m[0].data();
-    float* m2 = rg.m[1].data();
-    const float* n1 = rg.n[0].data();
-    float* n2 = rg.n[1].data();
-    float* dz2 = rg.dz[1].data();
+    float* z = rg.z[0].data();
+    float* m = rg.m[0].data();
+    float* n = rg.n[0].data();
     const float* upz = raised ? rg.upz.data() : nullptr;
 
-    // The new level of row j, final once its edge cells are set.
+    // The new level of row j, final once its edge cells are set. The edge
+    // cells read the old fluxes of rows j and j-1, not yet replaced.
     const auto level_row = [&](int j) {
-        mass_row(w, j, z1, z2, m1, rg.m_wst.data(), n1, rg.n_sth.data(), upz, rg.hz.data(), cx, cy);
-        if (sponge) sponge_row_z(w, j, z2);
-        boundary_row(w, j, z2, dz2, m1, n1, rg.hz.data(), rg.nl);
+        mass_row(w, j, z, z, m, rg.m_wst.data(), n, rg.n_sth.data(), upz, rg.hz.data(), cx, cy);
+        if (sponge) sponge_row_z(w, j, z);
+        boundary_row(w, j, z, nullptr, m, n, rg.hz.data(), rg.nl);
     };
     // The new fluxes of row j (which read the new levels of rows j and j+1)
-    // and its level change (after row j+1's continuity has read row j's
-    // old north fluxes).
+    // folded into the extremes with its levels, after row j+1's continuity
+    // has read row j's old north fluxes.
     const auto flux_row = [&](int j) {
-        if (sponge) {  // the flux sponge comes between the momentum and the change
-            momentum_row(w, j, mc, rg.hm.data(), rg.hn.data(), z2, m1, m2, n1, n2);
-            sponge_row_mn(w, j, m2, n2);
-            change_row(rg, j);
+        if (sponge) {  // the flux sponge comes between the momentum and the extremes
+            momentum_row(w, j, mc, rg.hm.data(), rg.hn.data(), z, m, m, n, n);
+            sponge_row_mn(w, j, m, n);
+            fold_row(rg, j);
         } else {
-            momentum_change_row(rg, j, mc);
+            momentum_fold_row(rg, j, mc);
         }
     };
 

@@ -172,10 +172,11 @@ void tsunami_monitor(Solver& s, int step) {
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         const CellWindow w = rg.window();
-        const ExtremePair z = region_extremes(w, rg.z[1].data(), rg.lm.data());
-        ExtremePair m = region_extremes(w, rg.m[1].data(), nullptr);
+        const int level = rg.new_level();
+        const ExtremePair z = region_extremes(w, rg.z[level].data(), rg.lm.data());
+        ExtremePair m = region_extremes(w, rg.m[level].data(), nullptr);
         for (int j = rg.jsta; j <= rg.jnum; ++j) m.offer(rg.m_wst[j], 0, j);
-        ExtremePair n = region_extremes(w, rg.n[1].data(), nullptr);
+        ExtremePair n = region_extremes(w, rg.n[level].data(), nullptr);
         for (int i = rg.ista; i <= rg.inum; ++i) n.offer(rg.n_sth[i], i, 0);
         output_line(out, "region :" + fmt_i(r, 10) + "  " + calstate(rg.calc));
         extreme_line(out, " max z=", z.max);

@@ -95,9 +95,14 @@ std::string first_difference(const surge::Solver& a, const surge::Solver& b) {
             {&RegionState::z, "z"},   {&RegionState::m, "m"},   {&RegionState::n, "n"},
             {&RegionState::dz, "dz"}, {&RegionState::dm, "dm"}, {&RegionState::dn, "dn"}};
         for (const auto& [f, name] : two)
-            for (int level = 0; level < 2; ++level)
-                if (!same_bits((x.*f)[level], (y.*f)[level]))
+            for (int level = 0; level < 2; ++level) {
+                // A region stepped in place holds in level 1 what the
+                // other order holds in both levels after a step.
+                const bool kept = f == &RegionState::z || f == &RegionState::m || f == &RegionState::n;
+                const int lx = kept && x.single_level ? 0 : level, ly = kept && y.single_level ? 0 : level;
+                if (!same_bits((x.*f)[lx], (y.*f)[ly]))
                     return "region " + std::to_string(r) + " " + name + " level " + std::to_string(level + 1);
+            }
         const std::pair<surge::Field RegionState::*, const char*> one[] = {
             {&RegionState::zmax, "zmax"},   {&RegionState::zmin, "zmin"},  {&RegionState::mmax, "mmax"},
             {&RegionState::mmin, "mmin"},   {&RegionState::nmax, "nmax"},  {&RegionState::nmin, "nmin"},
@@ -149,6 +154,12 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
             StepRun run(dir.path());
             EXPECT_EQ(surge::row_pipeline_fits(run.s, 1), c.row_by_row) << threads;
             run.run_to(c.steps);
+            // Stepped in place, the region holds no second level.
+            const RegionState& rg = run.s.ts.region(1);
+            EXPECT_EQ(rg.single_level, c.row_by_row) << threads;
+            if (c.row_by_row) {
+                EXPECT_TRUE(rg.z[1].empty() && rg.m[1].empty() && rg.n[1].empty()) << threads;
+            }
             EXPECT_EQ(first_difference(plain.s, run.s), "") << threads << " threads";
             EXPECT_EQ(plain.console.str(), run.console.str()) << threads << " threads";
         }
