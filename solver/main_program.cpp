@@ -68,6 +68,12 @@ void main_loop(Solver& s, const RunProcedures& p) {
     }
 }
 
+RunProcedures cpu_procedures(Solver& s) {
+    return {[&s](int step) { tsunami_mass(s, step); },          [&s](int step) { tsunami_momentum(s, step); },
+            [&s](int step) { tsunami_cal_arrivaltime(s, step); }, [&s](int step) { tsunami_change(s, step); },
+            [&s](int step) { tsunami_out_snapshot(s, step); },    [&s] { tsunami_out_end(s); }};
+}
+
 namespace {
 
 void usage(std::ostream& out, const std::string& program) {
@@ -94,9 +100,7 @@ void run(Solver& s, const std::string& arg) {
     tsunami_init(s);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 
-    main_loop(s, {[&s](int step) { tsunami_mass(s, step); }, [&s](int step) { tsunami_momentum(s, step); },
-                  [&s](int step) { tsunami_cal_arrivaltime(s, step); }, [&s](int step) { tsunami_change(s, step); },
-                  [&s](int step) { tsunami_out_snapshot(s, step); }, [&s] { tsunami_out_end(s); }});
+    main_loop(s, cpu_procedures(s));
     output_line(out, "FREE VEC");
     tsunami_destroy(s);
     parameter_destroy(s);

@@ -28,6 +28,8 @@ struct RunProcedures {
 // and lap lines and its timing line, the end-of-run output and the station
 // flushes.
 void main_loop(Solver& s, const RunProcedures& p);
+// The CPU solver's procedures for solver s.
+RunProcedures cpu_procedures(Solver& s);
 
 // Runs the solver with the command-line arguments after the program name,
 // writing the console to `out`; returns the exit status.

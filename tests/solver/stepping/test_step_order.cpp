@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ namespace {
 // of a list whose second window, a trough of the same shape, spreads over
 // steps 11 to 18, the floor of the western half rises by 0.75 m at step 6
 // (depths and face depths change), and a dry islet of ground 1 m up lies in
-// the wave's path.
-void write_single(const TempDir& dir, bool sponge, bool rising = false) {
+// the wave's path. With `recording`, every output is on: two stations (one
+// on the islet), coastal points with arrival thresholds, level and flux
+// snapshots every 60 s and the end-of-run grids.
+void write_single(const TempDir& dir, bool sponge, bool rising = false, bool recording = false) {
     const int nx = 80, ny = 60;
     const float cell = 500.0f;
     std::filesystem::create_directory(dir / "grids");
@@ -67,6 +70,18 @@ void write_single(const TempDir& dir, bool sponge, bool rising = false) {
     t.sponge = sponge ? "1" : "0";
     t.outputs_off();
     RegionBlock r;
+    if (recording) {
+        testsupport::write_file(dir / "stations.txt", "31, 26, HUMP, 1\n21, 25, ISLET, 1\n70, 40, EAST, 1\n");
+        testsupport::write_file(dir / "cep.txt", "40, 25, C1\n75, 10, C2\n");
+        testsupport::write_file(dir / "thr.txt", "-20\n10\n30\n");
+        t.station_file = "stations.txt";
+        t.settings = {"1 0.000 10.000", "1 0.000 10.000", "1 0.000 10.000",
+                      "1 0.000 60.000", "1 0.000 60.000", "1 0.000 60.000"};
+        t.arrival1 = "1 thr.txt";
+        t.crh_setting = "1 0.000 60.000";
+        t.arrival2 = "1 thr.txt";
+        r.cep = "cep.txt";
+    }
     r.tpg = "grids/tpg.bin";
     r.iwh = rising ? "iwh.txt" : "grids/iwh.bin";
     if (rising) r.vrt = "vrt.txt";
@@ -165,4 +180,33 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
         }
     }
     omp_set_num_threads(saved);
+}
+
+// Through the program's loop with every output on, the region stepped row
+// by row in place writes the plain order's files, byte for byte: the
+// snapshots, station series, coastal records and end-of-run grids all read
+// the step's new level.
+TEST(StepOrder, RowSteppedRegionWritesThePlainOrdersFiles) {
+    const int saved = omp_get_max_threads();
+    std::map<std::string, std::string> files[2];
+    for (const bool plain : {true, false}) {
+        TempDir dir;
+        write_single(dir, false, true, true);
+        omp_set_num_threads(plain ? 1 : 3);
+        StepRun run(dir.path());
+        run.s.ts.plain_order = plain;
+        run.run_program();
+        EXPECT_EQ(run.s.ts.region(1).single_level, !plain);
+        for (const auto& e : std::filesystem::directory_iterator(dir / "proj/OUTPUT"))
+            files[plain ? 0 : 1][e.path().filename().string()] = testsupport::read_file(e.path());
+    }
+    omp_set_num_threads(saved);
+    for (const char* name : {"Z01_t000060.bin", "M01_t000300.bin", "ZMAX01.bin", "Dump1dUni_Z.bin",
+                             "Dump1dUni_M.bin", "Coastal-MaxAbsHeight.csv"})
+        EXPECT_EQ(files[0].count(name), 1u) << name;
+    ASSERT_EQ(files[0].size(), files[1].size());
+    for (const auto& [name, bytes] : files[0]) {
+        ASSERT_EQ(files[1].count(name), 1u) << name;
+        EXPECT_TRUE(files[1].at(name) == bytes) << name;
+    }
 }
