@@ -69,9 +69,12 @@ void main_loop(Solver& s, const RunProcedures& p) {
 }
 
 RunProcedures cpu_procedures(Solver& s) {
-    return {[&s](int step) { tsunami_mass(s, step); },          [&s](int step) { tsunami_momentum(s, step); },
-            [&s](int step) { tsunami_cal_arrivaltime(s, step); }, [&s](int step) { tsunami_change(s, step); },
-            [&s](int step) { tsunami_out_snapshot(s, step); },    [&s] { tsunami_out_end(s); }};
+    return {[&s](int step) { tsunami_mass(s, step); },
+            [&s](int step) { tsunami_momentum(s, step); },
+            [&s](int step) { tsunami_cal_arrivaltime(s, step); },
+            [&s](int step) { tsunami_change(s, step); },
+            [&s](int step) { tsunami_out_snapshot(s, step); },
+            [&s] { tsunami_out_end(s); }};
 }
 
 namespace {

@@ -201,8 +201,8 @@ TEST(StepOrder, RowSteppedRegionWritesThePlainOrdersFiles) {
             files[plain ? 0 : 1][e.path().filename().string()] = testsupport::read_file(e.path());
     }
     omp_set_num_threads(saved);
-    for (const char* name : {"Z01_t000060.bin", "M01_t000300.bin", "ZMAX01.bin", "Dump1dUni_Z.bin",
-                             "Dump1dUni_M.bin", "Coastal-MaxAbsHeight.csv"})
+    for (const char* name : {"Z01_t000060.bin", "M01_t000300.bin", "ZMAX01.bin", "Dump1dUni_Z.bin", "Dump1dUni_M.bin",
+                             "Coastal-MaxAbsHeight.csv"})
         EXPECT_EQ(files[0].count(name), 1u) << name;
     ASSERT_EQ(files[0].size(), files[1].size());
     for (const auto& [name, bytes] : files[0]) {
