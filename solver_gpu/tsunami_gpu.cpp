@@ -155,11 +155,19 @@ void device_block(GpuSolver& g) {
         check_gpu(s.out, ierr, "cutlib_get_gpgpu_info");
         gpgpu_table(s.out, r, std::string(name, sizeof(name)).c_str(), grid, block);
 
+        // A non-linear region without walls holds no wall types or crest
+        // heights; the device's are all 0 then (no face has a wall).
+        std::vector<int32_t> no_ir;
+        std::vector<float> no_bt;
+        if (rs.nl == 1 && !rs.walls) {
+            no_ir.assign(2 * static_cast<size_t>(rs.cnum) + 1, 0);
+            no_bt.assign(2 * static_cast<size_t>(rs.cnum) + 1, 0.0f);
+        }
         deRariruvInitArrays(r, rs.inum, rs.jnum, rs.cnum, rs.nl, rs.dispersive, cells(rs.z[0]), cells(rs.hini),
-                            cells(rs.hz), cells(rs.dz[0]), cells(rs.fm), cells(rs.ir), cells(rs.bt), cells(rs.lm),
-                            cells(g.gpu.ext[q]), cells(g.gpu.landp[q]), rs.nep, cells(rs.maxwlt), cells(rs.maxrht),
-                            g.gpu.nland[q], cells(g.gpu.maxsdt[q]), c1, cells(rs.wlarrt), c2, cells(rs.rharrt), c3,
-                            cells(g.gpu.sdarrt1d[q]), ierr);
+                            cells(rs.hz), cells(rs.dz[0]), cells(rs.fm), cells(rs.walls ? rs.ir : no_ir),
+                            cells(rs.walls ? rs.bt : no_bt), cells(rs.lm), cells(g.gpu.ext[q]), cells(g.gpu.landp[q]),
+                            rs.nep, cells(rs.maxwlt), cells(rs.maxrht), g.gpu.nland[q], cells(g.gpu.maxsdt[q]), c1,
+                            cells(rs.wlarrt), c2, cells(rs.rharrt), c3, cells(g.gpu.sdarrt1d[q]), ierr);
         check_gpu(s.out, ierr, "cutlib_init_arrays");
         s.out << "init device arrays complete.\n";
         s.out.flush();

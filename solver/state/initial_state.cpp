@@ -55,6 +55,7 @@ void read_region_grids(Solver& s, int r) {
         read_bin2d_real(s, r, R.fm_file, cnum, 1, rs.inum, rs.jnum, cnum, rs.fm.data(), "fm");
     else
         std::fill(rs.fm.begin() + 1, rs.fm.end(), 0.025f);
+    if (!rs.walls) return;  // no face has a wall: no per-face arrays
     if (named(R.ir_file))
         read_bin2d_int(s, r, R.ir_file, cnum, 2, rs.inum, rs.jnum, rs.ir.data(), "ir");
     else

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "console/console.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
@@ -14,11 +15,19 @@ namespace {
 
 const std::string kArrayLabel = "tsunami::alloc_tsunami_array::";
 
-// Which regions hold a field: every region, or the non-linear Cartesian
-// ones alone (a latitude-longitude region is always linear).
-enum class Kinds { all, nonlinear };
+// Which regions hold a field: every region, the non-linear Cartesian ones
+// alone (a latitude-longitude region is always linear), or the non-linear
+// ones given walls.
+enum class Kinds { all, nonlinear, walled };
 
-bool holds(const RegionState& rs, Kinds kinds) { return kinds == Kinds::all || rs.nl == 1; }
+bool holds(const RegionState& rs, Kinds kinds) {
+    switch (kinds) {
+        case Kinds::all: return true;
+        case Kinds::nonlinear: return rs.nl == 1;
+        case Kinds::walled: return rs.nl == 1 && rs.walls;
+    }
+    return true;
+}
 
 // Allocates one field in every region of the given kinds, in region order,
 // so that a failure reports the field's label whichever region it hits.
@@ -72,6 +81,7 @@ void set_regional_param(Solver& s, int r, int k) {
     rs.coordinate = R.coordtype;
     rs.dt = R.dt;
     rs.nl = rs.coordinate == 1 ? 0 : R.nl;  // a latitude-longitude region is always linear
+    rs.walls = rs.nl == 1 && (!trim(R.ir_file).empty() || !trim(R.wbh_file).empty());
     rs.base = R.base;
     rs.dispersive = R.dispersive;
 
@@ -145,9 +155,9 @@ void alloc_tsunami_array(Solver& s) {
         {&RegionState::nmin, "nmin", highest}};
     for (const auto& [f, name, fill] : cell_fields) each_region(s, f, kArrayLabel + name, cells, fill);
     each_region(s, &RegionState::fm, kArrayLabel + "fm", cells, 0.0f, Kinds::nonlinear);
-    each_region(s, &RegionState::ir, kArrayLabel + "ir", faces, 0, Kinds::nonlinear);
-    each_region(s, &RegionState::wbh, kArrayLabel + "wbh", faces, 0.0f, Kinds::nonlinear);
-    each_region(s, &RegionState::bt, kArrayLabel + "bt", faces, 0.0f, Kinds::nonlinear);
+    each_region(s, &RegionState::ir, kArrayLabel + "ir", faces, 0, Kinds::walled);
+    each_region(s, &RegionState::wbh, kArrayLabel + "wbh", faces, 0.0f, Kinds::walled);
+    each_region(s, &RegionState::bt, kArrayLabel + "bt", faces, 0.0f, Kinds::walled);
     each_region(s, &RegionState::lm, kArrayLabel + "lm", cells);
 
     SphereNesting& sn = s.ts.s2c;

@@ -14,9 +14,10 @@
 //   every region: z, m, n, m_wst, n_sth, hz, tpg, hini, vrt, upz, the six
 //     extremes, lm, hm and hn (hm, hn, dm, dn only where the host keeps face
 //     depths), the per-row constants and the coastal records;
-//   non-linear regions only: dz, dm, dn, fm, ir, wbh, bt and the land
-//     records maxsd, maxsdarrt, sdarrt (nlwork only once a dispersive
-//     non-linear step has run).
+//   non-linear regions only: dz, dm, dn, fm and the land records maxsd,
+//     maxsdarrt, sdarrt (nlwork only once a dispersive non-linear step has
+//     run); the per-face ir, wbh and bt only where the region is given wall
+//     types or crest heights (`walls`): without them no face has a wall.
 // The sphere-to-Cartesian arrays (Tsunami::s2c) exist only in a run where a
 // Cartesian region nests in a latitude-longitude parent.
 #pragma once
@@ -70,6 +71,7 @@ struct RegionState {
     std::array<double, 2> origin{};  // centre of the south-west cell
     std::array<int, 2> nxye{};       // inum, jnum
     int nl = 0;                      // 0 linear, 1 non-linear
+    bool walls = false;              // a non-linear region given wall types or crest heights
     int nt = 0;                      // rows of the per-gauge series
     int rxy = 0;                     // spacing ratio to the finest region
     int rt = 0;                      // step multiple of dtmin

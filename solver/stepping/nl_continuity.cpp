@@ -72,6 +72,7 @@ void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t
     float* dm2 = dm[1].data();
     float* dn1 = dn[0].data();
     float* dn2 = dn[1].data();
+    const bool walls = ir != nullptr;  // null for a region without walls
     const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
 #pragma omp parallel for schedule(static) if (fork)
     for (int j = w.jsta; j <= w.jend; ++j) {
@@ -79,13 +80,13 @@ void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t
         for (int i = w.ista; i <= w.iend; ++i) {
             const int k = row + i;
             if (i < w.inum) {
-                face_flux_depths(k, k + 1, ir[2 * k] >= 1, hm[k], z1, z2, dz1, dz2, dm1[k], dm2[k]);
+                face_flux_depths(k, k + 1, walls && ir[2 * k] >= 1, hm[k], z1, z2, dz1, dz2, dm1[k], dm2[k]);
             } else {
                 dm1[k] = 0.0f;
                 dm2[k] = 0.0f;
             }
             if (j < w.jnum) {
-                face_flux_depths(k, k + w.inum, ir[2 * k - 1] >= 1, hn[k], z1, z2, dz1, dz2, dn1[k], dn2[k]);
+                face_flux_depths(k, k + w.inum, walls && ir[2 * k - 1] >= 1, hn[k], z1, z2, dz1, dz2, dn1[k], dn2[k]);
             } else {
                 dn1[k] = 0.0f;
                 dn2[k] = 0.0f;

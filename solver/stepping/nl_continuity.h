@@ -20,7 +20,8 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
 // every cell of the window: level 1 the mean over both time levels of the
 // two cells, level 2 the mean of the new depths; on a face with a wall the
 // wall-face rule on the time-mean levels. Depths below gx become 0; the last
-// column's dm and the last row's dn are 0.
+// column's dm and the last row's dn are 0. ir is null for a region without
+// walls.
 void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t* ir, const Field2& z, const Field2& dz,
             Field2& dm, Field2& dn);
 

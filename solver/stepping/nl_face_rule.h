@@ -62,6 +62,10 @@ SURGE_HD inline void face_flux_depths(int a, int b, bool has_wall, float h, cons
     if (d2 < gx) d2 = 0.0f;
 }
 
+// True when entry e of the wall types holds a wall; a region without walls
+// holds no wall types (ir null).
+SURGE_HD inline bool face_has_wall(const int32_t* ir, int e) { return ir != nullptr && ir[e] >= 1; }
+
 // One orientation of flux face. The east face of cell k lies between k and
 // k+1 and carries m(k); the north face lies between k and k+inum and carries
 // n(k). "Along" is the direction of the flux, "across" the other one. The
@@ -87,8 +91,8 @@ struct NlCells {
     const float* hz;
     const float* z2;
     const float* dz2;
-    const float* fm;  // Manning roughness
-    const int32_t* ir;
+    const float* fm;    // Manning roughness
+    const int32_t* ir;  // wall types, null for a region without walls
     int ir_shift;
     float dt;
     float flow_lim, froude_lim;
@@ -126,10 +130,11 @@ SURGE_HD inline float nl_face_flux(const NlFace& f, const NlCells& c, int k, int
     float M = (1.0f - F) * f.q1[k] - f.p * D * (c.z2[k + a] - c.z2[k]);
 
     if (interior) {
-        const int32_t* ir = c.ir + c.ir_shift;
+        const int32_t* ir = c.ir;  // null for a region without walls
+        const int shift = c.ir_shift;
         const int w = f.wall_off;       // this orientation
         const int wx = 1 - f.wall_off;  // the other orientation
-        const auto has_wall = [ir](int face) { return ir[face] >= 1; };
+        const auto has_wall = [ir, shift](int face) { return face_has_wall(ir, face + shift); };
         const auto Q = [&](int e) { return sq(e) / f.d1[e]; };
         // Both advection terms are upwinded by the sign of their carrying
         // flux; where that flux is exactly 0 there is nothing to carry and

@@ -19,6 +19,7 @@ inline void wall_face(RegionState& rg, int a, int b, float h, int32_t& type, flo
 }  // namespace
 
 void overflow(RegionState& rg, bool& wall_changed) {
+    if (rg.ir.empty()) return;  // a region without walls
     const int inum = rg.inum;
     // A face reads levels, depths and maxima and writes only its own flux and
     // type, so rows may be shared among threads without changing a result.

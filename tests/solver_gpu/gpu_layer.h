@@ -42,6 +42,13 @@ std::vector<T> cells(const std::vector<T>& v, int cnum) {
     return std::vector<T>(v.begin() + 1, v.begin() + 1 + cnum);
 }
 
+// Faces 1..count of a 1-based per-face host vector; a region without walls
+// holds none, and the device holds 0 for each.
+template <class T>
+std::vector<T> faces(const std::vector<T>& v, int count) {
+    return v.empty() ? std::vector<T>(static_cast<size_t>(count), T{}) : cells(v, count);
+}
+
 // Bitwise equality of float sequences (so -0 and NaN patterns count too).
 inline ::testing::AssertionResult same_bits(const std::vector<float>& a, const std::vector<float>& b) {
     if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << " " << b.size();

@@ -52,7 +52,7 @@ struct Fields {
 Fields cpu_fields(const RegionState& rg) {
     const int c = rg.cnum;
     Fields f{cells(rg.z[0], c), cells(rg.m[0], c), cells(rg.n[0], c), {}, cells(rg.zmax, c), cells(rg.zmin, c), {}};
-    if (rg.nl == 1) f.dz = cells(rg.dz[0], c), f.ir = cells(rg.ir, 2 * c);
+    if (rg.nl == 1) f.dz = cells(rg.dz[0], c), f.ir = faces(rg.ir, 2 * c);
     f.inum = rg.inum, f.jnum = rg.jnum;
     return f;
 }

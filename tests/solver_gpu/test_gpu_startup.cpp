@@ -220,8 +220,8 @@ TEST_F(GpuCase, DeviceArraysEqualTheCpuStateAfterSetUpAndTeardownEmptiesTheLedge
             for (int level : {0, 1})
                 EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::dz, level), cells(c.dz[0], cnum)));
             EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::fm), cells(c.fm, cnum)));
-            EXPECT_EQ(read_device<int32_t>(r, DeviceArray::ir), cells(c.ir, 2 * cnum));
-            EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::bt), cells(c.bt, 2 * cnum)));
+            EXPECT_EQ(read_device<int32_t>(r, DeviceArray::ir), faces(c.ir, 2 * cnum));
+            EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::bt), faces(c.bt, 2 * cnum)));
             // Land points: land-map 1 or more, ground less than 100 m up, in cell order.
             const std::vector<int32_t> land = read_device<int32_t>(r, DeviceArray::land);
             int count = 0;

@@ -51,8 +51,6 @@ struct DispCells {
     float dt;
 };
 
-SURGE_HD inline bool disp_has_wall(const int32_t* ir, int e) { return ir != nullptr && ir[e] >= 1; }
-
 // Stage 1 at the face of cell k: the flux depth, the forcing f (flux change
 // per second) and the provisional flux. i_al, i_ac: the cell's column/row
 // (from 1) along and across the flux; n_al, n_ac: the grid's extents in
@@ -89,24 +87,24 @@ SURGE_HD inline void provisional_disp_face(const DispFace<Real>& f, const DispCe
         const int w = f.wall_off;       // this orientation
         const int wx = 1 - f.wall_off;  // the other orientation
         if (M > 0.0f) {
-            if (disp_has_wall(ir, 2 * (k - a) - w))
+            if (face_has_wall(ir, 2 * (k - a) - w))
                 A += Q(k) / f.d_along;
             else if (f.d1[k - a] >= gx && dz2[k - a] >= gx && dz2[k] >= gx)
                 A += (Q(k) - Q(k - a)) / f.d_along;
         } else if (M < 0.0f) {
-            if (disp_has_wall(ir, 2 * (k + a) - w))
+            if (face_has_wall(ir, 2 * (k + a) - w))
                 A -= Q(k) / f.d_along;
             else if (f.d1[k + a] >= gx && dz2[k + a] >= gx && dz2[k + 2 * a] >= gx)
                 A += (Q(k + a) - Q(k)) / f.d_along;
         }
         if (Nb < 0.0f) {
             if (f.d1[k + b] >= gx && dz2[k + b] >= gx && dz2[k + b + a] >= gx && dz2[k + 2 * b] >= gx &&
-                dz2[k + 2 * b + a] >= gx && !disp_has_wall(ir, 2 * k - wx) && !disp_has_wall(ir, 2 * (k + a) - wx))
+                dz2[k + 2 * b + a] >= gx && !face_has_wall(ir, 2 * k - wx) && !face_has_wall(ir, 2 * (k + a) - wx))
                 A += (Pc(k + b) - Pc(k)) / f.d_across;
         } else if (Nb > 0.0f) {
             if (f.d1[k - b] >= gx && dz2[k - b] >= gx && dz2[k - b + a] >= gx && dz2[k - 2 * b] >= gx &&
-                dz2[k - 2 * b + a] >= gx && !disp_has_wall(ir, 2 * (k - b) - wx) &&
-                !disp_has_wall(ir, 2 * (k - b + a) - wx))
+                dz2[k - 2 * b + a] >= gx && !face_has_wall(ir, 2 * (k - b) - wx) &&
+                !face_has_wall(ir, 2 * (k - b + a) - wx))
                 A += (Pc(k) - Pc(k - b)) / f.d_across;
         }
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -89,11 +90,26 @@ void write_single(const TempDir& dir, bool sponge, bool rising = false, bool rec
     fixture::write_case(dir / "CalcParameter.txt", t);
 }
 
-void write_coastal(const TempDir& dir, bool calctrl, int nl) {
-    fixture::CoastalCase c("150.0", calctrl);
+// The coastal case with every region of kind nl; with `zero_walls`, the
+// parent is given wall types and crest heights that are all 0.
+void write_coastal(const TempDir& dir, bool calctrl, int nl, bool zero_walls = false) {
+    using fixture::CoastalCase;
+    CoastalCase c("150.0", calctrl);
     c.text.outputs_off();
     for (RegionBlock& r : c.text.regions) r.nl = nl;
+    if (zero_walls) {
+        c.text.regions[0].ir = "grids/p_ir.bin";
+        c.text.regions[0].wbh = "grids/p_wbh.bin";
+    }
     c.write(dir.path());
+    if (zero_walls) {
+        const size_t faces = 2 * static_cast<size_t>(CoastalCase::pnx) * CoastalCase::pny;
+        const float cell = static_cast<float>(CoastalCase::pcell);
+        testsupport::write_grid_int(dir / "grids/p_ir.bin", 0.0, 0.0, CoastalCase::pnx, CoastalCase::pny, cell,
+                                    std::vector<int32_t>(faces, 0));
+        testsupport::write_grid(dir / "grids/p_wbh.bin", 0.0, 0.0, CoastalCase::pnx, CoastalCase::pny, cell,
+                                std::vector<float>(faces, 0.0f));
+    }
 }
 
 template <class T>
@@ -209,4 +225,31 @@ TEST(StepOrder, RowSteppedRegionWritesThePlainOrdersFiles) {
         ASSERT_EQ(files[1].count(name), 1u) << name;
         EXPECT_TRUE(files[1].at(name) == bytes) << name;
     }
+}
+
+// A non-linear region given no wall types or crest heights holds no per-face
+// arrays, and steps to the same bits as when given files of zeros (no face
+// with a wall): the face depths, the momentum's wall tests and the overflow
+// all take "no wall" without them.
+TEST(StepOrder, NonLinearRegionWithoutWallsHoldsNoFaceArrays) {
+    TempDir bare_dir, zeros_dir;
+    write_coastal(bare_dir, false, 1);
+    write_coastal(zeros_dir, false, 1, true);
+    StepRun bare_run(bare_dir.path()), zeros_run(zeros_dir.path());
+    bare_run.run_to(100);
+    zeros_run.run_to(100);
+    const RegionState& bare = bare_run.s.ts.region(1);
+    EXPECT_TRUE(!bare.walls && bare.ir.empty() && bare.wbh.empty() && bare.bt.empty());
+    EXPECT_FALSE(bare_run.s.ts.region(2).ir.empty());  // the child keeps its sea wall
+    RegionState& zeros = zeros_run.s.ts.region(1);
+    ASSERT_EQ(zeros.ir.size(), 2 * static_cast<size_t>(zeros.cnum) + 1);
+    EXPECT_EQ(std::count(zeros.ir.begin(), zeros.ir.end(), 0), static_cast<long>(zeros.ir.size()));
+    zeros.ir.clear();  // all 0: the rest must match
+    float moved = 0.0f;
+    for (float v : bare.mmax) moved = std::max(moved, v);
+    ASSERT_GT(moved, 0.01f);
+    EXPECT_EQ(first_difference(bare_run.s, zeros_run.s), "");
+    // The echo of the case names the files; from the set-up on the lines agree.
+    const auto from_init = [](const std::string& text) { return text.substr(text.find("TSUNAMI INIT")); };
+    EXPECT_EQ(from_init(bare_run.console.str()), from_init(zeros_run.console.str()));
 }
