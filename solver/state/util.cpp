@@ -1,13 +1,23 @@
 #include "state/util.h"
 
+#include <sys/mman.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "console/console.h"
 #include "input/mapproject.h"
 
 namespace surge {
+
+void advise_huge_pages(void* p, size_t bytes) {
+    constexpr uintptr_t huge = 2u << 20;
+    if (bytes < 4 * huge) return;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + huge - 1) & ~(huge - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(huge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 namespace {
 constexpr int32_t kTickRate = 1000;

@@ -29,6 +29,10 @@ void output_lf(std::ostream& out);
 void output_sp_plus_line(std::ostream& out, int n, std::string_view text);
 
 // ---- Checked allocation -------------------------------------------------------
+// Asks the kernel to back a large block, not yet touched, with huge pages
+// (fewer page faults and TLB misses on grids of millions of cells).
+void advise_huge_pages(void* p, size_t bytes);
+
 // Gives v exactly n elements set to `fill`, replacing what it held. A request
 // the system refuses (or whose byte count overflows) ends the run through
 // check_allocation with the label.
@@ -39,6 +43,8 @@ void alloc_checked(std::ostream& out, std::vector<T>& v, long long n, std::strin
         if (n < 0) n = 0;
         if (static_cast<unsigned long long>(n) > v.max_size()) throw std::length_error("size");
         std::vector<T>().swap(v);
+        v.reserve(static_cast<size_t>(n));
+        advise_huge_pages(v.data(), static_cast<size_t>(n) * sizeof(T));
         v.assign(static_cast<size_t>(n), fill);
     } catch (const std::bad_alloc&) {
         status = 1;
