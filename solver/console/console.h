@@ -32,6 +32,8 @@ std::string fmt_f(double v, int w, int d);
 std::string trim(std::string_view s);
 // Removes trailing blanks only.
 std::string trim_right(std::string_view s);
+// True when s holds nothing but blanks (an item left empty, a file not named).
+inline bool is_blank(std::string_view s) { return trim(s).empty(); }
 
 // A free-form line: one leading blank, then texts written as they stand and
 // numbers each set off by one blank. " Origin Point= 1000.0 2000.0"

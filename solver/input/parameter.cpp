@@ -26,8 +26,6 @@ constexpr size_t kMaxLine = 512;  // characters kept of a text line
 // per-face index 2k of every cell fits a 32-bit integer.
 constexpr long long kMaxCells = (static_cast<long long>(INT_MAX) - 1) / 2;
 
-bool is_blank_text(const std::string& s) { return trim(s).empty(); }
-
 // Reading of the CalcParameter file itself: every failure names the file.
 class CalcFile {
 public:
@@ -103,7 +101,7 @@ void for_each_line(Solver& s, const std::string& file, Fn fn) {
     while (std::getline(in, line)) {
         ++no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (is_blank_text(line)) continue;
+        if (is_blank(line)) continue;
         fn(line, no);
     }
     if (in.bad()) io_err(s.out, file, kProc, no + 1, "", 'E');
@@ -169,7 +167,7 @@ void read_windows(Solver& s, const std::string& value, std::vector<time_window>&
                   std::string_view count_what, std::string_view echo) {
     count = 0;
     list.clear();
-    if (is_blank_text(value)) return;
+    if (is_blank(value)) return;
     if (trim(value).find(".bin") != std::string::npos) {
         count = 1;
         list.push_back({0.0f, 0.0f, value});
@@ -181,7 +179,7 @@ void read_windows(Solver& s, const std::string& value, std::vector<time_window>&
         io_err(s.out, value, kProc, 0, "", 'O');
     for (size_t no = 0; no < lines.size(); ++no) {
         time_window w;
-        if (is_blank_text(lines[no]) || !parse_window_line(lines[no], w))
+        if (is_blank(lines[no]) || !parse_window_line(lines[no], w))
             io_err(s.out, value, kProc, static_cast<long>(no + 1),
                    "time-window line (valid time, rise time, grid file)", 'L');
         check_fname_size(s.out, count_what, static_cast<long long>(w.file.size()), kMaxName);
@@ -309,7 +307,7 @@ void parameter_read(Solver& s, const std::string& file_name) {
 
     const std::string station_file = f.file_line("Dump 1D Unified");
     c.nuog = 0;
-    if (!is_blank_text(station_file)) {
+    if (!is_blank(station_file)) {
         read_stations(s, station_file);
         echo(FreeLine().text("Dump 1D Total Station Number=").i(c.nuog));
     }
@@ -388,7 +386,7 @@ void parameter_read(Solver& s, const std::string& file_name) {
 
         const std::string cep = f.file_line("Coastal Extract Point");
         rp.nep = 0;
-        if (!is_blank_text(cep)) read_extract_points(s, rp, cep);
+        if (!is_blank(cep)) read_extract_points(s, rp, cep);
         echo(FreeLine().text("Extract Point Number=").i(rp.nep));
 
         rp.tpg_file = f.file_line("Topography");

@@ -18,8 +18,6 @@ namespace surge {
 
 namespace {
 
-bool named(const std::string& file) { return !trim(file).empty(); }
-
 // Applies region r's own window list at time 0, or takes the parent's
 // increment when the region has none.
 void increment_at_start(Solver& s, int r, Field RegionState::*field, int count, std::vector<time_window>& list,
@@ -44,23 +42,23 @@ void read_region_grids(Solver& s, int r) {
     increment_at_start(s, r, &RegionState::vrt, rs.ndeform, rs.vrtdeform, 'V');
     for (int k = 1; k <= cnum; ++k) rs.hz[k] = rs.hini[k] - rs.vrt[k];
 
-    if (named(R.lm_file)) {
+    if (!is_blank(R.lm_file)) {
         read_bin2d_real(s, r, R.lm_file, cnum, 1, rs.inum, rs.jnum, cnum, rs.lm.data(), "lm");
     } else {
         for (int k = 1; k <= cnum; ++k) rs.lm[k] = rs.hini[k] <= 0.0f ? 1.0f : 0.0f;
     }
     if (rs.nl != 1) return;
 
-    if (named(R.fm_file))
+    if (!is_blank(R.fm_file))
         read_bin2d_real(s, r, R.fm_file, cnum, 1, rs.inum, rs.jnum, cnum, rs.fm.data(), "fm");
     else
         std::fill(rs.fm.begin() + 1, rs.fm.end(), 0.025f);
     if (!rs.walls) return;  // no face has a wall: no per-face arrays
-    if (named(R.ir_file))
+    if (!is_blank(R.ir_file))
         read_bin2d_int(s, r, R.ir_file, cnum, 2, rs.inum, rs.jnum, rs.ir.data(), "ir");
     else
         std::fill(rs.ir.begin(), rs.ir.end(), 0);
-    if (named(R.wbh_file)) {
+    if (!is_blank(R.wbh_file)) {
         read_bin2d_real(s, r, R.wbh_file, cnum, 2, rs.inum, rs.jnum, 2 * cnum, rs.wbh.data(), "wbh");
         for (int k = 1; k <= cnum; ++k)
             for (const int f : {2 * k - 1, 2 * k})

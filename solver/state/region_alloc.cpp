@@ -24,7 +24,7 @@ bool holds(const RegionState& rs, Kinds kinds) {
     switch (kinds) {
         case Kinds::all: return true;
         case Kinds::nonlinear: return rs.nl == 1;
-        case Kinds::walled: return rs.nl == 1 && rs.walls;
+        case Kinds::walled: return rs.walls;
     }
     return true;
 }
@@ -81,7 +81,7 @@ void set_regional_param(Solver& s, int r, int k) {
     rs.coordinate = R.coordtype;
     rs.dt = R.dt;
     rs.nl = rs.coordinate == 1 ? 0 : R.nl;  // a latitude-longitude region is always linear
-    rs.walls = rs.nl == 1 && (!trim(R.ir_file).empty() || !trim(R.wbh_file).empty());
+    rs.walls = rs.nl == 1 && (!is_blank(R.ir_file) || !is_blank(R.wbh_file));
     rs.base = R.base;
     rs.dispersive = R.dispersive;
 
