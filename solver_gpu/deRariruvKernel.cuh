@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "cuCommon.h"
-#include "state/face_depth.h"
-#include "stepping/continuity_rule.h"
+#include "rules/continuity.h"
+#include "rules/face_depth.h"
 
 constexpr int kMaxRegions = 10;
 constexpr int kMaxThresholds = 20;

@@ -1,7 +1,7 @@
 // Child-to-parent feedback of still-water depths and new levels on the ring
 // of parent cells along the border of a child's footprint.
 #include "nesting/nesting.h"
-#include "nesting/nesting_rule.h"
+#include "rules/nesting.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"

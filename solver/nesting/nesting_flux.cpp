@@ -1,6 +1,6 @@
 #include "nesting/nesting_flux.h"
 
-#include "nesting/nesting_rule.h"
+#include "rules/nesting.h"
 
 namespace surge {
 

@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "input/mapproject.h"
 #include "nesting/nesting.h"
-#include "nesting/sphere_exchange.h"
+#include "rules/sphere_exchange.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"

@@ -1,6 +1,7 @@
 // Arrival times and maxima of the coastal points and of the land cells of
 // the last region, updated at every loop step from the new time level.
-#include "output/arrival_rule.h"
+#include "rules/arrival.h"
+
 #include "output/recording.h"
 #include "state/constant.h"
 #include "state/solver.h"

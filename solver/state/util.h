@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/error.h"
-#include "state/wet_dry.h"
+#include "rules/wet_dry.h"
 
 namespace surge {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "rules/continuity.h"
+#include "rules/face_depth.h"
 #include "state/constant.h"
-#include "state/face_depth.h"
 #include "state/util.h"
-#include "stepping/continuity_rule.h"
 #include "stepping/level_change.h"
 
 namespace surge {

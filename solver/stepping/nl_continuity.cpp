@@ -1,8 +1,8 @@
 #include "stepping/nl_continuity.h"
 
+#include "rules/continuity.h"
 #include "state/constant.h"
 #include "state/util.h"
-#include "stepping/continuity_rule.h"
 
 namespace surge {
 

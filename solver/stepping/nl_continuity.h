@@ -2,8 +2,8 @@
 // water depths at the flux faces.
 #pragma once
 
+#include "rules/nl_face.h"
 #include "state/tsunami.h"
-#include "stepping/nl_face_rule.h"
 
 namespace surge {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/nl_face.h"
 #include "state/constant.h"
 #include "state/util.h"
-#include "stepping/nl_face_rule.h"
 
 namespace surge {
 

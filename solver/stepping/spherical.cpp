@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "rules/spherical.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
-#include "stepping/spherical_rule.h"
 
 namespace surge {
 

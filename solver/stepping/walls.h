@@ -3,8 +3,8 @@
 // fragile walls.
 #pragma once
 
+#include "rules/wall.h"
 #include "state/tsunami.h"
-#include "stepping/wall_rule.h"
 
 namespace surge {
 

@@ -5,7 +5,7 @@
 // point's entries.
 #pragma once
 
-#include "output/arrival_rule.h"
+#include "rules/arrival.h"
 
 // Coastal point at cell k: water level wl = new level + tide and relative
 // height rh = (wl + still-water depth) - initial depth, their maxima (strictly

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "deRariruvKernel.cuh"
-#include "state/wet_dry.h"
+#include "rules/wet_dry.h"
 
 // Radiation level of a ring cell of region r from the level-1 fluxes
 // around it and the long-wave speed, or false for a cell off the ring.

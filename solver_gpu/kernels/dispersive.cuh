@@ -6,9 +6,9 @@
 // thread in double precision. Included by deRariruv.cu after spherical.cuh.
 #pragma once
 
-#include "stepping/dispersive/five_point_rule.h"
-#include "stepping/dispersive/nl_disp_rule.h"
-#include "stepping/spherical_rule.h"
+#include "rules/five_point.h"
+#include "rules/nl_disp.h"
+#include "rules/spherical.h"
 
 // The latitudes of row j in double precision: the single-precision centre
 // widened, the faces half a spacing away.

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "deRariruvKernel.cuh"
-#include "stepping/nl_face_rule.h"
-#include "stepping/wall_rule.h"
+#include "rules/nl_face.h"
+#include "rules/wall.h"
 
 // New fluxes of a linear region; faces no deeper than `wall` carry none.
 // The east faces of the last column and the north faces of the last row are

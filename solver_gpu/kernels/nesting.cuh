@@ -5,7 +5,7 @@
 // child's grid; r is the child's and b the parent's region index.
 #pragma once
 
-#include "nesting/nesting_rule.h"
+#include "rules/nesting.h"
 
 // Calls write(first child column, first child row, parent column, parent row)
 // for each block of c_rateL x c_rateL child cells that thread (i, j) owns on

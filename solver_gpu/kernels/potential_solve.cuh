@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "stepping/dispersive/five_point_rule.h"
+#include "rules/five_point.h"
 
 // Threads of the one block of a wavefront kernel, and of the blocks of the
 // row-sum kernels.

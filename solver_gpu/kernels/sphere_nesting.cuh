@@ -5,8 +5,8 @@
 // feedback), both from 0. Included by deRariruv.cu after the common kernels.
 #pragma once
 
-#include "nesting/sphere_exchange.h"
-#include "state/wet_dry.h"
+#include "rules/sphere_exchange.h"
+#include "rules/wet_dry.h"
 
 // The parent's new fluxes onto the child's edge: the y flux of the south row
 // (n_sth) and the north row (new n), the x flux of the west column (m_wst) and

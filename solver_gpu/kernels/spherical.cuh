@@ -5,8 +5,8 @@
 // kernels (region_cell, inflow).
 #pragma once
 
-#include "state/wet_dry.h"
-#include "stepping/spherical_rule.h"
+#include "rules/spherical.h"
+#include "rules/wet_dry.h"
 
 // Latitudes of row j of region r in radians: the cell centres (and x faces)
 // and the north and south faces, the half spacing added in double precision.

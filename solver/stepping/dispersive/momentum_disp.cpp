@@ -4,10 +4,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "rules/five_point.h"
 #include "state/constant.h"
 #include "state/util.h"
 #include "stepping/dispersive/dispersive_kernels.h"
-#include "stepping/dispersive/five_point_rule.h"
 #include "stepping/dispersive/rows.h"
 #include "stepping/dispersive/system.h"
 

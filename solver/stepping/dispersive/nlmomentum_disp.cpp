@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/nl_disp.h"
 #include "state/constant.h"
 #include "stepping/dispersive/dispersive_kernels.h"
-#include "stepping/dispersive/nl_disp_rule.h"
 #include "stepping/dispersive/rows.h"
 #include "stepping/nl_continuity.h"
 

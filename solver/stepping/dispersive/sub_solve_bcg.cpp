@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
-#include "stepping/dispersive/five_point_rule.h"
+#include "rules/five_point.h"
 #include "stepping/dispersive/rows.h"
 
 namespace surge {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rules/host_device.h"
 #include "state/constant.h"
-#include "state/host_device.h"
 
 namespace surge {
 

@@ -2,7 +2,7 @@
 // device kernels so both builds form the new level with the same bits.
 #pragma once
 
-#include "state/host_device.h"
+#include "rules/host_device.h"
 
 namespace surge {
 

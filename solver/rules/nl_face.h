@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rules/host_device.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
-#include "state/host_device.h"
-#include "state/wet_dry.h"
 
 namespace surge {
 

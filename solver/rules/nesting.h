@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "state/host_device.h"
-#include "state/wet_dry.h"
+#include "rules/host_device.h"
+#include "rules/wet_dry.h"
 
 namespace surge {
 

@@ -3,7 +3,7 @@
 // indices are the caller's own (from 1 on the CPU, from 0 on the device).
 #pragma once
 
-#include "state/host_device.h"
+#include "rules/host_device.h"
 
 namespace surge {
 

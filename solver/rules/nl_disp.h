@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rules/five_point.h"
+#include "rules/host_device.h"
+#include "rules/nl_face.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
-#include "state/host_device.h"
-#include "state/wet_dry.h"
-#include "stepping/dispersive/five_point_rule.h"
-#include "stepping/nl_face_rule.h"
 
 namespace surge {
 

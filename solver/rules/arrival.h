@@ -2,7 +2,7 @@
 // and the device kernels so that both builds decide alike.
 #pragma once
 
-#include "state/host_device.h"
+#include "rules/host_device.h"
 
 namespace surge {
 

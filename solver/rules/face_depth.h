@@ -2,7 +2,7 @@
 // set-up and the device kernels so both builds give the same bits.
 #pragma once
 
-#include "state/host_device.h"
+#include "rules/host_device.h"
 
 namespace surge {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "state/host_device.h"
+#include "rules/host_device.h"
 
 namespace surge {
 

@@ -4,7 +4,7 @@
 // 1 on the CPU, from 0 on the device); L is the parent's column count.
 #pragma once
 
-#include "state/host_device.h"
+#include "rules/host_device.h"
 
 namespace surge {
 

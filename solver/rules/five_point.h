@@ -5,7 +5,7 @@
 // flux correction. A coupling to a cell beyond the grid enters as 0.
 #pragma once
 
-#include "state/host_device.h"
+#include "rules/host_device.h"
 
 namespace surge {
 
