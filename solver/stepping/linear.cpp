@@ -4,6 +4,8 @@
 
 #include "rules/continuity.h"
 #include "rules/face_depth.h"
+#include "rules/gravity.h"
+#include "rules/linear_face.h"
 #include "state/constant.h"
 #include "state/util.h"
 #include "stepping/level_change.h"
@@ -37,13 +39,6 @@ void mass_cells(int i0, int i1, float west, const float* __restrict z1, float* _
     for (int i = i0 + 1; i <= i1; ++i) cell(i, m1[i - 1]);
 }
 
-// New flux of a face of depth h from its old flux f1 and the level
-// difference across it; a face no deeper than `wall` carries none.
-inline float face_flux(float h, float coef, float f1, float dz) {
-    const float v = f1 - (h * coef) * dz;
-    return h > wall ? v : 0.0f;
-}
-
 // New fluxes of columns i0..i1 of one row from the level slope toward the
 // next level entry (the east neighbour for m, the north one for n). In
 // place, f1 is not read: each face's old flux is read from f2 just before it
@@ -51,7 +46,8 @@ inline float face_flux(float h, float coef, float f1, float dz) {
 template <bool InPlace>
 void flux_cells(int i0, int i1, int next, float coef, const float* __restrict h, const float* __restrict z2,
                 const float* __restrict f1, float* __restrict f2) {
-    for (int i = i0; i <= i1; ++i) f2[i] = face_flux(h[i], coef, InPlace ? f2[i] : f1[i], z2[i + next] - z2[i]);
+    for (int i = i0; i <= i1; ++i)
+        f2[i] = linear_face_flux(h[i], wall, coef, InPlace ? f2[i] : f1[i], z2[i + next] - z2[i]);
 }
 
 // The same in place on a region without walls, whose face depths are the
@@ -61,7 +57,7 @@ void flux_cells(int i0, int i1, int next, float coef, const float* __restrict h,
 void flux_fold_cells(int i0, int i1, int next, float coef, const float* __restrict hz, const float* __restrict z,
                      float* __restrict f, float* __restrict fmax, float* __restrict fmin) {
     for (int i = i0; i <= i1; ++i) {
-        const float v = face_flux(mean_face_depth(hz[i], hz[i + next]), coef, f[i], z[i + next] - z[i]);
+        const float v = linear_face_flux(mean_face_depth(hz[i], hz[i + next]), wall, coef, f[i], z[i + next] - z[i]);
         f[i] = v;
         fmax[i] = std::max(fmax[i], v);
         fmin[i] = std::min(fmin[i], v);
@@ -116,8 +112,7 @@ void mass(const CellWindow& w, const float* z1, float* z2, const float* m1, cons
 }
 
 MomentumCoef momentum_coef(float dt, float dx, float dy, float loading_coef) {
-    const float g = (1.0f - loading_coef) * gg;
-    const float s = g * dt;
+    const float s = effective_gravity(gg, loading_coef) * dt;
     return {s / dx, s / dy};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/gravity.h"
 #include "rules/nl_face.h"
 #include "state/constant.h"
 #include "state/util.h"
@@ -30,8 +31,8 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
     const float dt = rg.dt;
     const float cx = dt / rg.dxy[0];
     const float cy = dt / rg.dxy[1];
-    const float px = cx * gg * (1.0f - set.loading_coef);
-    const float py = cy * gg * (1.0f - set.loading_coef);
+    const float px = effective_gravity(cx * gg, set.loading_coef);
+    const float py = effective_gravity(cy * gg, set.loading_coef);
     const NlFace east{1, inum, 0, false, cx, cy, px, rg.hm.data(), rg.dm[0].data(), rg.dm[1].data(), m1};
     const NlFace north{inum, 1, 1, true, cy, cx, py, rg.hn.data(), rg.dn[0].data(), rg.dn[1].data(), n1};
     const float* hz = rg.hz.data();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "rules/gravity.h"
 #include "rules/spherical.h"
 #include "state/constant.h"
 #include "state/solver.h"
@@ -66,7 +67,7 @@ void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* 
 void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* invcos,
                     const float* corim, const float* corin, const float* hm, const float* hn, const float* z2,
                     const float* m1, float* m2, const float* n1, float* n2) {
-    const float a = ((1.0f - loading_coef) * gg) * dt;
+    const float a = effective_gravity(gg, loading_coef) * dt;
     const double gxd = static_cast<double>(a) / (static_cast<double>(dx) * kMetresPerDegree);
     const float gy_ = static_cast<float>(static_cast<double>(a) / (static_cast<double>(dy) * kMetresPerDegree));
     const int inum = w.inum;

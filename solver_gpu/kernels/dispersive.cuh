@@ -7,6 +7,7 @@
 #pragma once
 
 #include "rules/five_point.h"
+#include "rules/gravity.h"
 #include "rules/nl_disp.h"
 #include "rules/spherical.h"
 
@@ -43,7 +44,8 @@ __global__ void MomentumDispSpher_SetForcing_Kernel(int r, float* const* z, floa
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];
     const float dt = c_dt[r];
-    const float ga = static_cast<float>(static_cast<double>(c_gg * (1.0f - c_loading_coef)) * inverse_arc(r));
+    const float ga =
+        static_cast<float>(static_cast<double>(surge::effective_gravity(c_gg, c_loading_coef)) * inverse_arc(r));
     const double two_omega = 2.0 * static_cast<double>(c_gomg);
     const RowLatitudes8 phi = row_latitudes8(r, j);
     if (i <= inum - 2) {
@@ -178,7 +180,7 @@ __global__ void MomentumDisp_SetForcing_Kernel(int r, float* const* z, float* co
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];
     const float dt = c_dt[r];
-    const float g = c_gg * (1.0f - c_loading_coef);
+    const float g = surge::effective_gravity(c_gg, c_loading_coef);
     const float* z2 = z[1];
     if (hm[k] > c_wall && i < inum - 1) {
         const float f = surge::cartesian_disp_forcing(hm[k], g / dx, z2[k + 1], z2[k]);
@@ -302,7 +304,7 @@ __device__ __forceinline__ DispNLFaces disp_nl_faces(int r, float* const* z, flo
                                                      const float* hn, const float* fm, const int* ir, float dx,
                                                      float dy) {
     const int inum = c_inum[r];
-    const float g = c_gg * (1.0f - c_loading_coef);
+    const float g = surge::effective_gravity(c_gg, c_loading_coef);
     return {{1, inum, 0, false, dx, dy, g / dx, hm, dm[0], dm[1], m[0], m[1], w.msq, w.nn, f1, w.ddm},
             {inum, 1, 1, true, dy, dx, g / dy, hn, dn[0], dn[1], n[0], n[1], w.nsq, w.mm, f2, w.ddn},
             {hz, z[1], dz[1], fm, ir + 1, c_dt[r]}};

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "deRariruvKernel.cuh"
+#include "rules/gravity.h"
+#include "rules/linear_face.h"
 #include "rules/nl_face.h"
 #include "rules/wall.h"
 
@@ -18,10 +20,11 @@ __global__ void MomentumL_Kernel(int r, float* const* z, float* const* m, float*
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];
-    const float q = c_rx[r] * (c_gg * (1.0f - c_loading_coef));
+    // The slope factor from dt/dx: (dt/dx) g', where the CPU forms (g' dt)/dx.
+    const float q = c_rx[r] * surge::effective_gravity(c_gg, c_loading_coef);
     const float* z2 = z[1];
-    if (i < inum - 1) m[1][k] = hm[k] > c_wall ? m[0][k] - q * hm[k] * (z2[k + 1] - z2[k]) : 0.0f;
-    if (j < c_jnum[r] - 1) n[1][k] = hn[k] > c_wall ? n[0][k] - q * hn[k] * (z2[k + inum] - z2[k]) : 0.0f;
+    if (i < inum - 1) m[1][k] = surge::linear_face_flux(hm[k], c_wall, q, m[0][k], z2[k + 1] - z2[k]);
+    if (j < c_jnum[r] - 1) n[1][k] = surge::linear_face_flux(hn[k], c_wall, q, n[0][k], z2[k + inum] - z2[k]);
 }
 
 // Both levels of the total depths at the east face (dm) and the north face
@@ -95,8 +98,10 @@ __global__ void MomentumNL_Kernel(int r, float* const* z, float* const* m, float
         const float cx = c_rx[r], cy = c_ry[r];
         const float* m1 = m[0];
         const float* n1 = n[0];
-        const surge::NlFace east{1, inum, 0, false, cx, cy, cx * c_gg * (1.0f - c_loading_coef), hm, dm[0], dm[1], m1};
-        const surge::NlFace north{inum, 1, 1, true, cy, cx, cy * c_gg * (1.0f - c_loading_coef), hn, dn[0], dn[1], n1};
+        const surge::NlFace east{1,  inum,  0,     false, cx, cy, surge::effective_gravity(cx * c_gg, c_loading_coef),
+                                 hm, dm[0], dm[1], m1};
+        const surge::NlFace north{inum, 1,     1,     true, cy, cx, surge::effective_gravity(cy * c_gg, c_loading_coef),
+                                  hn,   dn[0], dn[1], n1};
         const surge::NlCells cells{hz, z[1], dz[1], fm, ir, 1, c_dt[r], c_flow_lim, c_froude_lim};
         // The mean of the four old fluxes of the other orientation around a
         // face, summed in the order that names the pair of face e first, or

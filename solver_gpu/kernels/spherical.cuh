@@ -5,6 +5,7 @@
 // kernels (region_cell, inflow).
 #pragma once
 
+#include "rules/gravity.h"
 #include "rules/spherical.h"
 #include "rules/wet_dry.h"
 
@@ -50,7 +51,7 @@ __global__ void MomentumSpher_Kernel(int r, float* const* z, float* const* m, fl
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];
     const float dt = c_dt[r];
-    const float g = c_dt[r] * c_gg * (1.0f - c_loading_coef) / (c_gr * c_dxrad[r]);
+    const float g = surge::effective_gravity(c_dt[r] * c_gg, c_loading_coef) / (c_gr * c_dxrad[r]);
     const double two_omega = 2.0 * static_cast<double>(c_gomg);
     const RowLatitudes phi = row_latitudes(r, j);
     if (i <= inum - 2) {

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "rules/five_point.h"
+#include "rules/gravity.h"
 #include "state/constant.h"
 #include "state/util.h"
 #include "stepping/dispersive/dispersive_kernels.h"
@@ -133,7 +134,7 @@ void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
     int32_t* imap = w.imap.data();
     double* psi = w.psi.data();
     const float dt = rg.dt, dx = rg.dxy[0], dy = rg.dxy[1];
-    const float g = gg * (1.0f - set.loading_coef);
+    const float g = effective_gravity(gg, set.loading_coef);
     const float gdx = g / dx, gdy = g / dy;
 
     // Provisional fluxes from the pressure gradient alone; the mask of the

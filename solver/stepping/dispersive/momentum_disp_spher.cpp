@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "rules/gravity.h"
 #include "state/constant.h"
 #include "stepping/dispersive/dispersive_kernels.h"
 #include "stepping/dispersive/rows.h"
@@ -99,7 +100,7 @@ void momentum_disp_spher(std::ostream& out, RegionState& rg, const DispersiveSet
     const double* corin = rg.corin8.data();
     const double dt = rg.dt;
     const double L = degree_length(rg.dxy[1]);
-    const double G = static_cast<double>(gg * (1.0f - set.loading_coef)) / L;
+    const double G = static_cast<double>(effective_gravity(gg, set.loading_coef)) / L;
 
     // Provisional fluxes: pressure gradient and Coriolis force of the
     // neighbouring cross fluxes (old level).

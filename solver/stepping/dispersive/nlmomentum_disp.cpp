@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/gravity.h"
 #include "rules/nl_disp.h"
 #include "state/constant.h"
 #include "stepping/dispersive/dispersive_kernels.h"
@@ -28,7 +29,7 @@ void nlmomentum_disp(std::ostream& out, RegionState& rg, const DispersiveSetting
     float* msq = nw.m2.data();
     float* nsq = nw.n2.data();
     const float dt = rg.dt, dx = rg.dxy[0], dy = rg.dxy[1];
-    const float g = gg * (1.0f - set.loading_coef);
+    const float g = effective_gravity(gg, set.loading_coef);
     const DispFace<float> east{.along = 1,
                                .across = inum,
                                .wall_off = 0,
