@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <variant>
 
 #include "console/console.h"
 #include "console/error.h"
@@ -195,6 +197,125 @@ void read_windows(Solver& s, const std::string& value, std::vector<time_window>&
     er_stop(s.out, kCodeRange);
 }
 
+// ---- The items of the file ---------------------------------------------
+
+// How an item's value line reads.
+enum class Kind {
+    Int,       // one integer
+    Real,      // one real
+    Text,      // the whole line, its first 256 characters kept
+    FileName,  // the whole line; a name over 256 characters stops the run
+    Setting,   // an output's flag, first time and interval
+    Arrival,   // a threshold list: the flag digit in column 1, then the list's file
+};
+
+// The values an integer item may take.
+struct Range {
+    int lo = INT_MIN, hi = INT_MAX;
+    bool holds(int v) const { return v >= lo && v <= hi; }
+    std::string text() const {
+        if (hi == INT_MAX) return fmt_i0(lo) + " or more";
+        if (hi == lo + 1) return fmt_i0(lo) + " or " + fmt_i0(hi);
+        return "from " + fmt_i0(lo) + " to " + fmt_i0(hi);
+    }
+};
+
+using Destination = std::variant<int*, float*, std::string*, dump_setting*, arrival_setting*>;
+
+// One item of the file: the name it goes by in messages, the text its echo
+// line begins with (a file-name item without one echoes nothing), how its
+// value line reads, where the value goes, the values it may take, and what
+// the value sets off (side files, derived settings, refusals).
+struct Item {
+    std::string label;
+    std::string echo;
+    Kind kind;
+    Destination dest;
+    Range range{};
+    std::function<void()> then{};
+};
+
+Item setting_item(dump_setting& ds, int d) {
+    const bool two_blanks = d == id_dump1d_z || d == id_dump1d_d || d == id_dump2d_z;
+    return {trim(ds.name), trim(ds.name) + (two_blanks ? "  Setting=" : " Setting="), Kind::Setting, &ds};
+}
+
+Item arrival_item(arrival_setting& as) { return {trim(as.name), "", Kind::Arrival, &as}; }
+
+// An arrival line: the flag digit in column 1 (blank reads 0), then the path
+// of the threshold file, read when the flag is above 0.
+void read_arrival(Solver& s, CalcFile& f, const std::string& list, arrival_setting& as) {
+    const std::string line = f.raw_line();
+    const char col1 = line.empty() ? ' ' : line[0];
+    if (col1 == ' ' || col1 == '\t')
+        as.flag = 0;
+    else if (col1 >= '0' && col1 <= '9')
+        as.flag = col1 - '0';
+    else
+        io_err(s.out, f.name(), kProc, f.line_number(), list + " arrival setting (flag digit and file)", 'L');
+    const std::string rest = line.size() > 1 ? line.substr(1) : std::string();
+    check_fname_size(s.out, list, static_cast<long long>(trim_right(rest).size()), kMaxName);
+    const std::string path = trim(rest);
+    as.nthr = 0;
+    as.thr.clear();
+    if (as.flag > 0) read_thresholds(s, as, path);
+    s.out << FreeLine().text(list + " Threshold Number=").i(as.nthr).str() << '\n';
+}
+
+// Reads one item's value line into its destination and echoes it.
+void read_item(Solver& s, CalcFile& f, const Item& it) {
+    auto echo = [&](const FreeLine& l) { s.out << l.str() << '\n'; };
+    switch (it.kind) {
+        case Kind::Int: {
+            int& v = *std::get<int*>(it.dest);
+            v = f.int_value(it.label);
+            echo(FreeLine().text(it.echo).i(v));
+            return;
+        }
+        case Kind::Real: {
+            float& v = *std::get<float*>(it.dest);
+            v = f.real_value(it.label);
+            echo(FreeLine().text(it.echo).r(v));
+            return;
+        }
+        case Kind::Text: {
+            std::string& v = *std::get<std::string*>(it.dest);
+            v = f.name_line();
+            echo(FreeLine().text(it.echo + trim(v)));
+            return;
+        }
+        case Kind::FileName: {
+            std::string& v = *std::get<std::string*>(it.dest);
+            v = f.file_line(it.label);
+            if (!it.echo.empty()) echo(FreeLine().text(it.echo + "[" + trim(v) + "]"));
+            return;
+        }
+        case Kind::Setting: {
+            dump_setting& ds = *std::get<dump_setting*>(it.dest);
+            f.values({ListItem::of(ds.flag), ListItem::of(ds.start), ListItem::of(ds.interval)},
+                     it.label + " output setting (flag, start, interval)");
+            echo(FreeLine().text(it.echo).i(ds.flag).r(ds.start).r(ds.interval));
+            return;
+        }
+        case Kind::Arrival: read_arrival(s, f, it.label, *std::get<arrival_setting*>(it.dest)); return;
+    }
+}
+
+// Reads the items in their order: each value line, its echo, the check of
+// its range (`whose` follows the label in the message, as " of region 2"),
+// then what the value sets off.
+void read_items(Solver& s, CalcFile& f, const std::vector<Item>& items, const std::string& whose) {
+    for (const Item& it : items) {
+        read_item(s, f, it);
+        if (it.kind == Kind::Int) {
+            const int v = *std::get<int*>(it.dest);
+            if (!it.range.holds(v))
+                range_stop(s, it.label + whose + " must be " + it.range.text() + ": " + free_int(v));
+        }
+        if (it.then) it.then();
+    }
+}
+
 // Checks that need the whole case: parents, step ratios, station and point cells.
 void check_case(Solver& s, float total_time) {
     const Parameter& p = s.param;
@@ -276,143 +397,140 @@ void parameter_read(Solver& s, const std::string& file_name) {
 
     CalcFile f(s, file_name);
 
-    c.project = f.name_line();
-    echo(FreeLine().text("Project Name : " + trim(c.project)));
-    // Every result file is named from the project: a control character
-    // would cut or garble those names (a NUL makes them all one file).
-    if (trim(c.project).find_first_of(std::string_view("\0\r\n\t", 4)) != std::string::npos)
-        io_err(out, file_name, kProc, f.line_number(), "Project Name (no control characters)", 'L');
-    const float total_time = f.real_value("Total Time[sec]");
-    echo(FreeLine().text("Total Time=").r(total_time));
-    p.dtmin = f.real_value("Min. Time Increment[sec]");
-    echo(FreeLine().text("Min. Time Increment=").r(p.dtmin));
-    const float tide_cm = f.real_value("Tide Water Level[cm]");
-    echo(FreeLine().text("Tide Water Level[cm]=").r(tide_cm));
-    c.tidewl = 0.01f * tide_cm;
-    c.upztype = f.int_value("Rise Up Type");
-    echo(FreeLine().text("Rise Up Type=").i(c.upztype));
-    c.loading_coef = f.real_value("Tsunami Loading Coefficient");
-    echo(FreeLine().text("Tsunami Loading Coef=").r(c.loading_coef));
-    c.is_valid_sponge = f.int_value("Offshore Sponge Boundary");
-    echo(FreeLine().text("Offshore Sponge Boundary=").i(c.is_valid_sponge));
-    c.flow_lim = f.real_value("Flow Velocity Limit");
-    echo(FreeLine().text("Flow Velocity Limit=").r(c.flow_lim));
-    c.froude_lim = f.real_value("Froude Number Limit");
-    echo(FreeLine().text("Froude Number Limit=").r(c.froude_lim));
-    c.calctrl = f.int_value("Calculating Control");
-    echo(FreeLine().text("Calculating Control=").i(c.calctrl));
-    c.ctrlzth = f.real_value("Control Threshold of Water Level");
-    echo(FreeLine().text("Control Threshold of Water Level=").r(c.ctrlzth));
-    c.dumpctrl = c.calctrl;
-
-    const std::string station_file = f.file_line("Dump 1D Unified");
-    c.nuog = 0;
-    if (!is_blank(station_file)) {
-        read_stations(s, station_file);
-        echo(FreeLine().text("Dump 1D Total Station Number=").i(c.nuog));
-    }
-    c.monolithic = f.int_value("1D Output Setting");
-    echo(FreeLine().text("Dump 1D Monolithic=").i(c.monolithic));
-
-    auto setting = [&](int d) {
-        dump_setting& ds = c.dump(d);
-        f.values({ListItem::of(ds.flag), ListItem::of(ds.start), ListItem::of(ds.interval)},
-                 trim(ds.name) + " output setting (flag, start, interval)");
-        const bool two_blanks = d == id_dump1d_z || d == id_dump1d_d || d == id_dump2d_z;
-        echo(FreeLine()
-                 .text(trim(ds.name) + (two_blanks ? "  Setting=" : " Setting="))
-                 .i(ds.flag)
-                 .r(ds.start)
-                 .r(ds.interval));
+    float total_time = 0.0f, tide_cm = 0.0f;
+    std::string station_file;
+    std::vector<Item> globals = {
+        {"Project Name",
+         "Project Name : ",
+         Kind::Text,
+         &c.project,
+         {},
+         [&] {
+             // Every result file is named from the project: a control
+             // character would cut or garble those names (a NUL makes them
+             // all one file).
+             if (trim(c.project).find_first_of(std::string_view("\0\r\n\t", 4)) != std::string::npos)
+                 io_err(out, file_name, kProc, f.line_number(), "Project Name (no control characters)", 'L');
+         }},
+        {"Total Time[sec]", "Total Time=", Kind::Real, &total_time},
+        {"Min. Time Increment[sec]", "Min. Time Increment=", Kind::Real, &p.dtmin},
+        {"Tide Water Level[cm]",
+         "Tide Water Level[cm]=",
+         Kind::Real,
+         &tide_cm,
+         {},
+         [&] { c.tidewl = 0.01f * tide_cm; }},
+        {"Rise Up Type", "Rise Up Type=", Kind::Int, &c.upztype},
+        {"Tsunami Loading Coefficient", "Tsunami Loading Coef=", Kind::Real, &c.loading_coef},
+        {"Offshore Sponge Boundary", "Offshore Sponge Boundary=", Kind::Int, &c.is_valid_sponge},
+        {"Flow Velocity Limit", "Flow Velocity Limit=", Kind::Real, &c.flow_lim},
+        {"Froude Number Limit", "Froude Number Limit=", Kind::Real, &c.froude_lim},
+        {"Calculating Control", "Calculating Control=", Kind::Int, &c.calctrl, {}, [&] { c.dumpctrl = c.calctrl; }},
+        {"Control Threshold of Water Level", "Control Threshold of Water Level=", Kind::Real, &c.ctrlzth},
+        {"Dump 1D Unified",
+         "",
+         Kind::FileName,
+         &station_file,
+         {},
+         [&] {
+             c.nuog = 0;
+             if (is_blank(station_file)) return;
+             read_stations(s, station_file);
+             echo(FreeLine().text("Dump 1D Total Station Number=").i(c.nuog));
+         }},
+        {"1D Output Setting", "Dump 1D Monolithic=", Kind::Int, &c.monolithic},
     };
-    auto arrival = [&](int a) {
-        arrival_setting& as = c.arrival(a);
-        const std::string list = trim(as.name);
-        const std::string line = f.raw_line();
-        const char col1 = line.empty() ? ' ' : line[0];
-        if (col1 == ' ' || col1 == '\t')
-            as.flag = 0;
-        else if (col1 >= '0' && col1 <= '9')
-            as.flag = col1 - '0';
-        else
-            io_err(out, f.name(), kProc, f.line_number(), list + " arrival setting (flag digit and file)", 'L');
-        const std::string rest = line.size() > 1 ? line.substr(1) : std::string();
-        check_fname_size(out, list, static_cast<long long>(trim_right(rest).size()), kMaxName);
-        const std::string path = trim(rest);
-        as.nthr = 0;
-        as.thr.clear();
-        if (as.flag > 0) read_thresholds(s, as, path);
-        echo(FreeLine().text(list + " Threshold Number=").i(as.nthr));
-    };
-    for (int d = 1; d <= 6; ++d) setting(d);
-    arrival(id_arrtch);
-    setting(id_dumpcrh);
-    arrival(id_arrtcrh);
-    setting(id_dumpli);
-    arrival(id_arrtli);
-
-    p.na = f.int_value("Total Region Number");
-    echo(FreeLine().text("Total Region Number=").i(p.na));
-    if (p.na < 1) range_stop(s, "Total Region Number must be 1 or more: " + free_int(p.na));
-    p.regions.clear();
-    try {
-        p.regions.resize(static_cast<size_t>(p.na));
-    } catch (const std::exception&) {
-        check_allocation(out, 1, "regions");
-    }
+    // Items 14 to 24: the outputs, each threshold list after the output it times.
+    for (int d = 1; d <= 6; ++d) globals.push_back(setting_item(c.dump(d), d));
+    globals.push_back(arrival_item(c.arrival(id_arrtch)));
+    globals.push_back(setting_item(c.dump(id_dumpcrh), id_dumpcrh));
+    globals.push_back(arrival_item(c.arrival(id_arrtcrh)));
+    globals.push_back(setting_item(c.dump(id_dumpli), id_dumpli));
+    globals.push_back(arrival_item(c.arrival(id_arrtli)));
+    globals.push_back({"Total Region Number", "Total Region Number=", Kind::Int, &p.na, {1, INT_MAX}, [&] {
+                           p.regions.clear();
+                           try {
+                               p.regions.resize(static_cast<size_t>(p.na));
+                           } catch (const std::exception&) {
+                               check_allocation(out, 1, "regions");
+                           }
+                       }});
+    read_items(s, f, globals, "");
 
     for (int r = 1; r <= p.na; ++r) {
         region_param& rp = p.region(r);
         rp = region_param{};
         echo(FreeLine());
-        const int no = f.int_value("Region No.");
-        echo(FreeLine().text("Region No.=").i(no));
-        if (no != r) plain_stop(out, "Region No is incorrect.");
-        rp.name = f.name_line();
-        echo(FreeLine().text("Region Name=" + trim(rp.name)));
-        rp.base = f.int_value("Base Region No.");
-        echo(FreeLine().text("Base Region No=").i(rp.base));
-        rp.tsr = f.int_value("Time Step Ratio");
-        echo(FreeLine().text("Time Step Ratio=").i(rp.tsr));
-        rp.epsg = f.int_value("EPSG");
-        echo(FreeLine().text("EPSG=").i(rp.epsg));
-        if (rp.epsg == 4612 || rp.epsg == 4326 || rp.epsg == 1) {
-            rp.coordtype = 1;
-            plain_stop(out, "ONDRA Ver.1.1 does not support spherical coordinate calculation.");
-        }
-        rp.coordtype = 0;
-        rp.nl = f.int_value("Non-Linear Term");
-        echo(FreeLine().text("Non-Linear Term=").i(rp.nl));
-
-        const std::string cep = f.file_line("Coastal Extract Point");
-        rp.nep = 0;
-        if (!is_blank(cep)) read_extract_points(s, rp, cep);
-        echo(FreeLine().text("Extract Point Number=").i(rp.nep));
-
-        rp.tpg_file = f.file_line("Topography");
-        echo(FreeLine().text("Topography File Name=[" + trim(rp.tpg_file) + "]"));
-        const formats::GridHeader h = read_grid_header(s, rp.tpg_file);
-        rp.origin = {h.x0, h.y0};
-        rp.inum = h.nx;
-        rp.jnum = h.ny;
-        rp.dxy = h.cell;
-        echo(FreeLine().text("Origin Point=").d(rp.origin[0]).d(rp.origin[1]));
-        echo(FreeLine().text("Spacing Number=").i(rp.inum).i(rp.jnum));
-        echo(FreeLine().text("Grid Spacing=").r(rp.dxy));
-
-        const std::string vrt = f.file_line("vrt deformation List");
-        read_windows(s, vrt, rp.vrtdeform, rp.ndeform, "vrt deformation", "vrt deformation=");
-        const std::string iwh = f.file_line("Wave Height List");
-        read_windows(s, iwh, rp.waveheight, rp.nwave, "Wave Height", "Wave Height=");
-
-        rp.lm_file = f.file_line("Land Map");
-        echo(FreeLine().text("Land Map File Name=[" + trim(rp.lm_file) + "]"));
-        rp.fm_file = f.file_line("Roughness Coefficient");
-        echo(FreeLine().text("Roughness Coefficient File Name=[" + trim(rp.fm_file) + "]"));
-        rp.ir_file = f.file_line("Wave-Breaker Map");
-        echo(FreeLine().text("Wave-Breaker Map File Name=[" + trim(rp.ir_file) + "]"));
-        rp.wbh_file = f.file_line("Wave-Breaker Height");
-        echo(FreeLine().text("Wave-Breaker Height File Name=[" + trim(rp.wbh_file) + "]"));
+        int no = 0;
+        std::string cep, vrt, iwh;
+        const std::vector<Item> block = {
+            {"Region No.",
+             "Region No.=",
+             Kind::Int,
+             &no,
+             {},
+             [&] {
+                 if (no != r) plain_stop(out, "Region No is incorrect.");
+             }},
+            {"Region Name", "Region Name=", Kind::Text, &rp.name},
+            {"Base Region No.", "Base Region No=", Kind::Int, &rp.base},
+            {"Time Step Ratio", "Time Step Ratio=", Kind::Int, &rp.tsr},
+            {"EPSG",
+             "EPSG=",
+             Kind::Int,
+             &rp.epsg,
+             {},
+             [&] {
+                 if (rp.epsg == 4612 || rp.epsg == 4326 || rp.epsg == 1) {
+                     rp.coordtype = 1;
+                     plain_stop(out, "ONDRA Ver.1.1 does not support spherical coordinate calculation.");
+                 }
+                 rp.coordtype = 0;
+             }},
+            {"Non-Linear Term", "Non-Linear Term=", Kind::Int, &rp.nl},
+            {"Coastal Extract Point",
+             "",
+             Kind::FileName,
+             &cep,
+             {},
+             [&] {
+                 rp.nep = 0;
+                 if (!is_blank(cep)) read_extract_points(s, rp, cep);
+                 echo(FreeLine().text("Extract Point Number=").i(rp.nep));
+             }},
+            {"Topography",
+             "Topography File Name=",
+             Kind::FileName,
+             &rp.tpg_file,
+             {},
+             [&] {
+                 const formats::GridHeader h = read_grid_header(s, rp.tpg_file);
+                 rp.origin = {h.x0, h.y0};
+                 rp.inum = h.nx;
+                 rp.jnum = h.ny;
+                 rp.dxy = h.cell;
+                 echo(FreeLine().text("Origin Point=").d(rp.origin[0]).d(rp.origin[1]));
+                 echo(FreeLine().text("Spacing Number=").i(rp.inum).i(rp.jnum));
+                 echo(FreeLine().text("Grid Spacing=").r(rp.dxy));
+             }},
+            {"vrt deformation List",
+             "",
+             Kind::FileName,
+             &vrt,
+             {},
+             [&] { read_windows(s, vrt, rp.vrtdeform, rp.ndeform, "vrt deformation", "vrt deformation="); }},
+            {"Wave Height List",
+             "",
+             Kind::FileName,
+             &iwh,
+             {},
+             [&] { read_windows(s, iwh, rp.waveheight, rp.nwave, "Wave Height", "Wave Height="); }},
+            {"Land Map", "Land Map File Name=", Kind::FileName, &rp.lm_file},
+            {"Roughness Coefficient", "Roughness Coefficient File Name=", Kind::FileName, &rp.fm_file},
+            {"Wave-Breaker Map", "Wave-Breaker Map File Name=", Kind::FileName, &rp.ir_file},
+            {"Wave-Breaker Height", "Wave-Breaker Height File Name=", Kind::FileName, &rp.wbh_file},
+        };
+        read_items(s, f, block, " of region " + fmt_i0(r));
     }
     echo(FreeLine());
 
