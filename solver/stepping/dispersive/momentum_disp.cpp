@@ -1,16 +1,16 @@
-// Work arrays of the dispersive steps, the Cartesian system builder and the
-// linear Cartesian dispersive momentum.
+// Work arrays of the dispersive steps, and the linear dispersive momentum
+// and its system written once over a metric (metric.h): Cartesian
+// (momentum_disp, poissoneq_disp) and latitude-longitude
+// (momentum_disp_spher, poissoneq_disp_spher).
 #include <algorithm>
 #include <string>
 
 #include "console/console.h"
-#include "rules/five_point.h"
-#include "rules/gravity.h"
 #include "state/constant.h"
 #include "state/util.h"
 #include "stepping/dispersive/dispersive_kernels.h"
+#include "stepping/dispersive/metric.h"
 #include "stepping/dispersive/rows.h"
-#include "stepping/dispersive/system.h"
 
 namespace surge {
 
@@ -44,6 +44,34 @@ void alloc_dispersive_work(std::ostream& out, RegionState& rg, DispersiveKind ki
     size_bcg_work(w.bcg, rg.inum, rg.jnum);
 }
 
+namespace {
+
+// Calls guess(i, j) for the cells next to the system's edge, where the
+// potential is not near 0 from the start: rows 2 and jnum and columns 2 and
+// inum of the window, then the inner cells beside a cell outside the system.
+template <class F>
+void for_edge_cells(const RegionState& rg, const int32_t* imap, F&& guess) {
+    const int inum = rg.inum, jnum = rg.jnum;
+    for (int j : {2, jnum}) {
+        if (j < rg.jsta || j > rg.jend || j < 2) continue;
+        for (int i = std::max(rg.ista, 2); i <= rg.iend; ++i) guess(i, j);
+    }
+    for (int i : {2, inum}) {
+        if (i < rg.ista || i > rg.iend || i < 2) continue;
+        for (int j = std::max(rg.jsta, 2); j <= rg.jend; ++j) guess(i, j);
+    }
+    for_each_row(3, jnum - 1, inum, [&](int j) {
+        for (int i = 3; i <= inum - 1; ++i) {
+            const int k = (j - 1) * inum + i;
+            if (imap[k - 1] == 0 || imap[k + 1] == 0 || imap[k - inum] == 0 || imap[k + inum] == 0) guess(i, j);
+        }
+    });
+}
+
+// Solves the region's system (bands and right side in its work arrays) for
+// psi from the guess psi holds, with modification factor 0.95 and the run's
+// tolerance and limit, writes " m1bcgs iter:", the outcome and the residual
+// norm, and returns the outcome.
 int solve_potential(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
     DispersiveWork& w = rg.disp;
     double r0norm = 0.0, resnorm = 0.0;
@@ -55,107 +83,89 @@ int solve_potential(std::ostream& out, RegionState& rg, const DispersiveSettings
     return iter;
 }
 
-int poissoneq_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+// The potential's system over a metric: bands and right side at every cell
+// (the system rows of the window's cells in the system beyond column 1 and
+// row 1, the metric's diagonal on the window's other cells beyond them, 0
+// everywhere else), the starting value next to the system's edge, then the
+// solve. Returns the solver's outcome.
+template <class Metric>
+int poisson_system(std::ostream& out, RegionState& rg, const DispersiveSettings& set, const Metric& mt) {
     const int inum = rg.inum, jnum = rg.jnum;
     const int ista = rg.ista, iend = rg.iend, jsta = rg.jsta, jend = rg.jend;
     DispersiveWork& w = rg.disp;
-    const float* hz = rg.hz.data();
-    const float* hm = rg.hm.data();
-    const float* hn = rg.hn.data();
-    const float* f1 = w.f1.data();
-    const float* f2 = w.f2.data();
     const int32_t* imap = w.imap.data();
-    const float dx = rg.dxy[0], dy = rg.dxy[1];
-    const float dx2 = dx * dx, dy2 = dy * dy;
-
-    // Bands and right side at every cell: the system rows of the window's
-    // cells beyond column 1 and row 1, a unit diagonal on the other window
-    // rows, 0 everywhere else.
     for_each_row(1, jnum, inum, [&](int j) {
         for (int i = 1; i <= inum; ++i) {
             const int k = (j - 1) * inum + i;
-            double am = 0.0, ap = 0.0, as = 0.0, an = 0.0, a0 = 0.0, b = 0.0;
+            FivePointRow a{0.0, 0.0, 0.0, 0.0, 0.0};
+            double b = 0.0;
             if (i > 1 && j > 1 && i >= ista && i <= iend && j >= jsta && j <= jend) {
-                a0 = 1.0;
+                a.centre = Metric::kOffMaskDiagonal;
                 if (imap[k] == 1) {
-                    const FivePointRow a = cartesian_disp_row(hz[k], hm[k - 1], hm[k], hn[k - inum], hn[k], dx2, dy2);
-                    am = a.west;
-                    ap = a.east;
-                    as = a.south;
-                    an = a.north;
-                    a0 = a.centre;
-                    b = cartesian_disp_rhs(hz[k], f1[k], f1[k - 1], f2[k], f2[k - inum], dx, dy);
+                    a = mt.row(j, k);
+                    b = mt.rhs(j, k);
                 }
             }
-            w.ajmk[k] = am;
-            w.ajpk[k] = ap;
-            w.ajkm[k] = as;
-            w.ajkp[k] = an;
-            w.ajk[k] = a0;
+            w.ajmk[k] = a.west;
+            w.ajpk[k] = a.east;
+            w.ajkm[k] = a.south;
+            w.ajkp[k] = a.north;
+            w.ajk[k] = a.centre;
             w.br[k] = b;
         }
     });
 
-    // Initial guess on the cells next to the system's edge: the potential
+    // Starting value on the cells next to the system's edge: the potential
     // that the flux change of this step implies there.
-    const float* m1 = rg.m[0].data();
-    const float* m2 = rg.m[1].data();
-    const float* n1 = rg.n[0].data();
-    const float* n2 = rg.n[1].data();
     double* psi = w.psi.data();
-    const float dxdt = dx * rg.dt;
-    auto guess = [&](int i, int j) {
+    for_edge_cells(rg, imap, [&](int i, int j) {
         const int k = (j - 1) * inum + i;
-        if (imap[k] != 1) return;
-        const float dM = flux_change_difference(m2[k], m1[k], m2[k - 1], m1[k - 1]);
-        const float dN = flux_change_difference(n2[k], n1[k], n2[k - inum], n1[k - inum]);
-        psi[k] = cartesian_disp_guess(hz[k], dM, dN, dxdt);
-    };
-    for_edge_cells(rg, imap, guess);
+        if (imap[k] == 1) psi[k] = mt.guess(j, k);
+    });
 
     return solve_potential(out, rg, set);
 }
 
-void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
-    alloc_dispersive_work(out, rg, DispersiveKind::Linear);
+// The dispersive momentum of a linear region over a metric: provisional
+// fluxes from the forcing, the mask of the system and a zero potential, the
+// system and its solve, then the corrected fluxes. A face on the last column
+// or row, or no deeper than the wall depth, carries nothing.
+template <class Metric>
+void dispersive_step(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    alloc_dispersive_work(out, rg, Metric::kKind);
+    const Metric mt(rg, set);
     const int inum = rg.inum, jnum = rg.jnum;
     const int ista = rg.ista, iend = rg.iend, jsta = rg.jsta, jend = rg.jend;
     DispersiveWork& w = rg.disp;
     const float* hz = rg.hz.data();
     const float* hm = rg.hm.data();
     const float* hn = rg.hn.data();
-    const float* z2 = rg.z[1].data();
     const float* m1 = rg.m[0].data();
     const float* n1 = rg.n[0].data();
     float* m2 = rg.m[1].data();
     float* n2 = rg.n[1].data();
-    float* f1 = w.f1.data();
-    float* f2 = w.f2.data();
+    typename Metric::Forcing* f1 = Metric::f1(w);
+    typename Metric::Forcing* f2 = Metric::f2(w);
     int32_t* imap = w.imap.data();
-    double* psi = w.psi.data();
-    const float dt = rg.dt, dx = rg.dxy[0], dy = rg.dxy[1];
-    const float g = effective_gravity(gg, set.loading_coef);
-    const float gdx = g / dx, gdy = g / dy;
+    const double* psi = w.psi.data();
 
-    // Provisional fluxes from the pressure gradient alone; the mask of the
-    // system and a zero potential.
     std::fill(w.imap.begin(), w.imap.end(), 0);
     std::fill(w.psi.begin(), w.psi.end(), 0.0);
     for_each_row(jsta, jend, inum, [&](int j) {
         for (int i = ista; i <= iend; ++i) {
             const int k = (j - 1) * inum + i;
             if (hm[k] > wall && i < inum) {
-                f1[k] = cartesian_disp_forcing(hm[k], gdx, z2[k + 1], z2[k]);
-                m2[k] = provisional_flux(m1[k], f1[k], dt);
+                f1[k] = mt.east_forcing(i, j, k);
+                m2[k] = mt.provisional(m1[k], f1[k]);
             } else {
-                f1[k] = 0.0f;
+                f1[k] = 0;
                 m2[k] = 0.0f;
             }
             if (hn[k] > wall && j < jnum) {
-                f2[k] = cartesian_disp_forcing(hn[k], gdy, z2[k + inum], z2[k]);
-                n2[k] = provisional_flux(n1[k], f2[k], dt);
+                f2[k] = mt.north_forcing(i, j, k);
+                n2[k] = mt.provisional(n1[k], f2[k]);
             } else {
-                f2[k] = 0.0f;
+                f2[k] = 0;
                 n2[k] = 0.0f;
             }
             imap[k] = hz[k] > set.min_depth ? 1 : 0;
@@ -163,7 +173,7 @@ void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
     });
 
     // A breakdown of the solve leaves the provisional fluxes uncorrected.
-    const bool correct = poissoneq_disp(out, rg, set) != kBcgBreakdown;
+    const bool correct = poisson_system(out, rg, set, mt) != kBcgBreakdown;
 
     for_each_row(jsta, jend, inum, [&](int j) {
         for (int i = ista; i <= iend; ++i) {
@@ -172,25 +182,39 @@ void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings&
             if (i < inum) {
                 float v = 0.0f;
                 if (hm[k] > wall) {
-                    v = provisional_flux(m1[k], f1[k], dt);
-                    if (solved) {
-                        v = disp_corrected_flux(v, hm[k] * dt / dx, psi[k + 1] - psi[k]);
-                    }
+                    v = mt.provisional(m1[k], f1[k]);
+                    if (solved) v = mt.corrected_east(j, v, hm[k], psi[k + 1] - psi[k]);
                 }
                 m2[k] = v;
             }
             if (j < jnum) {
                 float v = 0.0f;
                 if (hn[k] > wall) {
-                    v = provisional_flux(n1[k], f2[k], dt);
-                    if (solved) {
-                        v = disp_corrected_flux(v, hn[k] * dt / dy, psi[k + inum] - psi[k]);
-                    }
+                    v = mt.provisional(n1[k], f2[k]);
+                    if (solved) v = mt.corrected_north(j, v, hn[k], psi[k + inum] - psi[k]);
                 }
                 n2[k] = v;
             }
         }
     });
+}
+
+}  // namespace
+
+int poissoneq_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    return poisson_system(out, rg, set, CartesianMetric(rg, set));
+}
+
+int poissoneq_disp_spher(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    return poisson_system(out, rg, set, LatLonMetric(rg, set));
+}
+
+void momentum_disp(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    dispersive_step<CartesianMetric>(out, rg, set);
+}
+
+void momentum_disp_spher(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
+    dispersive_step<LatLonMetric>(out, rg, set);
 }
 
 }  // namespace surge
