@@ -79,7 +79,8 @@ int solve_potential(std::ostream& out, RegionState& rg, const DispersiveSettings
     const FiveBands bands{w.ajk.data(), w.ajmk.data(), w.ajkm.data(), w.ajpk.data(), w.ajkp.data()};
     m1bcgs(out, bands, w.br.data(), w.psi.data(), 0.95, set.conv_val, set.conv_val, 1.0e30, r0norm, resnorm,
            w.imap.data(), rg.inum, rg.jnum, rg.inum, rg.jnum, 1, set.max_iter, iter, w.bcg);
-    out << FreeLine().text("m1bcgs iter:").i(iter).d(resnorm).str() << '\n';
+    // The label carries its own leading blank after the line's.
+    out << FreeLine().text(" m1bcgs iter:").i(iter).d(resnorm).str() << '\n';
     return iter;
 }
 

@@ -2,6 +2,8 @@
 // still water, the dispersion of a Gaussian hump against the linear
 // Boussinesq dispersion relation, mirror symmetry of the non-linear kernel,
 // the driver's dispatch and work arrays kept from step to step.
+#include "stepping/dispersive.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "region_fixture.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "stepping/dispersive.h"
 #include "stepping/dispersive/dispersive_kernels.h"
 #include "stepping/linear.h"
 #include "stepping/nl_momentum.h"
@@ -91,7 +92,8 @@ TEST(Dispersive, StillWaterStaysAtRest) {
     rg.hz[cell(rg, 5, 5)] = 1.0f;  // a shallow cell inside
     std::ostringstream out;
     momentum_disp(out, rg, converged());
-    EXPECT_EQ(out.str(), " m1bcgs iter: 1 0.0\n");
+    // The record's own blank, then the label's: two blanks before "m1bcgs".
+    EXPECT_EQ(out.str(), "  m1bcgs iter: 1 0.0\n");
     for (size_t k = 1; k < rg.m[1].size(); ++k) {
         EXPECT_EQ(rg.m[1][k], 0.0f);
         EXPECT_EQ(rg.n[1][k], 0.0f);
