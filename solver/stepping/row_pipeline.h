@@ -14,8 +14,9 @@ namespace surge {
 struct Solver;
 
 // True when region r may take the row-pipelined step in this step: linear,
-// Cartesian, not dispersive, top-level, without children, its window the
-// whole region, no calculation control, and the plain order not requested.
+// Cartesian, not dispersive, top-level, due in every step (step multiple 1),
+// without children, its window the whole region, no calculation control,
+// and the plain order not requested.
 bool row_pipeline_fits(const Solver& s, int r);
 
 // Mass, boundary, momentum and level change of region r in one sweep. Rows

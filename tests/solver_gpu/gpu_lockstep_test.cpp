@@ -23,12 +23,14 @@
 #include "input/parameter.h"
 #include "main_program.h"
 #include "nesting/sphere_nesting.h"
+#include "output_compare.h"
 #include "sphere_fixture.h"
 #include "state/solver.h"
 #include "stepping/spherical.h"
 #include "stepping/stepping.h"
 #include "test_support.h"
 #include "tsunami_gpu.h"
+#include "two_top_level.h"
 
 using namespace gpulayer;
 using fixture::CaseText;
@@ -763,6 +765,25 @@ std::vector<float> grid_values(const std::filesystem::path& p, std::string& head
     return v;
 }
 
+// Runs CalcParameter.txt through surgesim in directory `cpu` and through the
+// device build in `gpu`, keeping their consoles: both end with status 0 and
+// the device reports nothing on standard error.
+void run_both(const std::filesystem::path& cpu, const std::filesystem::path& gpu, std::string& cpu_out,
+              std::string& gpu_out) {
+    const auto here = std::filesystem::current_path();
+    std::ostringstream cout_, gout, gerr;
+    std::filesystem::current_path(cpu);
+    const int cpu_status = surge::tsunami_main({"CalcParameter.txt"}, cout_);
+    std::filesystem::current_path(gpu);
+    ht::reset();
+    const int gpu_status = surge::tsunami_gpu_main({"CalcParameter.txt"}, gout, gerr);
+    std::filesystem::current_path(here);
+    cpu_out = cout_.str(), gpu_out = gout.str();
+    ASSERT_EQ(cpu_status, 0) << cpu_out;
+    ASSERT_EQ(gpu_status, 0) << gpu_out << gerr.str();
+    EXPECT_EQ(gerr.str(), "");
+}
+
 TEST(GpuProgram, OneRegionCaseWritesTheSolversResults) {
     // The beach of the lock-step test run by both programs with snapshots
     // every 10 s and the end-of-run extremes: the same files, the same
@@ -779,17 +800,8 @@ TEST(GpuProgram, OneRegionCaseWritesTheSolversResults) {
         else
             std::filesystem::copy_file(e.path(), gpu_dir / rel.string());
     }
-    const auto here = std::filesystem::current_path();
-    std::ostringstream cpu_out, gpu_out, gpu_err;
-    std::filesystem::current_path(c.dir.path());
-    const int cpu_status = surge::tsunami_main({"CalcParameter.txt"}, cpu_out);
-    std::filesystem::current_path(gpu_dir.path());
-    ht::reset();
-    const int gpu_status = surge::tsunami_gpu_main({"CalcParameter.txt"}, gpu_out, gpu_err);
-    std::filesystem::current_path(here);
-    ASSERT_EQ(cpu_status, 0) << cpu_out.str();
-    ASSERT_EQ(gpu_status, 0) << gpu_out.str() << gpu_err.str();
-    EXPECT_EQ(gpu_err.str(), "");
+    std::string cpu_out, gpu_out;
+    ASSERT_NO_FATAL_FAILURE(run_both(c.dir.path(), gpu_dir.path(), cpu_out, gpu_out));
 
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(c.dir / "proj/OUTPUT"))
@@ -817,13 +829,36 @@ TEST(GpuProgram, OneRegionCaseWritesTheSolversResults) {
         }
     }
     // The monitor lines of the device build name the same cells.
-    const auto cpu_lines = testsupport::split_lines(cpu_out.str()), gpu_lines = testsupport::split_lines(gpu_out.str());
+    const auto cpu_lines = testsupport::split_lines(cpu_out), gpu_lines = testsupport::split_lines(gpu_out);
     std::vector<std::string> cpu_monitor, gpu_monitor;
     for (const auto& l : cpu_lines)
         if (l.starts_with("step=") || l.starts_with("region :")) cpu_monitor.push_back(l);
     for (const auto& l : gpu_lines)
         if (l.starts_with("step=") || l.starts_with("region :")) gpu_monitor.push_back(l);
     EXPECT_EQ(gpu_monitor, cpu_monitor);
+    EXPECT_EQ(ht::live_allocations(), 0u);
+}
+
+TEST(GpuProgram, TwoTopLevelRegionsWithTheSpongeWriteTheCpuFiles) {
+    // Two top-level regions with the sponge on, each with a hump of its own:
+    // region 1 (step multiple 3) is enlarged by the band, region 2 is damped
+    // in its own outer 50 cells, where its hump stands. Both programs run
+    // to the end and write the same files; the device keeps sponge levels
+    // below 1e-5 m that the CPU sets to 0, well inside the comparison's
+    // bound.
+    fixture::TwoTopLevel c;
+    c.text.regions[0].iwh = "grids/w_hump.bin";
+    c.text.regions[1].iwh = "grids/e_hump.bin";
+    c.text.settings[3] = "1 0.000 10.000";  // levels every 10 s
+    c.text.settings[4] = "1 0.000 10.000";  // fluxes every 10 s
+    TempDir cpu_dir, gpu_dir;
+    c.write(cpu_dir.path());
+    c.write(gpu_dir.path());
+    std::string cpu_out, gpu_out;
+    ASSERT_NO_FATAL_FAILURE(run_both(cpu_dir.path(), gpu_dir.path(), cpu_out, gpu_out));
+    // Levels and fluxes of both regions at 0, 10, 20, 30 and 40 s, and the
+    // six extremes of each.
+    EXPECT_EQ(testsupport::compare_outputs(cpu_dir / "proj/OUTPUT", gpu_dir / "proj/OUTPUT"), 2u * (3u * 5u + 6u));
     EXPECT_EQ(ht::live_allocations(), 0u);
 }
 

@@ -9,10 +9,13 @@
 
 #include "case_fixture.h"
 #include "step_run.h"
+#include "two_top_level.h"
 
 using fixture::CaseText;
 using fixture::RegionBlock;
 using fixture::StepRun;
+using surge::Field;
+using surge::Field2;
 using surge::RegionState;
 using testsupport::TempDir;
 using testsupport::write_file;
@@ -106,6 +109,49 @@ TEST(StepDrivers, InitialHeightArrivingLaterReachesChildWithoutList) {
     run.run_to(8);
     EXPECT_FLOAT_EQ(child.z[0][centre(child)], 0.3f);
     for (int k = 1; k <= child.cnum; ++k) EXPECT_EQ(child.upz[k], 0.0f);
+}
+
+TEST(StepDrivers, SecondTopLevelRegionKeepsItsOwnSpongeAndGetsNoIncrement) {
+    // Region 1 (step multiple 3, no children) takes a hump at its first step
+    // (loop step 2, end time 3 s); region 2 has no initial-height list.
+    fixture::TwoTopLevel c;
+    c.text.regions[0].iwh = "w_list.txt";
+    TempDir dir;
+    write_file(dir / "w_list.txt", "3.000000        0.000000        grids/w_hump.bin\n");
+    c.write(dir.path());
+    StepRun run(dir.path());
+    const RegionState& west = run.s.ts.region(1);
+    const RegionState& east = run.s.ts.region(2);
+    // Only region 1 is enlarged by the band.
+    ASSERT_EQ(west.inum, 112);
+    ASSERT_EQ(east.inum, 110);
+    ASSERT_EQ(west.rt, 3);
+    ASSERT_EQ(east.rt, 1);
+    run.run_to(2);
+    const auto at = [](const RegionState& rg, int i, int j) { return static_cast<size_t>((j - 1) * rg.inum + i); };
+    EXPECT_GT(west.z[0][at(west, 56, 56)], 0.9f);  // the hump arrived
+    // A top-level region without a list of its own has no parent to take an
+    // increment from: region 2 stays at rest.
+    for (const Field2* f : {&east.z, &east.m, &east.n})
+        for (const Field& level : *f)
+            for (size_t k = 1; k < level.size(); ++k) ASSERT_EQ(level[k], 0.0f) << k;
+    // Step 3: region 1 does not step, but its flux sponge divides the new
+    // fluxes again in its band (row 55 lies outside the row bands): by the
+    // outermost divisor in column 1, by the innermost in column 50, not at
+    // all in column 54. The old level is left alone.
+    const Field m2 = west.m[1], n2 = west.n[1], m1 = west.m[0];
+    run.run_to(3);
+    struct Cell {
+        int i;
+        double divisor;
+    } cells[] = {{1, 4.999332}, {50, 1.000028}, {54, 1.0}};
+    for (const Cell& q : cells) {
+        const size_t k = at(west, q.i, 55);
+        EXPECT_NE(m2[k], 0.0f) << q.i;
+        EXPECT_EQ(west.m[1][k], static_cast<float>(m2[k] / q.divisor)) << q.i;
+        EXPECT_EQ(west.n[1][k], static_cast<float>(n2[k] / q.divisor)) << q.i;
+    }
+    EXPECT_EQ(west.m[0], m1);
 }
 
 TEST(StepDrivers, TopLevelRegionNeedsThreeColumnsAndRows) {
