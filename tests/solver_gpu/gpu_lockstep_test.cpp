@@ -76,29 +76,7 @@ bool same(const Fields& a, const Fields& b) {
            same_bits(a.zmax, b.zmax) && a.ir == b.ir;
 }
 
-// A one-region case written in a temporary directory.
-struct Case {
-    TempDir dir;
-    CaseText text;
-    RegionBlock region;
-    int nx, ny;
-    float cell;
-    Case(int nx_, int ny_, float cell_, const std::string& total, const std::string& dtmin)
-        : nx(nx_), ny(ny_), cell(cell_) {
-        std::filesystem::create_directories(dir / "proj/OUTPUT");
-        text.total = total;
-        text.dtmin = dtmin;
-        text.outputs_off();
-    }
-    void grid(const std::string& name, const std::vector<float>& v, std::string RegionBlock::*field) {
-        testsupport::write_grid(dir / name, 0.0, 0.0, nx, ny, cell, v);
-        region.*field = name;
-    }
-    void write() {
-        text.regions = {region};
-        testsupport::write_file(dir / "CalcParameter.txt", text.render());
-    }
-};
+using Case = fixture::OneRegionCase;
 
 // The largest difference of a device field from the CPU's, in units of
 // `scale` (the field's largest magnitude), and whether every cell lies
@@ -316,26 +294,23 @@ void write_beach(Case& c) {
                          return 2.5f * std::exp(-(x * x + y * y) / 30.0f);
                      }),
            &RegionBlock::iwh);
-    testsupport::write_grid_int(c.dir / "ir.bin", 0.0, 0.0, nx, ny, c.cell,
-                                face_grid<int32_t>(nx, ny, [](int i, int j, bool east) {
-                                    if (east && i == 22 && j >= 3 && j <= 8) return 1;       // breaks when overtopped
-                                    if (east && i == 23 && j >= 10 && j <= 15) return 2;     // fragile
-                                    if (!east && j == 16 && i >= 18 && i <= 30) return 100;  // never breaks
-                                    if (!east && j == 8 && i >= 20 && i <= 27)
-                                        return 1;  // north faces on a block edge, breakable
-                                    return 0;
-                                }));
-    testsupport::write_grid(c.dir / "wbh.bin", 0.0, 0.0, nx, ny, c.cell,
-                            face_grid<float>(nx, ny, [](int i, int j, bool east) {
-                                if (east && i == 22) return 0.4f;
-                                if (east && i == 23) return 1.2f;
-                                if (!east && j == 16) return 0.9f;
-                                if (!east && j == 8) return 0.3f;
-                                (void)i;
-                                return 0.0f;
-                            }));
-    c.region.ir = "ir.bin";
-    c.region.wbh = "wbh.bin";
+    c.walls(face_grid<int32_t>(nx, ny,
+                               [](int i, int j, bool east) {
+                                   if (east && i == 22 && j >= 3 && j <= 8) return 1;       // breaks when overtopped
+                                   if (east && i == 23 && j >= 10 && j <= 15) return 2;     // fragile
+                                   if (!east && j == 16 && i >= 18 && i <= 30) return 100;  // never breaks
+                                   if (!east && j == 8 && i >= 20 && i <= 27)
+                                       return 1;  // north faces on a block edge, breakable
+                                   return 0;
+                               }),
+            face_grid<float>(nx, ny, [](int i, int j, bool east) {
+                if (east && i == 22) return 0.4f;
+                if (east && i == 23) return 1.2f;
+                if (!east && j == 16) return 0.9f;
+                if (!east && j == 8) return 0.3f;
+                (void)i;
+                return 0.0f;
+            }));
     c.write();
 }
 

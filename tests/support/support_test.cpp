@@ -1,5 +1,3 @@
-#include "test_support.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "test_support.h"
 
 namespace testsupport {
 

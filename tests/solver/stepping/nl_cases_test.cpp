@@ -38,33 +38,10 @@ int cell_of(const RegionState& rg, int i, int j) { return (j - 1) * rg.inum + i;
 
 // One non-linear region of nx x ny cells of size `cell` in directory dir,
 // with the grids given (empty: no file).
-struct NlCase {
-    TempDir dir;
-    CaseText text;
-    RegionBlock region;
-    int nx, ny;
-    float cell;
+struct NlCase : fixture::OneRegionCase {
     NlCase(int nx_, int ny_, float cell_, const std::string& total, const std::string& dtmin)
-        : nx(nx_), ny(ny_), cell(cell_) {
-        std::filesystem::create_directories(dir / "proj/OUTPUT");
-        text.total = total;
-        text.dtmin = dtmin;
-        text.outputs_off();
+        : OneRegionCase(nx_, ny_, cell_, total, dtmin) {
         region.nl = 1;
-    }
-    void grid(const std::string& name, const std::vector<float>& v, std::string RegionBlock::*field) {
-        write_grid(dir / name, 0.0, 0.0, nx, ny, cell, v);
-        region.*field = name;
-    }
-    void walls(const std::vector<int32_t>& types, const std::vector<float>& crest) {
-        write_grid_int(dir / "ir.bin", 0.0, 0.0, nx, ny, cell, types);
-        write_grid(dir / "wbh.bin", 0.0, 0.0, nx, ny, cell, crest);
-        region.ir = "ir.bin";
-        region.wbh = "wbh.bin";
-    }
-    void write() {
-        text.regions = {region};
-        write_file(dir / "CalcParameter.txt", text.render());
     }
 };
 

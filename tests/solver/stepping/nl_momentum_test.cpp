@@ -1,6 +1,8 @@
 // Non-linear momentum: friction decay, flux-depth thresholds, run-up faces,
 // the flow and Froude limits, edge faces, hand-computed advection and the
 // independence from the number of threads.
+#include "stepping/nl_momentum.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -10,8 +12,6 @@
 
 #include "region_fixture.h"
 #include "state/constant.h"
-#include "stepping/nl_continuity.h"
-#include "stepping/nl_momentum.h"
 
 using namespace surge;
 using fixture::cell;
@@ -304,43 +304,13 @@ RegionState mirrored(const RegionState& a, bool flip_x) {
     return b;
 }
 
-// A rough coastal field with dry land, run-up faces, walls and friction.
-RegionState rough_coast(int inum, int jnum) {
-    RegionState rg = fixture::flat_region(inum, jnum, 5.0f, 0.5f, 10.0f, 12.0f);
-    for (int j = 1; j <= rg.jnum; ++j)
-        for (int i = 1; i <= rg.inum; ++i) {
-            const int k = cell(rg, i, j);
-            const float h = 8.0f - 0.2f * static_cast<float>(i) + 0.5f * std::sin(0.7f * static_cast<float>(j));
-            const float z = 0.4f * std::sin(0.3f * static_cast<float>(i + 2 * j));
-            rg.hz[k] = h;
-            const float d = z + h;
-            rg.dz[0][k] = rg.dz[1][k] = d > gx ? d : 0.0f;
-            rg.z[0][k] = rg.z[1][k] = d > gx ? z : -h;
-            // Still faces among moving ones, so both rules meet.
-            const bool still = (i * 3 + j) % 4 == 0;
-            rg.m[0][k] = d > gx && !still ? 0.3f * std::cos(0.2f * static_cast<float>(i * j)) : 0.0f;
-            rg.n[0][k] = d > gx && (i + j) % 5 != 0 ? 0.2f * std::sin(0.5f * static_cast<float>(i - j)) : 0.0f;
-            rg.fm[k] = 0.025f;
-            if (i % 7 == 3) rg.ir[2 * k] = 1;
-            if (j % 5 == 2) rg.ir[2 * k - 1] = 100;
-        }
-    for (int j = 1; j <= rg.jnum; ++j)
-        for (int i = 1; i <= rg.inum; ++i) {
-            const int k = cell(rg, i, j);
-            rg.hm[k] = i < rg.inum ? (rg.hz[k] + rg.hz[k + 1]) * 0.5f : 0.0f;
-            rg.hn[k] = j < rg.jnum ? (rg.hz[k] + rg.hz[k + rg.inum]) * 0.5f : 0.0f;
-        }
-    caldmn(rg.window(), rg.hm.data(), rg.hn.data(), rg.ir.data(), rg.z, rg.dz, rg.dm, rg.dn);
-    return rg;
-}
-
 }  // namespace
 
 TEST(NlMomentum, MirroredStateGivesMirroredFluxes) {
     // The kernel prefers no direction: stepping the mirror image of a state
     // gives the mirror image of the new fluxes, bit for bit (mirroring only
     // swaps the operands of sums and flips signs, both exact).
-    const RegionState a0 = rough_coast(41, 31);
+    const RegionState a0 = fixture::rough_coast(41, 31, true);
     RegionState a = a0;
     step(a, {0.0f, 20.0f, 2.0f});
     int moving = 0;
@@ -381,32 +351,7 @@ TEST(NlMomentum, AcrossTermNeedsWetNeighbours) {
 TEST(NlMomentum, ThreadCountDoesNotChangeResults) {
     // A rough coastal field with dry land, walls and friction, stepped with
     // 1, 3 and all threads: the new fluxes are bit-identical.
-    auto make = [] {
-        RegionState rg = fixture::flat_region(81, 61, 5.0f, 0.5f, 10.0f, 12.0f);
-        for (int j = 1; j <= rg.jnum; ++j)
-            for (int i = 1; i <= rg.inum; ++i) {
-                const int k = cell(rg, i, j);
-                const float h = 8.0f - 0.2f * static_cast<float>(i) + 0.5f * std::sin(0.7f * static_cast<float>(j));
-                const float z = 0.4f * std::sin(0.3f * static_cast<float>(i + 2 * j));
-                rg.hz[k] = h;
-                const float d = z + h;
-                rg.dz[0][k] = rg.dz[1][k] = d > gx ? d : 0.0f;
-                rg.z[0][k] = rg.z[1][k] = d > gx ? z : -h;
-                rg.m[0][k] = d > gx ? 0.3f * std::cos(0.2f * static_cast<float>(i * j)) : 0.0f;
-                rg.n[0][k] = d > gx ? 0.2f * std::sin(0.5f * static_cast<float>(i - j)) : 0.0f;
-                rg.fm[k] = 0.025f;
-                if (i % 7 == 3) rg.ir[2 * k] = 1;
-                if (j % 5 == 2) rg.ir[2 * k - 1] = 100;
-            }
-        for (int j = 1; j <= rg.jnum; ++j)
-            for (int i = 1; i <= rg.inum; ++i) {
-                const int k = cell(rg, i, j);
-                rg.hm[k] = i < rg.inum ? (rg.hz[k] + rg.hz[k + 1]) * 0.5f : 0.0f;
-                rg.hn[k] = j < rg.jnum ? (rg.hz[k] + rg.hz[k + rg.inum]) * 0.5f : 0.0f;
-            }
-        caldmn(rg.window(), rg.hm.data(), rg.hn.data(), rg.ir.data(), rg.z, rg.dz, rg.dm, rg.dn);
-        return rg;
-    };
+    auto make = [] { return fixture::rough_coast(81, 61, false); };
     const int saved = omp_get_max_threads();
     std::vector<RegionState> runs;
     for (int threads : {1, 3, std::max(2, omp_get_num_procs())}) {
