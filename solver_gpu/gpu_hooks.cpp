@@ -19,7 +19,7 @@ void gpu_update_cal_flag(GpuSolver& g, int step) {
         float v = 0.0f;
         if (p.coordinate == c.coordinate)
             deRariruvEdgeAbsMaxZCart(r, c.base, c.cnum, v);
-        else if (p.coordinate == 1)
+        else if (p.coordinate == Coordinates::latlon)
             deRariruvEdgeAbsMaxZSph(r, c.base, c.cnum, v);
         return v;
     });
@@ -29,9 +29,9 @@ void gpu_level_feedback(GpuSolver& g, int r) {
     const RegionState& c = g.s.ts.region(r);
     const RegionState& p = g.s.ts.region(c.base);
     if (c.coordinate == p.coordinate)
-        deRariruvJointZ(r, c.base, p.nl);
-    else if (p.coordinate == 1 && c.coordinate == 0)
-        deRariruvInterpolateC2SBoundary(r, c.base, c.nl, p.cnum);
+        deRariruvJointZ(r, c.base, to_int(p.nl));
+    else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian)
+        deRariruvInterpolateC2SBoundary(r, c.base, to_int(c.nl), p.cnum);
 }
 
 void gpu_boundary_fluxes(GpuSolver& g, int r, int step) {
@@ -39,7 +39,7 @@ void gpu_boundary_fluxes(GpuSolver& g, int r, int step) {
     const RegionState& p = g.s.ts.region(c.base);
     if (c.coordinate == p.coordinate)
         deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
-    else if (p.coordinate == 1 && c.coordinate == 0)
+    else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian)
         deRariruvInterpolateS2CBoundary(r, c.base);
 }
 
@@ -51,7 +51,7 @@ void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step) {
     if (rs.nep != 0) deRariruvCalCoastArrivalTime(r, t);
     // The inundation depth is recorded whatever the threshold list holds:
     // its grid is written whenever the LandInundation output is on.
-    if (rs.nl == 1 && g.gpu.nland[static_cast<size_t>(r - 1)] > 0) deRariruvCalLandArrivalTime(r, t);
+    if (rs.nl == LongWave::nonlinear && g.gpu.nland[static_cast<size_t>(r - 1)] > 0) deRariruvCalLandArrivalTime(r, t);
 }
 
 void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
@@ -67,7 +67,7 @@ void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
             const RegionState& rs = s.ts.region(r);
             const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
             if (!snapshot_due(dz, t, rs.dt) && !snapshot_due(dmn, t, rs.dt)) continue;
-            deRariruvGetLevels(r, rs.cnum, rs.nl);
+            deRariruvGetLevels(r, rs.cnum, to_int(rs.nl));
             deRariruvGetFluxes(r, rs.cnum);
         }
     }
@@ -126,7 +126,7 @@ void tsunami_out_end_gpu(GpuSolver& g) {
         if (r == na && rs.nep > 0) deRariruvGetCoast(r, rs.nep, c1, c2);
         if (rs.nep > 0) complete_shared_points(g, r);
     }
-    if (na >= 1 && s.ts.region(na).nl == 1) {
+    if (na >= 1 && s.ts.region(na).nl == LongWave::nonlinear) {
         deRariruvGetLand(na, g.gpu.nland[static_cast<size_t>(na - 1)], s.common.arrival(id_arrtli).nthr);
         spread_land_points(g);
     }

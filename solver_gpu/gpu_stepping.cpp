@@ -15,8 +15,6 @@ namespace surge {
 
 namespace {
 
-bool calculating(const RegionState& rg) { return rg.calc == 1 || rg.calc == -1; }
-
 // The continuity kernel of one due, calculating region, then the level
 // sponge and the open boundary of a top-level region.
 void mass_kernel(GpuSolver& g, int r, bool raised) {
@@ -24,15 +22,15 @@ void mass_kernel(GpuSolver& g, int r, bool raised) {
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
     // The levels are copied back at the end of the driver, after the sponge,
     // the open boundary and the feedback have acted on them.
-    if (rg.coordinate == 0 && rg.nl == 0)
+    if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::linear)
         deRariruvMassL(r, rg.cnum, raised, false, sync);
-    else if (rg.coordinate == 0 && rg.nl == 1)
+    else if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::nonlinear)
         deRariruvMassNL(r, rg.cnum, raised, false, sync);
-    else if (rg.coordinate == 1)
+    else if (rg.coordinate == Coordinates::latlon)
         deRariruvMassSpher(r, rg.cnum, raised, false, sync);
     if (rg.base == 0) {
         if (g.s.common.is_valid_sponge == 1) deRariruvSpongeBoundZ(r);
-        deRariruvBound(r, rg.nl);
+        deRariruvBound(r, to_int(rg.nl));
     }
 }
 
@@ -41,18 +39,18 @@ void mass_kernel(GpuSolver& g, int r, bool raised) {
 void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
-    if (rg.dispersive != 0 && rg.coordinate == 1) {
+    if (rg.dispersive != 0 && rg.coordinate == Coordinates::latlon) {
         deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
-    } else if (rg.dispersive != 0 && rg.nl == 0) {
+    } else if (rg.dispersive != 0 && rg.nl == LongWave::linear) {
         deRariruvMomentumDisp(r, rg.cnum, false, sync);
-    } else if (rg.dispersive != 0 && rg.nl == 1) {
+    } else if (rg.dispersive != 0 && rg.nl == LongWave::nonlinear) {
         deRariruvCalDMN(r);
         deRariruvMomentumDispNL(r, rg.cnum, wall_changed, false, sync);
-    } else if (rg.coordinate == 1) {
+    } else if (rg.coordinate == Coordinates::latlon) {
         deRariruvMomentumSpher(r, rg.cnum, false, sync);
-    } else if (rg.nl == 0) {
+    } else if (rg.nl == LongWave::linear) {
         deRariruvMomentumL(r, rg.cnum, false, sync);
-    } else if (rg.nl == 1) {
+    } else if (rg.nl == LongWave::nonlinear) {
         deRariruvCalDMN(r);
         deRariruvMomentumNL(r, rg.cnum, wall_changed, false, sync);
     }
@@ -87,22 +85,23 @@ void tsunami_mass_gpu(GpuSolver& g, int step) {
     time_window_input(s, step, deformed, raised);
     if (hand_down_increments(s, deformed, raised)) {
         // The device depths take the deformation from the uploaded increment.
-        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, ts.region(r).nl, true);
+        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), true);
     }
     if (s.common.calctrl == 1) update_calctrl_flag(s);
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calc != 0) mass_kernel(g, r, raised);
+        if (region_due(step, rg.rt) && rg.calculating()) mass_kernel(g, r, raised);
     }
     if (s.common.calctrl == 1) gpu_update_cal_flag(g, step);
     clear_increments(s, deformed, raised);
     for (int r = ts.na; r >= 1; --r) {
         const RegionState& rg = ts.region(r);
-        if (rg.base != 0 && region_due(step, rg.rt) && calculating(rg)) gpu_level_feedback(g, r);
+        if (rg.base != 0 && region_due(step, rg.rt) && rg.calculating()) gpu_level_feedback(g, r);
     }
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calc != 0 && copy_back(g, r)) deRariruvGetLevels(r, rg.cnum, rg.nl);
+        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r))
+            deRariruvGetLevels(r, rg.cnum, to_int(rg.nl));
     }
 }
 
@@ -111,21 +110,21 @@ void tsunami_momentum_gpu(GpuSolver& g, int step) {
     bool wall_changed = false;
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && calculating(rg)) momentum_kernel(g, r, wall_changed);
+        if (region_due(step, rg.rt) && rg.calculating()) momentum_kernel(g, r, wall_changed);
     }
     // A broken wall changes the face depths of its region.
     if (wall_changed)
-        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, ts.region(r).nl, false);
+        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), false);
     if (g.s.common.is_valid_sponge == 1)
         for (int r = 1; r <= ts.na; ++r)
             if (ts.region(r).base == 0) deRariruvSpongeBoundMN(r);
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (rg.base != 0 && calculating(rg)) gpu_boundary_fluxes(g, r, step);
+        if (rg.base != 0 && rg.calculating()) gpu_boundary_fluxes(g, r, step);
     }
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && calculating(rg) && copy_back(g, r)) deRariruvGetFluxes(r, rg.cnum);
+        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) deRariruvGetFluxes(r, rg.cnum);
     }
 }
 
@@ -135,7 +134,7 @@ void tsunami_change_gpu(GpuSolver& g, int step) {
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         if (!region_due(step, rg.rt)) continue;
-        if (!(s.common.calctrl == 1 && rg.calc == 0)) deRariruvChange(r, rg.nl);
+        if (!(s.common.calctrl == 1 && rg.calc == CalcState::not_yet)) deRariruvChange(r, to_int(rg.nl));
         schedule_copy_back(g, r, step);
     }
 }

@@ -86,7 +86,7 @@ void set_params(GpuSolver& g) {
         dxy[2 * q] = rs.dxy[0], dxy[2 * q + 1] = rs.dxy[1];
         origin[2 * q] = rs.origin[0], origin[2 * q + 1] = rs.origin[1];
         nxye[2 * q] = rs.nxye[0], nxye[2 * q + 1] = rs.nxye[1];
-        nl[q] = rs.nl;
+        nl[q] = to_int(rs.nl);
         for (size_t e = 0; e < 4; ++e) jt[4 * q + e] = rs.jt[e];
         ista[q] = rs.ista, iend[q] = rs.iend, jsta[q] = rs.jsta, jend[q] = rs.jend;
     }
@@ -141,7 +141,8 @@ void device_block(GpuSolver& g) {
         // A Cartesian region in a latitude-longitude parent takes the
         // exchange tables that the set-up built; tables the device cannot
         // use stop the run.
-        if (rs.base != 0 && rs.coordinate == 0 && ts.region(rs.base).coordinate == 1) {
+        if (rs.base != 0 && rs.coordinate == Coordinates::cartesian &&
+            ts.region(rs.base).coordinate == Coordinates::latlon) {
             const SphereNesting& t = ts.s2c;
             const auto f = [](const Field& v) { return v.data() + 1; };
             deRariruvInitArraysSpher(
@@ -159,11 +160,11 @@ void device_block(GpuSolver& g) {
         // heights; the device's are all 0 then (no face has a wall).
         std::vector<int32_t> no_ir;
         std::vector<float> no_bt;
-        if (rs.nl == 1 && !rs.walls) {
+        if (rs.nl == LongWave::nonlinear && !rs.walls) {
             no_ir.assign(2 * static_cast<size_t>(rs.cnum) + 1, 0);
             no_bt.assign(2 * static_cast<size_t>(rs.cnum) + 1, 0.0f);
         }
-        deRariruvInitArrays(r, rs.inum, rs.jnum, rs.cnum, rs.nl, rs.dispersive, cells(rs.z[0]), cells(rs.hini),
+        deRariruvInitArrays(r, rs.inum, rs.jnum, rs.cnum, to_int(rs.nl), rs.dispersive, cells(rs.z[0]), cells(rs.hini),
                             cells(rs.hz), cells(rs.dz[0]), cells(rs.fm), cells(rs.walls ? rs.ir : no_ir),
                             cells(rs.walls ? rs.bt : no_bt), cells(rs.lm), cells(g.gpu.ext[q]), cells(g.gpu.landp[q]),
                             rs.nep, cells(rs.maxwlt), cells(rs.maxrht), g.gpu.nland[q], cells(g.gpu.maxsdt[q]), c1,
@@ -175,7 +176,7 @@ void device_block(GpuSolver& g) {
                               cells(rs.vrt), cells(rs.zmax), cells(rs.zmin), cells(rs.mmax), cells(rs.mmin),
                               cells(rs.nmax), cells(rs.nmin), rs.nep, cells(rs.maxwlt), cells(rs.maxrht), c1,
                               cells(rs.wlarrt), c2, cells(rs.rharrt));
-        if (rs.nl == 1)
+        if (rs.nl == LongWave::nonlinear)
             deRariruvJointArraysNL(r, rs.cnum, cells(rs.dz[0]), cells(rs.dz[1]), g.gpu.nland[q], cells(g.gpu.maxsdt[q]),
                                    c3, cells(g.gpu.sdarrt1d[q]));
     }
@@ -238,7 +239,7 @@ void tsunami_init_device(GpuSolver& g) {
     device_block(g);
     for (int r = 1; r <= g.s.ts.na; ++r) {
         const RegionState& rs = g.s.ts.region(r);
-        deRariruvCalH(r, rs.cnum, rs.nl, false);
+        deRariruvCalH(r, rs.cnum, to_int(rs.nl), false);
     }
 }
 
@@ -248,7 +249,7 @@ void tsunami_destroy_gpu(GpuSolver& g) {
     const int c3 = s.common.arrival(id_arrtli).nthr;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rs = s.ts.region(r);
-        tgpu_destroy(g, r, rs.nl, rs.dispersive, rs.nep, c1, c2, g.gpu.nland[static_cast<size_t>(r - 1)], c3);
+        tgpu_destroy(g, r, to_int(rs.nl), rs.dispersive, rs.nep, c1, c2, g.gpu.nland[static_cast<size_t>(r - 1)], c3);
     }
     deRariruvDestroySpher();
     // The host arrays are unregistered now and may go.

@@ -11,7 +11,7 @@ namespace surge {
 
 namespace {
 
-const char* coordinate_name(int c) { return c == 1 ? "sphere_ " : "cartes_ "; }
+const char* coordinate_name(Coordinates c) { return c == Coordinates::latlon ? "sphere_ " : "cartes_ "; }
 
 }  // namespace
 
@@ -20,7 +20,7 @@ void set_ctrledge_pos(const Solver& s, int b, int r, const std::array<int, 4>& j
     const RegionState& c = s.ts.region(r);
     if (c.coordinate == p.coordinate) {
         jtctrl = {std::max(jt[0] - 1, p.ista), std::max(jt[1] - 1, p.jsta), jt[2] + 1, jt[3] + 1};
-    } else if (p.coordinate == 1) {
+    } else if (p.coordinate == Coordinates::latlon) {
         jtctrl = {c.ista - 1, c.jsta - 1, c.iend + 1, c.jend + 1};
     } else {
         std::ostream& out = s.out;
@@ -39,19 +39,20 @@ void set_ctrledge_pos(const Solver& s, int b, int r, const std::array<int, 4>& j
 }
 
 void update_calctrl_flag(Solver& s) {
-    int sum = 0;
+    bool all = true;
     for (RegionState& rs : s.ts.regions) {
-        if (rs.calc == -1) rs.calc = 1;
-        sum += rs.calc;
+        if (rs.calc == CalcState::start_next) rs.calc = CalcState::calculate;
+        all = all && rs.calc == CalcState::calculate;
     }
-    if (sum == s.ts.na) s.common.calctrl = 0;
+    if (all) s.common.calctrl = 0;
 }
 
-void update_calctrl_flag_by_nesting(Solver& s, int from, int to) {
+void update_calctrl_flag_by_nesting(Solver& s, CalcState from, CalcState to) {
     if (s.common.calctrl == 0) return;
     for (int r = s.ts.na; r >= 1; --r) {
         const RegionState& c = s.ts.region(r);
-        if (c.base != 0 && c.calc != 0 && s.ts.region(c.base).calc == from) s.ts.region(c.base).calc = to;
+        if (c.base != 0 && c.calc != CalcState::not_yet && s.ts.region(c.base).calc == from)
+            s.ts.region(c.base).calc = to;
     }
 }
 
@@ -60,7 +61,7 @@ void update_cal_flag(Solver& s, int step) {
         const RegionState& c = s.ts.region(r);
         const RegionState& p = s.ts.region(c.base);
         if (p.coordinate == c.coordinate) return edge_absmaxz_cart(p.z[1].data(), p.lm.data(), p.inum, c.jtctrl);
-        if (p.coordinate == 1) return edge_absmaxz_sph(p, c, s.ts.s2c.cell_s2c.data());
+        if (p.coordinate == Coordinates::latlon) return edge_absmaxz_sph(p, c, s.ts.s2c.cell_s2c.data());
         return 0.0f;
     });
 }
@@ -70,10 +71,10 @@ void update_cal_flag(Solver& s, int /*step*/, const std::function<float(int)>& e
         RegionState& c = s.ts.region(r);
         if (c.base == 0) continue;
         const RegionState& p = s.ts.region(c.base);
-        if (p.calc == 0 || c.calc != 0) continue;
-        if (edge_maximum(r) > s.common.ctrlzth) c.calc = -1;
+        if (p.calc == CalcState::not_yet || c.calc != CalcState::not_yet) continue;
+        if (edge_maximum(r) > s.common.ctrlzth) c.calc = CalcState::start_next;
     }
-    if (s.common.calctrl != 0) update_calctrl_flag_by_nesting(s, 0, -1);
+    if (s.common.calctrl != 0) update_calctrl_flag_by_nesting(s, CalcState::not_yet, CalcState::start_next);
 }
 
 float edge_absmaxz_cart(const float* z2, const float* lm, int inum, const std::array<int, 4>& e) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "state/region_kind.h"
+
 namespace surge {
 
 struct Solver;
@@ -24,7 +26,7 @@ void update_cal_flag(Solver& s, int step);
 void update_cal_flag(Solver& s, int step, const std::function<float(int)>& edge_maximum);
 // For r = na down to 1: a parent in state `from` of a region that
 // calculates or waits goes to state `to` (only while control is on).
-void update_calctrl_flag_by_nesting(Solver& s, int from, int to);
+void update_calctrl_flag_by_nesting(Solver& s, CalcState from, CalcState to);
 
 // Largest |z| over the sea cells (lm 0) on the border of the rectangle e of
 // a region of inum columns (1-based pointers), starting from 0.

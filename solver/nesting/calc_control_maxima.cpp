@@ -45,7 +45,7 @@ float edge_absmaxz_sph(const RegionState& parent, const RegionState& child, cons
 }
 
 float areal_absmaxz_cart(const Solver& s, const RegionState& parent, const std::array<int, 4>& e) {
-    if (parent.coordinate != 0) {
+    if (parent.coordinate != Coordinates::cartesian) {
         s.out << " Please check an argument of tsunami::areal_absmaxz_cart(coord_b must be a cartes_!).\n";
         er_stop(s.out, kCodeCoordinates);
     }
@@ -56,7 +56,7 @@ float areal_absmaxz_cart(const Solver& s, const RegionState& parent, const std::
 }
 
 float areal_absmaxz_sph(const Solver& s, const RegionState& parent, const RegionState& child, const int32_t* cell_s2c) {
-    if (parent.coordinate != 1) {
+    if (parent.coordinate != Coordinates::latlon) {
         s.out << " Please check an argument of tsunami::areal_absmaxz_sph(coord_b must be a sphere_!).\n";
         er_stop(s.out, kCodeCoordinates);
     }

@@ -12,6 +12,8 @@
 #include <array>
 #include <vector>
 
+#include "state/region_kind.h"
+
 namespace surge {
 
 struct Solver;
@@ -49,8 +51,8 @@ void jointh(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_in
             const float* c_hz, const Footprint& jt, int R);
 // Parent new level (and total depth of a non-linear parent) on the
 // footprint ring from the child's new levels (level 2 arrays).
-void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, int p_nl, const float* p_hz,
-            float* p_z2, float* p_dz2, int c_nl, const float* c_hz, const float* c_z2, const float* c_dz2,
+void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, LongWave p_nl, const float* p_hz,
+            float* p_z2, float* p_dz2, LongWave c_nl, const float* c_hz, const float* c_z2, const float* c_dz2,
             const Footprint& jt, int R);
 
 // The same for child region r and its parent base(r), with

@@ -42,8 +42,8 @@ void jointh(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_in
     });
 }
 
-void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, int p_nl, const float* p_hz,
-            float* p_z2, float* p_dz2, int c_nl, const float* c_hz, const float* c_z2, const float* c_dz2,
+void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, LongWave p_nl, const float* p_hz,
+            float* p_z2, float* p_dz2, LongWave c_nl, const float* c_hz, const float* c_z2, const float* c_dz2,
             const Footprint& jt, int R) {
     const int block = R * R;
     for_each_ring_block(c_ista, c_iend, c_jsta, c_jend, p_inum, jt, R, [&](long long kp, int i0, int j0) {
@@ -51,8 +51,8 @@ void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_in
         float sum;
         block_sum(
             i0, j0, c_jsta, c_inum, R, c_z2,
-            [&](long long k) { return feedback_child_wet(c_nl, c_hz, c_dz2, k, wall, gx); }, n, sum);
-        if (p_nl == 0) {
+            [&](long long k) { return feedback_child_wet(to_int(c_nl), c_hz, c_dz2, k, wall, gx); }, n, sum);
+        if (p_nl == LongWave::linear) {
             p_z2[kp] = feedback_level_linear(n, sum, block, p_hz[kp], wall, gx);
         } else {
             feedback_level_nonlinear(n, sum, block, p_hz[kp], gx, gy, p_z2[kp], p_dz2[kp]);

@@ -45,8 +45,8 @@ bool on_ring_line(const RegionState& c, int i, int j) { return i == 2 || i == c.
 // Mean of the child's new level over the wet cells of the 2 x 2 block whose
 // south-west cell is (i, j); 0 when none is wet.
 float wet_mean(const RegionState& c, int i, int j) {
-    const float* wet = c.nl == 0 ? c.hz.data() : c.dz[1].data();
-    return wet_block_mean(c.z[1].data(), wet, c.nl == 0 ? wall : gx, (j - 1) * c.inum + i, c.inum);
+    const float* wet = c.nl == LongWave::linear ? c.hz.data() : c.dz[1].data();
+    return wet_block_mean(c.z[1].data(), wet, c.nl == LongWave::linear ? wall : gx, (j - 1) * c.inum + i, c.inum);
 }
 
 }  // namespace
@@ -341,7 +341,9 @@ void setup_sphere_nesting(Solver& s) {
     int pair = 0;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& c = s.ts.region(r);
-        if (c.base == 0 || c.coordinate != 0 || s.ts.region(c.base).coordinate != 1) continue;
+        if (c.base == 0 || c.coordinate != Coordinates::cartesian ||
+            s.ts.region(c.base).coordinate != Coordinates::latlon)
+            continue;
         const RegionState& p = s.ts.region(c.base);
         if (pair != 0) {
             s.out << FreeLine()
@@ -398,7 +400,8 @@ void interpolate2d_s2c(Solver& s, int r, char field) {
 
 void increment_without_list(Solver& s, int r, char field) {
     const RegionState& rg = s.ts.region(r);
-    const bool s2c = rg.base != 0 && rg.coordinate == 0 && s.ts.region(rg.base).coordinate == 1;
+    const bool s2c = rg.base != 0 && rg.coordinate == Coordinates::cartesian &&
+                     s.ts.region(rg.base).coordinate == Coordinates::latlon;
     if (s2c) {
         s.out << FreeLine().text(field == 'V' ? " Start interpolate2d_S2C VRT" : " Start interpolate2d_S2C UPZ").str()
               << '\n';

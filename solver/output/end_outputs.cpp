@@ -90,7 +90,7 @@ void tsunami_out_end(Solver& s) {
         const RegionState& rs = ts.region(r);
         const std::string rr = region_digits(r, 2);
         if (c.dump(id_dump2d_z).flag == 1) {
-            const float tide = rs.coordinate == 0 ? c.tidewl : 0.0f;
+            const float tide = rs.coordinate == Coordinates::cartesian ? c.tidewl : 0.0f;
             float* grid = work_grid(s, rs);
             // The highest level decides whether a cell was wet, for both grids.
             fill_level_grid(rs, rs.zmax.data(), rs.zmax.data(), tide, grid);
@@ -122,7 +122,7 @@ void tsunami_out_end(Solver& s) {
     // Land grids: the last region only, and only when it is non-linear (a
     // linear region keeps no total depth).
     const int na = ts.na;
-    if (na < 1 || ts.region(na).nl != 1) return;
+    if (na < 1 || ts.region(na).nl != LongWave::nonlinear) return;
     const RegionState& rs = ts.region(na);
     if (c.dump(id_dumpli).flag == 1) binout2d_region(s, output_path(s, land_depth_name(rs, na)), rs, rs.maxsd.data());
     const arrival_setting& li = c.arrival(id_arrtli);

@@ -31,7 +31,7 @@ namespace {
 void check_land_thresholds(Solver& s) {
     const arrival_setting& li = s.common.arrival(id_arrtli);
     const int na = s.ts.na;
-    if (li.flag != 1 || na < 1 || s.ts.region(na).nl != 1) return;
+    if (li.flag != 1 || na < 1 || s.ts.region(na).nl != LongWave::nonlinear) return;
     std::map<std::string, float> seen;
     for (int q = 0; q < li.nthr; ++q) {
         const float thr = li.thr[static_cast<size_t>(q)];

@@ -44,7 +44,7 @@ void fill_level_grid(const RegionState& rs, const float* decide, const float* va
     const float* hz = rs.hz.data();
     for (int j = rs.jsta; j <= rs.jnum; ++j) {
         const int row = (j - 1) * rs.inum;
-        if (rs.nl == 0) {
+        if (rs.nl == LongWave::linear) {
             for (int k = row + rs.ista; k <= row + rs.inum; ++k)
                 if (hz[k] > wall) out[k] = value[k] + tide;
         } else {
@@ -91,7 +91,7 @@ void tsunami_out_snapshot(Solver& s, int step) {
     const dump_setting& dmn = c.dump(id_dump2d_mn);
     for (int r = 1; r <= s.ts.na; ++r) {
         RegionState& rs = s.ts.region(r);
-        if (c.calctrl == 1 && c.dumpctrl == 1 && rs.calc == 0) continue;
+        if (c.calctrl == 1 && c.dumpctrl == 1 && rs.calc == CalcState::not_yet) continue;
         const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
         // Level 2 (new) over the first half of the region's step cycle, level 1 after it.
         const float* z = rs.z[step % rs.rt <= rs.rt / 2 ? rs.new_level() : 0].data();
@@ -101,7 +101,7 @@ void tsunami_out_snapshot(Solver& s, int step) {
         if (c.dumpctrl == 1 && level_peak(rs, z) < c.ctrlzth) continue;
         const int second = nint(t);
         if (due_z) {
-            const float tide = rs.coordinate == 0 ? c.tidewl : 0.0f;
+            const float tide = rs.coordinate == Coordinates::cartesian ? c.tidewl : 0.0f;
             float* grid = work_grid(s, rs);
             fill_level_grid(rs, z, z, tide, grid);
             binout2d_region(s, output_path(s, snapshot_name('Z', r, second)), rs, grid);

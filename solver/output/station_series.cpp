@@ -98,8 +98,9 @@ void tsunami_binout1b_unify(Solver& s, int step) {
         const int level = rs.new_level();
         const float z = rs.z[level][k];
         ts.buffer1dt[static_cast<size_t>(row - 1)] = t;
-        ts.buffer1dz[first + u] = rs.coordinate == 0 ? z + c.tidewl : z;
-        const double depth = rs.nl == 0 ? static_cast<double>(z + rs.hz[k]) : static_cast<double>(rs.dz[level][k]);
+        ts.buffer1dz[first + u] = rs.coordinate == Coordinates::cartesian ? z + c.tidewl : z;
+        const double depth =
+            rs.nl == LongWave::linear ? static_cast<double>(z + rs.hz[k]) : static_cast<double>(rs.dz[level][k]);
         ts.buffer1dd[first + u] = static_cast<float>(depth - ts.predepth[u]);
         ts.buffer1dm[first + u] = rs.m[level][k];
         ts.buffer1dn[first + u] = rs.n[level][k];
@@ -140,7 +141,7 @@ void tsunami_binout1b(Solver& s, int step) {
         const RegionState& rs = ts.region(r);
         const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
         const int level = step % rs.rt <= rs.rt / 2 ? rs.new_level() : 0;
-        const float tide = rs.coordinate == 0 ? s.common.tidewl : 0.0f;
+        const float tide = rs.coordinate == Coordinates::cartesian ? s.common.tidewl : 0.0f;
         for (int g = 0; g < rs.nog; ++g, ++gauge) {
             const auto& cell = rs.og[static_cast<size_t>(g)];
             const int k = (cell[1] - 1) * rs.inum + cell[0];

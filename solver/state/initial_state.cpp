@@ -37,7 +37,8 @@ void read_region_grids(Solver& s, int r) {
     const region_param& R = s.param.region(r);
     const int cnum = rs.cnum;
     read_bin2d_real(s, r, R.tpg_file, cnum, 1, rs.inum, rs.jnum, cnum, rs.tpg.data(), "tpg");
-    for (int k = 1; k <= cnum; ++k) rs.hini[k] = rs.coordinate == 0 ? s.common.tidewl - rs.tpg[k] : -rs.tpg[k];
+    for (int k = 1; k <= cnum; ++k)
+        rs.hini[k] = rs.coordinate == Coordinates::cartesian ? s.common.tidewl - rs.tpg[k] : -rs.tpg[k];
 
     increment_at_start(s, r, &RegionState::vrt, rs.ndeform, rs.vrtdeform, 'V');
     for (int k = 1; k <= cnum; ++k) rs.hz[k] = rs.hini[k] - rs.vrt[k];
@@ -47,7 +48,7 @@ void read_region_grids(Solver& s, int r) {
     } else {
         for (int k = 1; k <= cnum; ++k) rs.lm[k] = rs.hini[k] <= 0.0f ? 1.0f : 0.0f;
     }
-    if (rs.nl != 1) return;
+    if (rs.nl != LongWave::nonlinear) return;
 
     if (!is_blank(R.fm_file))
         read_bin2d_real(s, r, R.fm_file, cnum, 1, rs.inum, rs.jnum, cnum, rs.fm.data(), "fm");
@@ -78,7 +79,7 @@ void initial_level(Solver& s, int r) {
         for (int i = rs.ista; i <= rs.iend; ++i) {
             const int k = (j - 1) * rs.inum + i;
             float w = rs.upz[k];
-            if (rs.nl == 0) {
+            if (rs.nl == LongWave::linear) {
                 check_hz(wall, rs.hz[k], w);
                 round_zero(gx, w);
                 z[k] = w;

@@ -23,7 +23,7 @@ enum class Kinds { all, nonlinear, walled };
 bool holds(const RegionState& rs, Kinds kinds) {
     switch (kinds) {
         case Kinds::all: return true;
-        case Kinds::nonlinear: return rs.nl == 1;
+        case Kinds::nonlinear: return rs.nl == LongWave::nonlinear;
         case Kinds::walled: return rs.walls;
     }
     return true;
@@ -31,14 +31,14 @@ bool holds(const RegionState& rs, Kinds kinds) {
 
 // Allocates one field in every region of the given kinds, in region order,
 // so that a failure reports the field's label whichever region it hits.
-template <class T, class Size>
-void each_region(Solver& s, std::vector<T> RegionState::*field, const std::string& label, Size size, T fill = T{},
+template <class T, class Group, class Size>
+void each_region(Solver& s, std::vector<T> Group::*field, const std::string& label, Size size, T fill = T{},
                  Kinds kinds = Kinds::all) {
     for (RegionState& rs : s.ts.regions)
         if (holds(rs, kinds)) alloc_checked<T>(s.out, rs.*field, size(rs), label, fill);
 }
 
-void each_region2(Solver& s, Field2 RegionState::*field, const std::string& label, Kinds kinds = Kinds::all) {
+void each_region2(Solver& s, Field2 RegionFields::*field, const std::string& label, Kinds kinds = Kinds::all) {
     for (RegionState& rs : s.ts.regions)
         if (holds(rs, kinds))
             for (Field& level : rs.*field) alloc_checked<float>(s.out, level, rs.cnum + 1LL, label);
@@ -48,7 +48,9 @@ void each_region2(Solver& s, Field2 RegionState::*field, const std::string& labe
 // then are the sphere-to-Cartesian work arrays filled and read.
 bool has_sphere_nesting(const Tsunami& ts) {
     for (const RegionState& rs : ts.regions)
-        if (rs.base != 0 && rs.coordinate == 0 && ts.region(rs.base).coordinate == 1) return true;
+        if (rs.base != 0 && rs.coordinate == Coordinates::cartesian &&
+            ts.region(rs.base).coordinate == Coordinates::latlon)
+            return true;
     return false;
 }
 
@@ -78,10 +80,13 @@ void set_regional_param(Solver& s, int r, int k) {
     const region_param& R = s.param.region(k);
     RegionState& rs = s.ts.region(r);
     rs.epsg = R.epsg;
-    rs.coordinate = R.coordtype;
+    // The case file's numbers: coordinate type 1 and "Non-Linear Term" 1
+    // select latitude-longitude and the non-linear equations.
+    rs.coordinate = R.coordtype == 1 ? Coordinates::latlon : Coordinates::cartesian;
     rs.dt = R.dt;
-    rs.nl = rs.coordinate == 1 ? 0 : R.nl;  // a latitude-longitude region is always linear
-    rs.walls = rs.nl == 1 && (!is_blank(R.ir_file) || !is_blank(R.wbh_file));
+    // A latitude-longitude region is always linear.
+    rs.nl = R.nl == 1 && rs.coordinate == Coordinates::cartesian ? LongWave::nonlinear : LongWave::linear;
+    rs.walls = rs.nl == LongWave::nonlinear && (!is_blank(R.ir_file) || !is_blank(R.wbh_file));
     rs.base = R.base;
     rs.dispersive = R.dispersive;
 

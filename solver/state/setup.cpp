@@ -87,11 +87,11 @@ void tsunami_init(Solver& s) {
     }
     alloc_tsunami_array(s);
 
-    for (RegionState& rs : ts.regions) rs.calc = s.common.calctrl == 0 ? 1 : 0;
+    for (RegionState& rs : ts.regions) rs.calc = s.common.calctrl == 0 ? CalcState::calculate : CalcState::not_yet;
     ratios_and_multiples(s);
     nesting_footprints(s);
     for (RegionState& rs : ts.regions)
-        if (rs.coordinate == 1) calc_sph_const(rs);
+        if (rs.coordinate == Coordinates::latlon) calc_sph_const(rs);
     setup_sphere_nesting(s);
     if (s.common.calctrl == 1) {
         for (RegionState& rs : ts.regions) rs.jtctrl = {0, 0, 0, 0};

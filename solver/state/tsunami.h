@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "input/parameter.h"
+#include "state/region_kind.h"
 #include "stepping/dispersive/sub_solve_bcg.h"
 
 namespace surge {
@@ -62,65 +63,76 @@ struct DispersiveWork {
     BcgWork bcg;
 };
 
-struct RegionState {
-    // Scalars and lists copied from the region block.
-    int epsg = 0;
-    int coordinate = 0;              // 0 Cartesian (m), 1 latitude-longitude (degrees)
-    std::array<float, 2> dxy{};      // spacing in x and y
-    float dt = 0.0f;                 // time step, s
+// The region state, one group per concern. RegionState is composed of all of
+// them, so every member reads as rg.z, rg.inum, ...; a procedure that reads
+// one concern only can take its group (const RegionGrid&, ...).
+
+// Grid and computed window: where the grid lies and which cells are stepped.
+struct RegionGrid {
+    int epsg = 0;                    // EPSG code of the grid's coordinate reference system
+    std::array<float, 2> dxy{};      // spacing in x and y (equal), m or degrees
     std::array<double, 2> origin{};  // centre of the south-west cell
-    std::array<int, 2> nxye{};       // inum, jnum
-    int nl = 0;                      // 0 linear, 1 non-linear
-    bool walls = false;              // a non-linear region given wall types or crest heights
-    int nt = 0;                      // rows of the per-gauge series
-    int rxy = 0;                     // spacing ratio to the finest region
-    int rt = 0;                      // step multiple of dtmin
-    std::array<int, 4> jt{};         // footprint in the parent: first col, first row, last col, last row
-    std::array<int, 4> jtctrl{};     // control edge in the parent
-    int calc = 0;                    // 1 calculate, 0 not yet, -1 start at the next step
-    int nog = 0;
-    std::vector<std::array<int, 2>> og;  // gauge cells
-    int base = 0;                        // parent region, 0 for a top-level region
-    int ndeform = 0;
-    std::vector<time_window> vrtdeform;
-    int nwave = 0;
-    std::vector<time_window> waveheight;
-    int inum = 0, jnum = 0;
-    int nep = 0;
-    std::vector<std::array<int, 2>> ep;  // coastal extract point cells
-    std::vector<std::string> epid;
-    int ista = 0, iend = 0, jsta = 0, jend = 0, csta = 0;
-    int dispersive = 0;
-    int cnum = 0;
+    std::array<int, 2> nxye{};       // grid size: inum, jnum
+    int inum = 0, jnum = 0;          // columns, rows (region 1 with the sponge band included)
+    int cnum = 0;                    // cells, inum*jnum
+    int ista = 0, iend = 0;          // first and last computed column
+    int jsta = 0, jend = 0;          // first and last computed row
+    int csta = 0;                    // first cell of the computed window, (jsta-1)*inum + ista
 
     CellWindow window() const { return {ista, iend, inum, jsta, jend, jnum}; }
+};
 
-    // Per-cell fields (cnum+1 entries) and two-level fields.
-    Field2 z, m, n, dz, dm, dn;
-    Field hz, tpg, hini, vrt, upz;
-    Field zmax, zmin, mmax, nmax, mmin, nmin;
-    Field fm, lm, hm, hn;
-    // Per-face fields (2*cnum+1 entries).
-    std::vector<int32_t> ir;
-    Field wbh, bt;
-    // Per-row fields of child regions and latitude-longitude regions (ijmax+1 entries).
-    Field m_wst, n_sth;
-    Field coss, cosn, invcos, corim, corin;
-    std::vector<double> coss8, cosn8, invcos8, corim8, corin8;
+// Kind: which equations and which kernels step the region.
+struct RegionKind {
+    Coordinates coordinate = Coordinates::cartesian;
+    LongWave nl = LongWave::linear;  // a latitude-longitude region is always linear
+    bool walls = false;              // a non-linear region given wall types or crest heights
+    int dispersive = 0;              // not 0: the dispersive momentum replaces the plain one
+};
 
-    // Arrival-time and maximum records, 1-based like the fields (entry 0 unused).
-    Field maxwlt, maxrht;    // 2*maxnep: value at 2p-1, time at 2p
-    Field wlarrt, rharrt;    // nthr*maxnep: entry (p-1)*nthr + t
-    Field maxsd, maxsdarrt;  // per cell
-    Field sdarrt;            // nthr3 per cell: entry (k-1)*nthr3 + t
-
-    NlMomentumWork nlwork;  // dispersive non-linear regions only
-    DispersiveWork disp;    // regions whose dispersive switch is set
-
+// Time step and calculation state.
+struct RegionSchedule {
+    float dt = 0.0f;  // time step, s
+    int rt = 0;       // step multiple: the region steps once every rt steps of dtmin
+    CalcState calc = CalcState::not_yet;
+    // Stepped by the drivers: calculating, or starting (a region started in
+    // a step already takes that step's momentum and exchange).
+    bool calculating() const { return calc != CalcState::not_yet; }
     // Set by the mass driver when the region took the whole step row by row
     // (stepping/row_pipeline.h); the momentum driver and the level change
     // then leave it alone, and the level change clears it.
     bool stepped_whole = false;
+};
+
+// Deformation and initial-height time windows, entries 0..count-1 valid.
+struct RegionWindows {
+    int ndeform = 0;                     // vertical-deformation windows
+    std::vector<time_window> vrtdeform;  // their grids and times
+    int nwave = 0;                       // initial-wave-height windows
+    std::vector<time_window> waveheight;
+};
+
+// Fields and time levels: per-cell (cnum+1 entries), per-face (2*cnum+1)
+// and per-row (ijmax+1) arrays, entry 0 unused.
+struct RegionFields {
+    Field2 z, m, n;           // level and east and north fluxes, two time levels
+    Field2 dz, dm, dn;        // total depth at the cell and on the east and north faces (non-linear)
+    Field hz;                 // still-water depth: hini minus the deformation so far
+    Field tpg;                // ground elevation read, positive up
+    Field hini;               // initial still-water depth
+    Field vrt, upz;           // pending deformation and initial-height increments
+    Field fm;                 // Manning roughness (non-linear)
+    Field lm;                 // land map: 0 sea, 1 land that starts dry, 2 land that starts like sea
+    Field hm, hn;             // still-water depth on the east and north faces
+    std::vector<int32_t> ir;  // wall type per face, 0 no wall
+    Field wbh;                // wall crest height per face as read
+    Field bt;                 // wall crest depth per face
+    // Per-row constants of a latitude-longitude region: cosines at the
+    // south and north edges, inverse cosine, Coriolis parameters at the x and
+    // y faces, in single and double precision.
+    Field coss, cosn, invcos, corim, corin;
+    std::vector<double> coss8, cosn8, invcos8, corim8, corin8;
+
     // A region stepped row by row keeps one time level of z, m and n,
     // updated in place in level 1 (index 0): each cell's continuity reads
     // only its own old level and each linear face's momentum only its own old
@@ -131,6 +143,54 @@ struct RegionState {
     // driver has run: level 2, or level 1 of a region keeping one level.
     int new_level() const { return single_level ? 0 : 1; }
 };
+
+// Running extremes of the fields, and the records of the land cells: the
+// greatest inundation depth, its time and the arrival time of each threshold.
+struct RegionExtremes {
+    Field zmax, zmin, mmax, nmax, mmin, nmin;  // per cell
+    Field maxsd, maxsdarrt;                    // per cell
+    Field sdarrt;                              // nthr3 per cell: entry (k-1)*nthr3 + t
+};
+
+// Point records: gauges, coastal extract points (lists from entry 0) and
+// what is recorded at the points (1-based like the fields, entry 0 unused).
+struct RegionPoints {
+    int nog = 0;                         // gauges
+    std::vector<std::array<int, 2>> og;  // gauge cells: column, row
+    int nt = 0;                          // rows of the per-gauge series; stays 0 (the run's rows are Tsunami::ntu)
+    int nep = 0;                         // coastal extract points
+    std::vector<std::array<int, 2>> ep;  // coastal extract point cells: column, row
+    std::vector<std::string> epid;       // coastal extract point names
+    Field maxwlt, maxrht;                // 2*maxnep: highest level and relative height at 2p-1, time at 2p
+    Field wlarrt, rharrt;                // nthr*maxnep: arrival time at entry (p-1)*nthr + t
+};
+
+// Nesting link: the parent, the footprint in its grid and the fluxes it
+// hands down.
+struct RegionNesting {
+    int base = 0;                 // parent region, 0 for a top-level region
+    int rxy = 0;                  // spacing ratio to the finest region
+    std::array<int, 4> jt{};      // footprint in the parent: first col, first row, last col, last row
+    std::array<int, 4> jtctrl{};  // control edge in the parent: the ring whose levels start the region
+    Field m_wst;                  // per row: the x-flux entering across the west edge, from the parent
+    Field n_sth;                  // per column: the y-flux entering across the south edge, from the parent
+};
+
+// Dispersive work, kept from one step to the next.
+struct RegionDispersive {
+    NlMomentumWork nlwork;  // dispersive non-linear regions only
+    DispersiveWork disp;    // regions whose dispersive switch is set
+};
+
+struct RegionState : RegionGrid,
+                     RegionKind,
+                     RegionSchedule,
+                     RegionWindows,
+                     RegionFields,
+                     RegionExtremes,
+                     RegionPoints,
+                     RegionNesting,
+                     RegionDispersive {};
 
 // Sphere-to-Cartesian nesting work arrays (at most one such nesting).
 struct SphereNesting {
@@ -143,15 +203,15 @@ struct SphereNesting {
 };
 
 struct Tsunami {
-    int na = 0;
-    int cmax = 0;
-    int ijmax = 0;
-    int maxnep = 0;
-    float dtmin = 0.0f;
-    int o1dstartstep = 0;
-    int o1dintervalstep = 0;
-    int ntu = 0;
-    bool wall_changed = false;
+    int na = 0;                 // number of regions
+    int cmax = 0;               // cells of the largest region (the sponge band included)
+    int ijmax = 0;              // largest row or column count of all regions
+    int maxnep = 0;             // largest coastal extract point count of all regions
+    float dtmin = 0.0f;         // finest time step, s
+    int o1dstartstep = 0;       // first step of the station series
+    int o1dintervalstep = 0;    // steps between two rows of the station series
+    int ntu = 0;                // rows of the station series
+    bool wall_changed = false;  // a wall broke or was overtopped in this step: face depths are redone
     // False in the device build, where the face depths (hm, hn) and total
     // face depths (dm, dn) live only on the device: they get no host arrays.
     bool host_face_depths = true;
@@ -169,7 +229,11 @@ struct Tsunami {
     // (cmax+1 entries), allocated at set-up and reused by every call.
     Field window_work;
 
-    // Station-series buffers.
+    // Station-series buffers: per gauge (buffer1d: ntu rows of time, level,
+    // x-flux, y-flux per gauge) or unified (buffer1dt the row times;
+    // buffer1dz, buffer1dd, buffer1dm, buffer1dn level, total-depth change,
+    // fluxes, one row of all stations after another; predepth each station's
+    // total depth at step 0).
     std::vector<float> buffer1d;
     std::vector<float> buffer1dt, buffer1dz, buffer1dd, buffer1dm, buffer1dn;
     std::vector<double> predepth;
@@ -177,8 +241,8 @@ struct Tsunami {
     // Work arrays of the result writers, obtained once before step 0: the
     // record of one result grid (7 header words and cmax values) and one
     // grid of values (cmax+1 entries, 1-based).
-    std::vector<uint32_t> odata;
-    Field tmp;
+    std::vector<uint32_t> odata;  // one result grid as written: header words, then values
+    Field tmp;                    // one grid of values, 1-based
 };
 
 }  // namespace surge

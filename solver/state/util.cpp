@@ -111,11 +111,11 @@ void get_ij(int k, int inum, int first, int& i, int& j) {
     j = (k - i) / inum + first;
 }
 
-void get_z(int nl, const float* hz, const float* z2, const float* dz2, int k, float& value) {
+void get_z(LongWave nl, const float* hz, const float* z2, const float* dz2, int k, float& value) {
     value = 0.0f;
-    if (nl == 0) {
+    if (nl == LongWave::linear) {
         if (hz[k] > 2.5f) value = z2[k];
-    } else if (nl == 1) {
+    } else {
         if (dz2[k] > 1e-5f) value = z2[k];
     }
 }
@@ -138,14 +138,14 @@ void calc_grid_ratio(int, int a, float d1, int p, int b, float d2, int& ratio) {
     }
 }
 
-void get_org_sw_ne(std::ostream& out, double x0, double y0, int coordinate, float dx, float dy, int ista, int iend,
-                   int jsta, int jend, double xr[2], double yr[2]) {
-    if (coordinate == 0) {
+void get_org_sw_ne(std::ostream& out, double x0, double y0, Coordinates coordinate, float dx, float dy, int ista,
+                   int iend, int jsta, int jend, double xr[2], double yr[2]) {
+    if (coordinate == Coordinates::cartesian) {
         xr[0] = x0;
         xr[1] = x0 + static_cast<double>(static_cast<float>(iend - ista) * dx);
         yr[0] = y0;
         yr[1] = y0 + static_cast<double>(static_cast<float>(jend - jsta) * dy);
-    } else if (coordinate == 1) {
+    } else {
         MapProjection proj;
         proj.initialize(out, 4612, 3100);
         double lon[2] = {x0, x0 + static_cast<double>(static_cast<float>(iend - 1) * dx)};

@@ -13,6 +13,7 @@
 
 #include "console/error.h"
 #include "rules/wet_dry.h"
+#include "state/region_kind.h"
 
 namespace surge {
 
@@ -69,16 +70,16 @@ void bilinear_coef(std::ostream& out, float x, float y, float x1, float y1, floa
 // Column and row of cell k of a region whose rows hold inum cells.
 void get_ij(int k, int inum, int first, int& i, int& j);
 // New level of cell k when wet, else 0 (two-level arrays given by level 2).
-void get_z(int nl, const float* hz, const float* z2, const float* dz2, int k, float& value);
+void get_z(LongWave nl, const float* hz, const float* z2, const float* dz2, int k, float& value);
 void get_origin(float x0, float y0, float dx, float dy, int i, int j, double xy[2]);
 void calc_grid_ratio(int ignored, int a, float d1, int p, int b, float d2, int& ratio);
-// Extents of a window (coordinate 0: metres; 1: degrees projected to UTM 54).
-void get_org_sw_ne(std::ostream& out, double x0, double y0, int coordinate, float dx, float dy, int ista, int iend,
-                   int jsta, int jend, double xr[2], double yr[2]);
+// Extents of a window (Cartesian: metres; latitude-longitude: degrees projected to UTM 54).
+void get_org_sw_ne(std::ostream& out, double x0, double y0, Coordinates coordinate, float dx, float dy, int ista,
+                   int iend, int jsta, int jend, double xr[2], double yr[2]);
 
 struct Window {
     double x0, y0;
-    int coordinate;
+    Coordinates coordinate;
     float dx, dy;
     int ista, iend, jsta, jend;
 };

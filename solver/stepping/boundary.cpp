@@ -15,10 +15,10 @@ namespace {
 
 // Stores the edge level v of cell k: plain for linear regions, with the
 // wet/dry rule for non-linear ones.
-inline void store_edge(int nl, int k, float v, float* z2, float* dz2, const float* hz) {
-    if (nl == 0) {
+inline void store_edge(LongWave nl, int k, float v, float* z2, float* dz2, const float* hz) {
+    if (nl == LongWave::linear) {
         z2[k] = v;
-    } else if (nl == 1) {
+    } else {
         round_zero(gx, v);
         set_dz(gx, hz[k], v, dz2[k]);
         z2[k] = v;
@@ -83,7 +83,7 @@ void check_open_boundary_size(const Solver& s, int r) {
 }
 
 void boundary_row(const CellWindow& w, int j, float* z2, float* dz2, const float* m1, const float* n1, const float* hz,
-                  int nl) {
+                  LongWave nl) {
     const int inum = w.inum;
     const int row = (j - 1) * inum;
     auto store = [&](int k, float fx, float fy, bool inward) {
@@ -118,7 +118,8 @@ void boundary_row(const CellWindow& w, int j, float* z2, float* dz2, const float
     }
 }
 
-void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz, int nl) {
+void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const float* n1, const float* hz,
+              LongWave nl) {
     // Every edge cell is written once, from level-1 fluxes and depths that
     // no edge cell changes, so the rows may come in any order and go to
     // any thread.

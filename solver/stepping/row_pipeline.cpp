@@ -13,7 +13,8 @@ namespace surge {
 bool row_pipeline_fits(const Solver& s, int r) {
     if (s.ts.plain_order || s.common.calctrl == 1) return false;
     const RegionState& rg = s.ts.region(r);
-    if (rg.coordinate != 0 || rg.nl != 0 || rg.dispersive != 0 || rg.base != 0) return false;
+    if (rg.coordinate != Coordinates::cartesian || rg.nl != LongWave::linear || rg.dispersive != 0 || rg.base != 0)
+        return false;
     // The flux sponge of a top-level region acts on level 2 in every loop
     // step, also in steps where the region does not advance: a region that
     // keeps one level has none, so only a region due in every step fits.

@@ -25,12 +25,6 @@
 
 namespace surge {
 
-namespace {
-
-bool calculating(const RegionState& rg) { return rg.calc == 1 || rg.calc == -1; }
-
-}  // namespace
-
 // ---- Mass step phases ----------------------------------------------------
 
 void time_window_input(Solver& s, int step, bool& deformed, bool& raised) {
@@ -60,7 +54,9 @@ bool hand_down_increments(Solver& s, bool deformed, bool raised) {
     }
     for (int r = s.ts.na; r >= 1; --r) {
         const RegionState& rg = s.ts.region(r);
-        if (rg.base != 0 && rg.coordinate != 1 && s.ts.region(rg.base).coordinate != 1) jointh(s, r);
+        if (rg.base != 0 && rg.coordinate != Coordinates::latlon &&
+            s.ts.region(rg.base).coordinate != Coordinates::latlon)
+            jointh(s, r);
     }
     return true;
 }
@@ -84,12 +80,12 @@ void recompute_face_depths(Solver& s) {
 // in this step (`raised` false) every upz is 0 and the linear kernel skips it.
 void mass_kernel(Solver& s, int r, bool raised) {
     RegionState& rg = s.ts.region(r);
-    if (rg.coordinate == 0 && rg.nl == 0) {
+    if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::linear) {
         mass(rg.window(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
              rg.n_sth.data(), raised ? rg.upz.data() : nullptr, rg.hz.data(), rg.dt / rg.dxy[0], rg.dt / rg.dxy[1]);
-    } else if (rg.coordinate == 0 && rg.nl == 1) {
+    } else if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::nonlinear) {
         nlmass(s, r, raised);
-    } else if (rg.coordinate == 1) {
+    } else if (rg.coordinate == Coordinates::latlon) {
         mass_spher(s, r);
     }
     if (rg.base == 0) {
@@ -102,11 +98,11 @@ void mass_kernel(Solver& s, int r, bool raised) {
 void level_feedback(Solver& s, int step) {
     for (int r = s.ts.na; r >= 1; --r) {
         const RegionState& rg = s.ts.region(r);
-        if (rg.base == 0 || !region_due(step, rg.rt) || !calculating(rg)) continue;
-        const int parent_coordinate = s.ts.region(rg.base).coordinate;
+        if (rg.base == 0 || !region_due(step, rg.rt) || !rg.calculating()) continue;
+        const Coordinates parent_coordinate = s.ts.region(rg.base).coordinate;
         if (rg.coordinate == parent_coordinate)
             jointz(s, r);
-        else if (parent_coordinate == 1 && rg.coordinate == 0)
+        else if (parent_coordinate == Coordinates::latlon && rg.coordinate == Coordinates::cartesian)
             interpolate_c2s_boundary(s, r);
     }
 }
@@ -115,21 +111,21 @@ void level_feedback(Solver& s, int step) {
 
 void momentum_kernel(Solver& s, int r) {
     RegionState& rg = s.ts.region(r);
-    if (rg.coordinate == 0 && rg.nl == 0) {
+    if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::linear) {
         if (rg.dispersive == 0) {
             momentum(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], s.common.loading_coef, rg.hm.data(), rg.hn.data(),
                      rg.z[1].data(), rg.m[0].data(), rg.m[1].data(), rg.n[0].data(), rg.n[1].data());
         } else {
             momentum_disp(s, r);
         }
-    } else if (rg.coordinate == 0 && rg.nl == 1) {
+    } else if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::nonlinear) {
         caldmn(s, r);
         if (rg.dispersive == 0)
             nlmomentum(s, r);
         else
             nlmomentum_disp(s, r);
         overflow(s, r);
-    } else if (rg.coordinate == 1 && rg.nl == 0) {
+    } else if (rg.coordinate == Coordinates::latlon && rg.nl == LongWave::linear) {
         if (rg.dispersive == 0)
             momentum_spher(s, r);
         else
@@ -144,20 +140,20 @@ void boundary_fluxes(Solver& s, int r, int step) {
         jointmn(rg.window(), pa.inum, {pa.m[0].data(), pa.m[1].data()}, {pa.n[0].data(), pa.n[1].data()},
                 rg.m[1].data(), rg.m_wst.data(), rg.n[1].data(), rg.n_sth.data(), rg.jt, pa.rxy / rg.rxy, pa.rt / rg.rt,
                 step, rg.rt);
-    } else if (pa.coordinate == 1) {
+    } else if (pa.coordinate == Coordinates::latlon) {
         interpolate_s2c_boundary(s, r);
     }
 }
 
 // ---- Monitor -------------------------------------------------------------
 
-const char* calstate(int calc) {
+const char* calstate(CalcState calc) {
     switch (calc) {
-        case -1: return "Waiting...(Start Next Step)";
-        case 0: return "Not Calculate";
-        case 1: return "Calculate";
-        default: return "";
+        case CalcState::start_next: return "Waiting...(Start Next Step)";
+        case CalcState::not_yet: return "Not Calculate";
+        case CalcState::calculate: return "Calculate";
     }
+    return "";
 }
 
 void extreme_line(std::ostream& out, const char* label, const Extreme& e) {
@@ -197,7 +193,7 @@ void tsunami_mass(Solver& s, int step) {
     for (int r = 1; r <= s.ts.na; ++r) {
         RegionState& rg = s.ts.region(r);
         rg.stepped_whole = false;
-        if (!region_due(step, rg.rt) || rg.calc == 0) continue;
+        if (!region_due(step, rg.rt) || rg.calc == CalcState::not_yet) continue;
         if (row_pipeline_fits(s, r)) {
             row_pipeline_step(s, r, raised);
             rg.stepped_whole = true;
@@ -214,7 +210,7 @@ void tsunami_momentum(Solver& s, int step) {
     s.ts.wall_changed = false;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
-        if (region_due(step, rg.rt) && calculating(rg) && !rg.stepped_whole) momentum_kernel(s, r);
+        if (region_due(step, rg.rt) && rg.calculating() && !rg.stepped_whole) momentum_kernel(s, r);
     }
     if (s.ts.wall_changed) recompute_face_depths(s);
     if (s.common.is_valid_sponge == 1) {
@@ -223,7 +219,7 @@ void tsunami_momentum(Solver& s, int step) {
     }
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
-        if (rg.base != 0 && calculating(rg)) boundary_fluxes(s, r, step);
+        if (rg.base != 0 && rg.calculating()) boundary_fluxes(s, r, step);
     }
 }
 
@@ -235,7 +231,7 @@ void tsunami_change(Solver& s, int step) {
             continue;
         }
         if (!region_due(step, rg.rt)) continue;
-        if (s.common.calctrl == 1 && rg.calc == 0) continue;
+        if (s.common.calctrl == 1 && rg.calc == CalcState::not_yet) continue;
         change_levels(rg);
     }
 }

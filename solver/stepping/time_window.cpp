@@ -76,7 +76,7 @@ void updatehzz(Solver& s, int r, int cells, float* field, int count, std::vector
             if (target >= 1.0f) e.valid_time = -1.0f;
         }
         if (control && areal_absmaxz(field, rs.lm.data(), rs.ista, rs.inum, rs.jsta, rs.jnum) > s.common.ctrlzth)
-            rs.calc = 1;
+            rs.calc = CalcState::calculate;
     }
 }
 

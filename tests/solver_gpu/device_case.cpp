@@ -8,7 +8,7 @@
 
 namespace devcase {
 
-surge::RegionState region(int inum, int jnum, int nl, float depth, float dx) {
+surge::RegionState region(int inum, int jnum, surge::LongWave nl, float depth, float dx) {
     surge::RegionState rg;
     rg.inum = rg.iend = inum;
     rg.jnum = rg.jend = jnum;
@@ -18,7 +18,7 @@ surge::RegionState region(int inum, int jnum, int nl, float depth, float dx) {
     rg.nl = nl;
     rg.dt = 0.5f;
     rg.rt = 1;
-    rg.calc = 1;
+    rg.calc = surge::CalcState::calculate;
     rg.dxy = {dx, dx};
     rg.origin = {1000.0, 2000.0};
     const size_t c = static_cast<size_t>(rg.cnum) + 1;
@@ -30,7 +30,7 @@ surge::RegionState region(int inum, int jnum, int nl, float depth, float dx) {
     for (auto* f : {&rg.mmin, &rg.nmin}) f->assign(c, 1e38f);
     rg.m_wst.assign(static_cast<size_t>(jnum) + 1, 0.0f);
     rg.n_sth.assign(static_cast<size_t>(inum) + 1, 0.0f);
-    if (nl == 1) {
+    if (nl == surge::LongWave::nonlinear) {
         for (auto* f : {&rg.dz, &rg.dm, &rg.dn})
             for (auto& level : *f) level.assign(c, depth);
         rg.fm.assign(c, 0.0f);

@@ -22,7 +22,7 @@ namespace devcase {
 // A region of inum x jnum cells, the whole grid its window, still water of
 // `depth` (non-linear: total depth `depth` too), every record sized as the
 // CPU set-up sizes it and holding its start values.
-surge::RegionState region(int inum, int jnum, int nl, float depth, float dx = 90.0f);
+surge::RegionState region(int inum, int jnum, surge::LongWave nl, float depth, float dx = 90.0f);
 
 // Makes `child` region r's child covering parent cells jt (1-based first
 // column, first row, last column, last row) at spacing ratio 3.

@@ -41,7 +41,7 @@ public:
             dxy.insert(dxy.end(), {rg->dxy[0], rg->dxy[1]});
             origin.insert(origin.end(), {rg->origin[0], rg->origin[1]});
             nxye.insert(nxye.end(), {rg->inum, rg->jnum});
-            nl.push_back(rg->nl);
+            nl.push_back(surge::to_int(rg->nl));
         }
         const std::vector<double> sponge(50, 1.0);
         int ierr = 0;
@@ -64,10 +64,10 @@ public:
             std::vector<int32_t>& ext = ints_.emplace_back(n, 0);
             std::vector<int32_t>& landp = ints_.emplace_back(n, 0);
             float none = -9999.0f;
-            surge::deRariruvInitArrays(r, rg.inum, rg.jnum, cnum, rg.nl, rg.dispersive, own(rg.z[0]), own(rg.hz),
-                                       own(rg.hz), own(rg.dz[0]), blank(n), ir.data(), blank(2 * n), blank(n),
-                                       ext.data(), landp.data(), 0, &none, &none, 0, &none, 0, &none, 0, &none, 0,
-                                       &none, ierr);
+            surge::deRariruvInitArrays(r, rg.inum, rg.jnum, cnum, surge::to_int(rg.nl), rg.dispersive, own(rg.z[0]),
+                                       own(rg.hz), own(rg.hz), own(rg.dz[0]), blank(n), ir.data(), blank(2 * n),
+                                       blank(n), ext.data(), landp.data(), 0, &none, &none, 0, &none, 0, &none, 0,
+                                       &none, 0, &none, ierr);
             EXPECT_EQ(ierr, 0);
             Host& h = host_.emplace_back();
             for (auto* f : {&h.z0, &h.z1, &h.m, &h.n, &h.upz, &h.vrt, &h.dz0, &h.dz1}) f->assign(n, 0.0f);
@@ -76,7 +76,8 @@ public:
                                          h.vrt.data(), h.extremes[0].data(), h.extremes[1].data(), h.extremes[2].data(),
                                          h.extremes[3].data(), h.extremes[4].data(), h.extremes[5].data(), 0, nullptr,
                                          nullptr, 0, nullptr, 0, nullptr);
-            if (rg.nl == 1) surge::deRariruvJointArraysNL(r, cnum, h.dz0.data(), h.dz1.data(), 0, nullptr, 0, nullptr);
+            if (rg.nl == surge::LongWave::nonlinear)
+                surge::deRariruvJointArraysNL(r, cnum, h.dz0.data(), h.dz1.data(), 0, nullptr, 0, nullptr);
             upload_state(r);
         }
     }
@@ -84,7 +85,7 @@ public:
         for (int r = 1; r <= static_cast<int>(regions_.size()); ++r) {
             const surge::RegionState& rg = *regions_[static_cast<size_t>(r - 1)];
             int ierr = 0;
-            surge::deRariruvDestroy(r, rg.nl, rg.dispersive, 0, 0, 0, 0, 0, ierr);
+            surge::deRariruvDestroy(r, surge::to_int(rg.nl), rg.dispersive, 0, 0, 0, 0, 0, ierr);
         }
         surge::deRariruvDestroySpher();
         EXPECT_EQ(hostcuda::testing::live_allocations(), 0u);
@@ -103,7 +104,7 @@ public:
             write_device(r, A::z, level, cells(rg.z[level], cnum));
             write_device(r, A::m, level, cells(rg.m[level], cnum));
             write_device(r, A::n, level, cells(rg.n[level], cnum));
-            if (rg.nl == 1) write_device(r, A::dz, level, cells(rg.dz[level], cnum));
+            if (rg.nl == surge::LongWave::nonlinear) write_device(r, A::dz, level, cells(rg.dz[level], cnum));
         }
         write_device(r, A::hz, 0, cells(rg.hz, cnum));
         write_device(r, A::hm, 0, cells(rg.hm, cnum));

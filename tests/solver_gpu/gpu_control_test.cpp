@@ -12,11 +12,15 @@
 #include "gpu_hooks.h"
 #include "nesting/calc_control.h"
 
+using surge::CalcState;
 using surge::DeviceArray;
+using surge::LongWave;
 using surge::RegionState;
 namespace ht = hostcuda::testing;
 
 namespace {
+
+constexpr CalcState kCalc = CalcState::calculate, kNotYet = CalcState::not_yet, kNext = CalcState::start_next;
 
 class GpuControl : public ::testing::Test {
 protected:
@@ -49,9 +53,9 @@ TEST_F(GpuControl, EdgeMaximumMatchesTheCpuForEveryWindowShape) {
         {"one cell", {50, 7, 50, 7}},
         {"on the block seam", {31, 7, 34, 10}},
     };
-    for (const int parent_nl : {0, 1}) {
+    for (const LongWave parent_nl : {LongWave::linear, LongWave::nonlinear}) {
         for (const ht::BlockOrder order : devcase::kOrders) {
-            SCOPED_TRACE("parent nl " + std::to_string(parent_nl) + " order " +
+            SCOPED_TRACE("parent nl " + std::to_string(surge::to_int(parent_nl)) + " order " +
                          std::to_string(static_cast<int>(order)));
             std::mt19937 rng(17);
             std::uniform_real_distribution<float> u(-3.0f, 3.0f);
@@ -63,7 +67,7 @@ TEST_F(GpuControl, EdgeMaximumMatchesTheCpuForEveryWindowShape) {
             }
             std::vector<RegionState> regions{parent};
             for (const Window& w : windows) {
-                RegionState child = devcase::region(3, 3, 0, 10.0f, 30.0f);
+                RegionState child = devcase::region(3, 3, LongWave::linear, 10.0f, 30.0f);
                 child.base = 1;
                 child.jtctrl = w.e;
                 regions.push_back(child);
@@ -91,8 +95,8 @@ TEST_F(GpuControl, EdgeMaximumMatchesTheCpuForEveryWindowShape) {
 TEST_F(GpuControl, EdgeOnLandOrStillWaterGivesZero) {
     // A parent wholly on land, and one at rest: nothing starts the child.
     for (const float land : {1.0f, 0.0f}) {
-        RegionState parent = devcase::region(12, 12, 1, 10.0f);
-        RegionState child = devcase::region(9, 9, 1, 10.0f, 30.0f);
+        RegionState parent = devcase::region(12, 12, LongWave::nonlinear, 10.0f);
+        RegionState child = devcase::region(9, 9, LongWave::nonlinear, 10.0f, 30.0f);
         devcase::nest(child, 1, parent, {4, 4, 6, 6});
         for (int k = 1; k <= parent.cnum; ++k) {
             parent.lm[k] = land;
@@ -161,22 +165,38 @@ TEST_F(GpuControl, WaitingChildrenStartAsInTheCpuBuild) {
     // edge of region 3, against the threshold 0.1 m.
     struct Case {
         const char* what;
-        std::array<int, 3> calc;
+        std::array<CalcState, 3> calc;
         float edge, inner;
-        std::array<int, 3> want;
+        std::array<CalcState, 3> want;
     } cases[] = {
-        {"a wave of exactly the threshold does not start the child", {1, 0, 0}, 0.1f, 0.0f, {1, 0, 0}},
-        {"a larger wave starts it at the next step", {1, 0, 0}, 0.1001f, 0.0f, {1, -1, 0}},
-        {"a negative wave counts by its magnitude", {1, 0, 0}, -0.5f, 0.0f, {1, -1, 0}},
-        {"a child started in the pass is a parent for the next", {1, 0, 0}, 0.5f, 0.3f, {1, -1, -1}},
-        {"a child of a parent that does not calculate is not examined", {0, 0, 0}, 0.5f, 0.5f, {0, 0, 0}},
-        {"a calculating child starts its waiting ancestors", {0, 0, 1}, 0.0f, 0.0f, {-1, -1, 1}},
+        {"a wave of exactly the threshold does not start the child",
+         {kCalc, kNotYet, kNotYet},
+         0.1f,
+         0.0f,
+         {kCalc, kNotYet, kNotYet}},
+        {"a larger wave starts it at the next step", {kCalc, kNotYet, kNotYet}, 0.1001f, 0.0f, {kCalc, kNext, kNotYet}},
+        {"a negative wave counts by its magnitude", {kCalc, kNotYet, kNotYet}, -0.5f, 0.0f, {kCalc, kNext, kNotYet}},
+        {"a child started in the pass is a parent for the next",
+         {kCalc, kNotYet, kNotYet},
+         0.5f,
+         0.3f,
+         {kCalc, kNext, kNext}},
+        {"a child of a parent that does not calculate is not examined",
+         {kNotYet, kNotYet, kNotYet},
+         0.5f,
+         0.5f,
+         {kNotYet, kNotYet, kNotYet}},
+        {"a calculating child starts its waiting ancestors",
+         {kNotYet, kNotYet, kCalc},
+         0.0f,
+         0.0f,
+         {kNext, kNext, kCalc}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        RegionState r1 = devcase::region(12, 12, 1, 10.0f);
-        RegionState r2 = devcase::region(9, 9, 1, 10.0f, 30.0f);
-        RegionState r3 = devcase::region(9, 9, 1, 10.0f, 10.0f);
+        RegionState r1 = devcase::region(12, 12, LongWave::nonlinear, 10.0f);
+        RegionState r2 = devcase::region(9, 9, LongWave::nonlinear, 10.0f, 30.0f);
+        RegionState r3 = devcase::region(9, 9, LongWave::nonlinear, 10.0f, 10.0f);
         devcase::nest(r2, 1, r1, {4, 4, 6, 6});
         devcase::nest(r3, 2, r2, {4, 4, 6, 6});
         // Sea cells on the edges, a larger level on a land cell beside them.

@@ -105,7 +105,7 @@ Outcome cpu_solve(const BandSystem& s, int max_iter, double tol) {
 
 Outcome device_solve(const BandSystem& s, int max_iter, double tol) {
     RegionState rg = fixture::flat_region(s.inum, s.jnum, 50.0f, 1.0f, 100.0f, 100.0f);
-    rg.nl = 0;
+    rg.nl = surge::LongWave::linear;
     rg.dispersive = 1;
     devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, max_iter, tol);
     write_device(1, DeviceArray::csrValA, 0, s.csr());
@@ -272,7 +272,7 @@ TEST_F(GpuDispersiveStep, CartesianRegionFollowsTheCpuBitForBit) {
     // dry limit leave out. The same arithmetic in the same order on both
     // sides: identical bits after every step, in every block order.
     RegionState rg = fixture::flat_region(30, 20, 100.0f, 1.0f, 200.0f, 200.0f);
-    rg.nl = 0;
+    rg.nl = surge::LongWave::linear;
     rg.dispersive = 1;
     for (int j = 1; j <= rg.jnum; ++j)
         for (int i = 1; i <= rg.inum; ++i) {

@@ -221,7 +221,7 @@ TEST_F(GpuDispersive, FirstRowAndColumnAndShallowFacesTakeNoCorrection) {
 TEST_F(GpuDispersive, DepthsOnTheEastAndNorthEdgeFacesChangeNothing) {
     // No flux crosses those faces, so no depth there may couple the system:
     // the device's own face depths give them the cell's depth, the CPU's 0.
-    for (const int coordinate : {0, 1}) {
+    for (const surge::Coordinates coordinate : {surge::Coordinates::cartesian, surge::Coordinates::latlon}) {
         SCOPED_TRACE(coordinate);
         RegionState rg = dispersive_region(6);
         rg.coordinate = coordinate;
@@ -232,7 +232,7 @@ TEST_F(GpuDispersive, DepthsOnTheEastAndNorthEdgeFacesChangeNothing) {
                 for (int i = 1; i <= rg.inum; ++i) rg.hn[static_cast<size_t>((rg.jnum - 1) * rg.inum + i)] = 80.0f;
             }
             devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, 5, 1e-10);
-            if (coordinate == 1)
+            if (coordinate == surge::Coordinates::latlon)
                 surge::deRariruvMomentumDispSpher(1, rg.cnum, true, true);
             else
                 surge::deRariruvMomentumDisp(1, rg.cnum, true, true);
@@ -254,7 +254,7 @@ TEST_F(GpuDispersive, DepthsOnTheEastAndNorthEdgeFacesChangeNothing) {
 
 TEST_F(GpuDispersive, CartesianCallCopiesTheNewFluxesBackOnlyWhenAsked) {
     RegionState rg = fixture::flat_region(5, 4, 20.0f, 1.0f, 100.0f, 100.0f);
-    rg.nl = 0;
+    rg.nl = surge::LongWave::linear;
     rg.dispersive = 1;
     for (int k = 1; k <= rg.cnum; ++k) rg.z[1][k] = 0.1f * static_cast<float>(k % 3), rg.n[1][k] = -1.0f;
     devtest::DeviceRegions dev({&rg});

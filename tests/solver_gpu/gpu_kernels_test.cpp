@@ -87,7 +87,8 @@ TEST_F(GpuKernels, OpenBoundaryEqualsTheCpuOnDeepRingCellsSaveTheNamedCutOffs) {
         const std::vector<float> gdz = nl == 1 ? read_device<float>(1, DeviceArray::dz, 1) : dz2_dev;
 
         std::vector<float> cz = one(z2), cdz = one(dz2_dev);
-        surge::boundary(w, cz.data(), cdz.data(), one(m1).data(), one(n1).data(), one(hz).data(), nl);
+        surge::boundary(w, cz.data(), cdz.data(), one(m1).data(), one(n1).data(), one(hz).data(),
+                        static_cast<surge::LongWave>(nl));
         int compared = 0, cut = 0, shallow_ring = 0;
         for (int j = 0; j < jnum; ++j)
             for (int i = 0; i < inum; ++i) {
@@ -315,7 +316,7 @@ struct NlState {
         surge::RegionState rg;
         rg.inum = inum, rg.jnum = jnum, rg.cnum = cnum;
         rg.ista = 1, rg.iend = inum, rg.jsta = 1, rg.jend = jnum, rg.csta = 1;
-        rg.dt = 0.5f, rg.dxy = {30.0f, 30.0f}, rg.nl = 1;
+        rg.dt = 0.5f, rg.dxy = {30.0f, 30.0f}, rg.nl = surge::LongWave::nonlinear;
         rg.hz = one(hz), rg.hm = one(hm), rg.hn = one(hn), rg.fm = one(fm), rg.zmax = one(zmax), rg.ir = one(ir);
         rg.z = {one(z1), one(z2)};
         rg.dz = {one(dz1), one(dz2)};

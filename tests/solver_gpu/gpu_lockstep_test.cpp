@@ -54,12 +54,12 @@ struct Fields {
 Fields cpu_fields(const RegionState& rg) {
     const int c = rg.cnum;
     Fields f{cells(rg.z[0], c), cells(rg.m[0], c), cells(rg.n[0], c), {}, cells(rg.zmax, c), cells(rg.zmin, c), {}};
-    if (rg.nl == 1) f.dz = cells(rg.dz[0], c), f.ir = faces(rg.ir, 2 * c);
+    if (rg.nl == surge::LongWave::nonlinear) f.dz = cells(rg.dz[0], c), f.ir = faces(rg.ir, 2 * c);
     f.inum = rg.inum, f.jnum = rg.jnum;
     return f;
 }
 
-Fields device_fields(int nl, int r = 1) {
+Fields device_fields(surge::LongWave nl, int r = 1) {
     Fields f{read_device<float>(r, DeviceArray::z, 0),
              read_device<float>(r, DeviceArray::m, 0),
              read_device<float>(r, DeviceArray::n, 0),
@@ -67,7 +67,8 @@ Fields device_fields(int nl, int r = 1) {
              read_device<float>(r, DeviceArray::zmax, 0),
              read_device<float>(r, DeviceArray::zmin, 0),
              {}};
-    if (nl == 1) f.dz = read_device<float>(r, DeviceArray::dz, 0), f.ir = read_device<int32_t>(r, DeviceArray::ir);
+    if (nl == surge::LongWave::nonlinear)
+        f.dz = read_device<float>(r, DeviceArray::dz, 0), f.ir = read_device<int32_t>(r, DeviceArray::ir);
     return f;
 }
 
@@ -137,7 +138,7 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
     }
     std::filesystem::current_path(here);
     EXPECT_GE(cpu.param.ke, steps);
-    const int nl = cpu.ts.region(1).nl;
+    const surge::LongWave nl = cpu.ts.region(1).nl;
     for (int step = 1; step <= steps; ++step) {
         surge::tsunami_mass(cpu, step);
         surge::tsunami_momentum(cpu, step);
@@ -528,7 +529,7 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
 // (140 E, 33 N), with its row tables; its depths and levels stay.
 void to_sphere(surge::Solver& s) {
     RegionState& rg = s.ts.region(1);
-    rg.coordinate = 1;
+    rg.coordinate = surge::Coordinates::latlon;
     rg.dxy = {0.005f, 0.005f};
     rg.origin = {140.0, 33.0};
     devtest::set_row_tables(rg);

@@ -15,10 +15,13 @@
 #include "state/constant.h"
 
 using surge::DeviceArray;
+using surge::LongWave;
 using surge::RegionState;
 namespace ht = hostcuda::testing;
 
 namespace {
+
+constexpr LongWave kLin = LongWave::linear, kNl = LongWave::nonlinear;
 
 class GpuNesting : public ::testing::Test {
 protected:
@@ -49,7 +52,7 @@ void random_levels(std::mt19937& rng, RegionState& rg) {
     std::uniform_real_distribution<float> u(-2.0f, 2.0f);
     for (int k = 1; k <= rg.cnum; ++k) {
         float z = u(rng);
-        if (rg.nl == 0) {
+        if (rg.nl == surge::LongWave::linear) {
             if (rg.hz[k] <= surge::wall) z = 0.0f;
         } else {
             float d = z + rg.hz[k];
@@ -75,7 +78,8 @@ void setup(Pair& p, RegionState parent, RegionState child) {
     for (int r = 1; r <= 2; ++r) {
         const RegionState& rg = p.c.region(r);
         gpulayer::write_device(r, DeviceArray::z, 1, gpulayer::cells(rg.z[1], rg.cnum));
-        if (rg.nl == 1) gpulayer::write_device(r, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
+        if (rg.nl == surge::LongWave::nonlinear)
+            gpulayer::write_device(r, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
     }
 }
 
@@ -92,12 +96,12 @@ TEST_F(GpuNesting, FeedbackMatchesTheCpuBitForBit) {
     // builds count a child cell wet by the child's own rule.
     struct Case {
         const char* what;
-        int parent_nl, child_nl;
+        LongWave parent_nl, child_nl;
     } cases[] = {
-        {"linear parent, linear child", 0, 0},
-        {"non-linear parent, non-linear child", 1, 1},
-        {"non-linear parent, linear child", 1, 0},
-        {"linear parent, non-linear child", 0, 1},
+        {"linear parent, linear child", kLin, kLin},
+        {"non-linear parent, non-linear child", kNl, kNl},
+        {"non-linear parent, linear child", kNl, kLin},
+        {"linear parent, non-linear child", kLin, kNl},
     };
     for (const Case& k : cases) {
         for (const ht::BlockOrder order : devcase::kOrders) {
@@ -113,11 +117,11 @@ TEST_F(GpuNesting, FeedbackMatchesTheCpuBitForBit) {
             Pair p;
             setup(p, parent, child);
             ht::set_block_order(order, 5);
-            surge::deRariruvJointZ(2, 1, k.parent_nl);
+            surge::deRariruvJointZ(2, 1, surge::to_int(k.parent_nl));
             cpu_jointz(p.cpu_parent, p.cpu_child);
             EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::z, 1),
                                             gpulayer::cells(p.cpu_parent.z[1], parent.cnum)));
-            if (k.parent_nl == 1) {
+            if (k.parent_nl == LongWave::nonlinear) {
                 EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::dz, 1),
                                                 gpulayer::cells(p.cpu_parent.dz[1], parent.cnum)));
             }
@@ -135,31 +139,31 @@ TEST_F(GpuNesting, FeedbackOfOneBlockByHand) {
     // and land cells hold level 0, a non-linear child's are dry.
     struct Case {
         const char* what;
-        int parent_nl, child_nl;
+        LongWave parent_nl, child_nl;
         const char* cells;
         float parent_hz;
         float want_z, want_dz;  // want_dz only for a non-linear parent
     } cases[] = {
         // Linear parent: more than half (5 of 9) wet gives their mean.
-        {"four wet cells give 0", 0, 0, "ddddlllll", 10.0f, 0.0f, 0.0f},
-        {"five wet cells give their mean", 0, 0, "dddddllll", 10.0f, 3.0f, 0.0f},
-        {"parent not deeper than 2.5 m gets 0", 0, 0, "ddddddddd", 2.5f, 0.0f, 0.0f},
+        {"four wet cells give 0", kLin, kLin, "ddddlllll", 10.0f, 0.0f, 0.0f},
+        {"five wet cells give their mean", kLin, kLin, "dddddllll", 10.0f, 3.0f, 0.0f},
+        {"parent not deeper than 2.5 m gets 0", kLin, kLin, "ddddddddd", 2.5f, 0.0f, 0.0f},
         // A linear child keeps its cells of 2.5 m or less dry at level 0:
         // they do not count, so four wet cells of nine give 0 (counted, the
         // shallow cell would give (1+2+3+4+0)/5 = 2).
-        {"shallow cell of a linear child is dry", 0, 0, "ddddsllll", 10.0f, 0.0f, 0.0f},
-        {"shallow cells do not dilute the mean", 0, 0, "dddddssss", 10.0f, 3.0f, 0.0f},
+        {"shallow cell of a linear child is dry", kLin, kLin, "ddddsllll", 10.0f, 0.0f, 0.0f},
+        {"shallow cells do not dilute the mean", kLin, kLin, "dddddssss", 10.0f, 3.0f, 0.0f},
         // A non-linear child's sea cell that ran dry holds its ground level
         // -2 m: it does not count ((1+...+5)/5, counted it would give
         // (15 - 8)/9).
-        {"dry sea cell of a non-linear child", 0, 1, "dddddssss", 10.0f, 3.0f, 0.0f},
+        {"dry sea cell of a non-linear child", kLin, kNl, "dddddssss", 10.0f, 3.0f, 0.0f},
         // Non-linear parent: the sum of the wet levels over 9 cells.
-        {"three wet cells over nine", 1, 1, "dldldllll", 10.0f, 1.0f, 11.0f},
-        {"no wet cell dries the parent", 1, 1, "lllllllll", 10.0f, -10.0f, 0.0f},
-        {"parent on land stays dry", 1, 1, "ddlllllll", -1.0f, 1.0f, 0.0f},
+        {"three wet cells over nine", kNl, kNl, "dldldllll", 10.0f, 1.0f, 11.0f},
+        {"no wet cell dries the parent", kNl, kNl, "lllllllll", 10.0f, -10.0f, 0.0f},
+        {"parent on land stays dry", kNl, kNl, "ddlllllll", -1.0f, 1.0f, 0.0f},
         // A linear child under a non-linear parent: wet above 2.5 m.
-        {"linear child, shallow cells are dry", 1, 0, "sssssssss", 10.0f, -10.0f, 0.0f},
-        {"linear child, deep cells are wet", 1, 0, "dddssssss", 10.0f, 6.0f / 9.0f, 10.0f + 6.0f / 9.0f},
+        {"linear child, shallow cells are dry", kNl, kLin, "sssssssss", 10.0f, -10.0f, 0.0f},
+        {"linear child, deep cells are wet", kNl, kLin, "dddssssss", 10.0f, 6.0f / 9.0f, 10.0f + 6.0f / 9.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -170,7 +174,7 @@ TEST_F(GpuNesting, FeedbackOfOneBlockByHand) {
             const char kind = k.cells[c - 1];
             const bool deep = kind == 'd';
             child.hz[c] = deep ? 10.0f : kind == 's' ? 2.0f : -1.0f;
-            if (k.child_nl == 0) {
+            if (k.child_nl == LongWave::linear) {
                 child.z[1][c] = deep ? static_cast<float>(c) : 0.0f;
             } else {
                 child.z[1][c] = deep ? static_cast<float>(c) : -child.hz[c];
@@ -179,10 +183,10 @@ TEST_F(GpuNesting, FeedbackOfOneBlockByHand) {
         }
         Pair p;
         setup(p, parent, child);
-        surge::deRariruvJointZ(2, 1, k.parent_nl);
+        surge::deRariruvJointZ(2, 1, surge::to_int(k.parent_nl));
         const int centre = 2 * 5 + 2;
         EXPECT_FLOAT_EQ(gpulayer::read_device<float>(1, DeviceArray::z, 1)[centre], k.want_z);
-        if (k.parent_nl == 1) {
+        if (k.parent_nl == LongWave::nonlinear) {
             EXPECT_FLOAT_EQ(gpulayer::read_device<float>(1, DeviceArray::dz, 1)[centre], k.want_dz);
         }
     }
@@ -195,8 +199,8 @@ namespace {
 Pair flux_pair(int rtr, int rc) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-5.0f, 5.0f);
-    RegionState parent = devcase::region(kPi, kPj, 0, 20.0f);
-    RegionState child = devcase::region(kCi, kCj, 1, 20.0f);
+    RegionState parent = devcase::region(kPi, kPj, LongWave::linear, 20.0f);
+    RegionState child = devcase::region(kCi, kCj, LongWave::nonlinear, 20.0f);
     devcase::nest(child, 1, parent, kJt);
     parent.rt = rc * rtr;
     child.rt = rc;

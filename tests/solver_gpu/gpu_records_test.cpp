@@ -39,7 +39,7 @@ struct Coast {
     static bool on_land(int p) { return p >= 5; }
 
     Coast() {
-        RegionState rg = devcase::region(kI, kJ, 1, 8.0f);
+        RegionState rg = devcase::region(kI, kJ, surge::LongWave::nonlinear, 8.0f);
         rg.nep = static_cast<int>(points.size());
         rg.ep = points;
         for (int p = 1; p <= rg.nep; ++p) rg.epid.push_back("P" + std::to_string(p));

@@ -25,7 +25,9 @@ namespace {
 namespace ht = hostcuda::testing;
 using devtest::cells;
 using devtest::read_device;
+using surge::CalcState;
 using surge::DeviceArray;
+using surge::LongWave;
 using surge::RegionState;
 
 // Parent: 16 x 16 cells of 0.25 degrees from (140, 35); child: 12 x 12 cells
@@ -37,8 +39,8 @@ struct Pair {
     surge::SphereNesting sn;
     std::ostringstream out;
 
-    explicit Pair(int child_nl) {
-        p.coordinate = 1, p.nl = 0, p.origin = {140.0, 35.0};
+    explicit Pair(LongWave child_nl = LongWave::linear) {
+        p.coordinate = surge::Coordinates::latlon, p.nl = LongWave::linear, p.origin = {140.0, 35.0};
         c.nl = child_nl, c.origin = {125.0, 9125.0};
         const size_t cells = static_cast<size_t>(p.cnum) + 1;
         devtest::size_sphere_tables(sn, cells);
@@ -111,7 +113,7 @@ protected:
 };
 
 TEST_F(GpuSphereNesting, TablesGoUpCountedFromZero) {
-    Pair a(0);
+    Pair a;
     ASSERT_EQ(a.out.str(), "");
     devtest::DeviceRegions dev({&a.p, &a.c});
     const size_t before = ht::live_registrations();
@@ -133,9 +135,9 @@ TEST_F(GpuSphereNesting, TablesGoUpCountedFromZero) {
 }
 
 TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
-    for (const int nl : {0, 1})
+    for (const LongWave nl : {LongWave::linear, LongWave::nonlinear})
         for (const ht::BlockOrder order : devcase::kOrders) {
-            SCOPED_TRACE(std::to_string(nl) + " " + std::to_string(static_cast<int>(order)));
+            SCOPED_TRACE(std::to_string(surge::to_int(nl)) + " " + std::to_string(static_cast<int>(order)));
             ht::reset();
             ht::set_block_order(order, 9);
             Pair a(nl);
@@ -143,7 +145,7 @@ TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
             devtest::DeviceRegions dev({&a.p, &a.c});
             ASSERT_EQ(a.upload(), 0);
             surge::deRariruvInterpolateS2CBoundary(2, 1);
-            surge::deRariruvInterpolateC2SBoundary(2, 1, nl, a.p.cnum);
+            surge::deRariruvInterpolateC2SBoundary(2, 1, surge::to_int(nl), a.p.cnum);
 
             const auto [p, c] = expect_device_holds_cpu_exchange(a);
             // The exchange changed something in each direction.
@@ -156,7 +158,7 @@ TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
 TEST_F(GpuSphereNesting, UniformStatesCrossUnchangedAndOddSwitchesFeedNothing) {
     // A uniform flux (2, 4) of the parent is a vector turned by the grid's
     // rotation in the child's plane: (0.8 * 2 - 0.6 * 4, 0.6 * 2 + 0.8 * 4).
-    Pair a(0);
+    Pair a;
     for (int k = 1; k <= a.p.cnum; ++k) a.p.m[1][k] = 2.0f, a.p.n[1][k] = 4.0f, a.p.z[1][k] = 9.0f;
     for (int k = 1; k <= a.c.cnum; ++k) a.c.z[1][k] = 0.75f;
     devtest::DeviceRegions dev({&a.p, &a.c});
@@ -201,7 +203,7 @@ TEST_F(GpuSphereNesting, TablesThatWouldReadBeyondAGridAndASecondPairAreRefused)
     for (const Case& e : cases) {
         SCOPED_TRACE(e.what);
         ht::reset();
-        Pair a(0);
+        Pair a;
         e.spoil(a);
         std::ostringstream err;
         surge::deRariruvSetErrorStream(err);
@@ -215,7 +217,7 @@ TEST_F(GpuSphereNesting, TablesThatWouldReadBeyondAGridAndASecondPairAreRefused)
         surge::deRariruvSetErrorStream(std::cerr);
     }
     ht::reset();
-    Pair a(0);
+    Pair a;
     devtest::DeviceRegions dev({&a.p, &a.c});
     ASSERT_EQ(a.upload(), 0);
     std::ostringstream err;
@@ -237,7 +239,7 @@ TEST_F(GpuSphereNesting, NestingHooksTakeTheExchangeOfALatitudeLongitudeParent) 
     // The device build's feedback and boundary-flux passes on a Cartesian
     // child of a latitude-longitude parent: the same cells as the CPU's
     // exchange, for either non-linear switch of the child.
-    for (const int nl : {0, 1}) {
+    for (const LongWave nl : {LongWave::linear, LongWave::nonlinear}) {
         SCOPED_TRACE(nl);
         ht::reset();
         Pair a(nl);
@@ -291,7 +293,7 @@ TEST_F(GpuSphereNesting, ControlEdgeOfALatitudeLongitudeParentEqualsTheCpuInEver
             SCOPED_TRACE(std::to_string(k.seed) + " order " + std::to_string(static_cast<int>(order)));
             ht::reset();
             ht::set_block_order(order, 13);
-            Pair a(0);
+            Pair a;
             parent_levels(a, k.seed, k.land);
             devtest::DeviceRegions dev({&a.p, &a.c});
             gpulayer::write_device(1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
@@ -315,7 +317,7 @@ TEST_F(GpuSphereNesting, ControlEdgeReachesTheParentCellsAroundTheEnclosingOnesO
     // One sea cell of the parent carries a level, all else rests. The
     // child's edge sees it when it lies within one cell of a parent cell
     // enclosing an edge cell of the child, whatever the cell's offset.
-    Pair a(0);
+    Pair a;
     std::vector<int> enclosing(static_cast<size_t>(a.p.cnum) + 1, 0);
     for (int j = 1; j <= a.c.jnum; ++j)
         for (int i = 1; i <= a.c.inum; ++i)
@@ -352,18 +354,18 @@ TEST_F(GpuSphereNesting, ControlEdgeReachesTheParentCellsAroundTheEnclosingOnesO
 TEST_F(GpuSphereNesting, CalculationControlStartsTheChildOfALatitudeLongitudeParentAboveTheThreshold) {
     // The child waits while its parent calculates; it starts (-1) when the
     // largest level around its edge exceeds the threshold, strictly.
-    Pair probe(0);
+    Pair probe;
     parent_levels(probe, 8, 0.3);
     const float edge = surge::edge_absmaxz_sph(probe.p, probe.c, probe.sn.cell_s2c.data());
     ASSERT_GT(edge, 1.0f);
     for (const float threshold : {0.5f * edge, std::nextafter(edge, 0.0f), edge, 2.0f * edge}) {
         SCOPED_TRACE(threshold);
         ht::reset();
-        Pair a(0);
+        Pair a;
         parent_levels(a, 8, 0.3);
         a.c.base = 1;
-        a.p.calc = 1;
-        a.c.calc = 0;
+        a.p.calc = CalcState::calculate;
+        a.c.calc = CalcState::not_yet;
         std::ostringstream out, err;
         surge::GpuSolver g(out, err);
         g.s.ts.na = 2;
@@ -374,8 +376,8 @@ TEST_F(GpuSphereNesting, CalculationControlStartsTheChildOfALatitudeLongitudePar
         gpulayer::write_device(1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
         ASSERT_EQ(upload_with_control(a), 0);
         surge::gpu_update_cal_flag(g, 1);
-        EXPECT_EQ(g.s.ts.region(2).calc, threshold < edge ? -1 : 0);
-        EXPECT_EQ(g.s.ts.region(1).calc, 1);
+        EXPECT_EQ(g.s.ts.region(2).calc, threshold < edge ? CalcState::start_next : CalcState::not_yet);
+        EXPECT_EQ(g.s.ts.region(1).calc, CalcState::calculate);
     }
 }
 

@@ -216,7 +216,7 @@ TEST_F(GpuCase, DeviceArraysEqualTheCpuStateAfterSetUpAndTeardownEmptiesTheLedge
                     << i << "," << j;
             }
 
-        if (c.nl == 1) {
+        if (c.nl == surge::LongWave::nonlinear) {
             for (int level : {0, 1})
                 EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::dz, level), cells(c.dz[0], cnum)));
             EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::fm), cells(c.fm, cnum)));
@@ -640,18 +640,18 @@ TEST_F(GpuCase, CalculationControlStartsTheChildOnTheSameStep) {
         surge::parameter_read(g.s, "CalcParameter.txt");
         surge::tsunami_init_gpu(g);
     });
-    ASSERT_EQ(cpu.ts.region(1).calc, 1);
-    ASSERT_EQ(cpu.ts.region(2).calc, 0);
+    ASSERT_EQ(cpu.ts.region(1).calc, surge::CalcState::calculate);
+    ASSERT_EQ(cpu.ts.region(2).calc, surge::CalcState::not_yet);
     int started = 0;
     for (int step = 1; step <= cpu.param.ke; ++step) {
         step_both(cpu, g, step);
         for (int r = 1; r <= cpu.ts.na; ++r)
             ASSERT_EQ(g.s.ts.region(r).calc, cpu.ts.region(r).calc) << step << " " << r;
-        if (started == 0 && cpu.ts.region(2).calc != 0) started = step;
+        if (started == 0 && cpu.ts.region(2).calc != surge::CalcState::not_yet) started = step;
         if (started != 0 && step > started + 2) break;  // the child calculates: control is over
     }
     EXPECT_GT(started, 10);
-    EXPECT_EQ(cpu.ts.region(2).calc, 1);
+    EXPECT_EQ(cpu.ts.region(2).calc, surge::CalcState::calculate);
     EXPECT_EQ(g.s.common.calctrl, 0);
     EXPECT_EQ(cpu.common.calctrl, 0);
     surge::tsunami_destroy_gpu(g);

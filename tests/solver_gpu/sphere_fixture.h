@@ -39,8 +39,8 @@ inline void size_sphere_tables(surge::SphereNesting& sn, size_t cells) {
 // (140, lat0), still water `depth` deep, with its row tables.
 inline surge::RegionState sphere_region(int inum, int jnum, float spacing, double lat0, float depth, float dt) {
     surge::RegionState rg = fixture::flat_region(inum, jnum, depth, dt, spacing, spacing);
-    rg.coordinate = 1;
-    rg.nl = 0;
+    rg.coordinate = surge::Coordinates::latlon;
+    rg.nl = surge::LongWave::linear;
     rg.origin = {140.0, lat0};
     set_row_tables(rg);
     return rg;

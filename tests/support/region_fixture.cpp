@@ -17,7 +17,7 @@ surge::RegionState flat_region(int inum, int jnum, float depth, float dt, float 
     rg.jsta = 1;
     rg.jend = jnum;
     rg.cnum = inum * jnum;
-    rg.nl = 1;
+    rg.nl = surge::LongWave::nonlinear;
     rg.dt = dt;
     rg.dxy = {dx, dy};
     const size_t c = static_cast<size_t>(rg.cnum) + 1;

@@ -69,7 +69,7 @@ TEST(CalcControlMaxima, UnderSphericalChild) {
     // All child cells in (2,2): the cell itself, its east neighbour (3,2)
     // along the last column and its north neighbour (2,3) along the last row.
     Pair p;
-    p.parent().coordinate = 1;
+    p.parent().coordinate = Coordinates::latlon;
     p.map_all_to(2, 2);
     EXPECT_EQ(areal_absmaxz_sph(p.s, p.parent(), p.child(), p.s.ts.s2c.cell_s2c.data()), 32.0f);
     p.parent().lm[cell(p.parent(), 3, 2)] = 1.0f;
@@ -84,12 +84,14 @@ TEST(CalcControlMaxima, RectangleOfCartesianParent) {
 
 TEST(CalcControlMaxima, WrongCoordinateTypeStops) {
     struct Case {
-        int coordinate;
+        Coordinates coordinate;
         bool sphere;
         const char* line;
     } cases[] = {
-        {1, false, " Please check an argument of tsunami::areal_absmaxz_cart(coord_b must be a cartes_!)."},
-        {0, true, " Please check an argument of tsunami::areal_absmaxz_sph(coord_b must be a sphere_!)."},
+        {Coordinates::latlon, false,
+         " Please check an argument of tsunami::areal_absmaxz_cart(coord_b must be a cartes_!)."},
+        {Coordinates::cartesian, true,
+         " Please check an argument of tsunami::areal_absmaxz_sph(coord_b must be a sphere_!)."},
     };
     for (const Case& c : cases) {
         Pair p;

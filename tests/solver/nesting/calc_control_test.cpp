@@ -1,14 +1,18 @@
 // Calculation control: control edges and the switching of waiting regions.
+#include "nesting/calc_control.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "console/error.h"
-#include "nesting/calc_control.h"
 #include "state/solver.h"
 #include "test_support.h"
 
 namespace {
+
+using surge::CalcState;
+constexpr CalcState kCalc = CalcState::calculate, kNotYet = CalcState::not_yet, kNext = CalcState::start_next;
 
 // Region 1: 6 x 5 cells, all sea; region 2 its child over cells (2..4, 2..3);
 // region 3 a child of region 2.
@@ -37,8 +41,8 @@ struct Nest {
         s.common.ctrlzth = 0.01f;
     }
     float& z1(int i, int j) { return s.ts.region(1).z[1][static_cast<size_t>((j - 1) * 6 + i)]; }
-    std::vector<int> calc() const {
-        std::vector<int> c;
+    std::vector<CalcState> calc() const {
+        std::vector<CalcState> c;
         for (const auto& rs : s.ts.regions) c.push_back(rs.calc);
         return c;
     }
@@ -64,7 +68,7 @@ TEST(CalcControl, ControlEdgeIsTheFootprintWidenedAndClipped) {
 
 TEST(CalcControl, LatitudeLongitudeChildOfCartesianParentIsRefused) {
     Nest n;
-    n.s.ts.region(2).coordinate = 1;
+    n.s.ts.region(2).coordinate = surge::Coordinates::latlon;
     std::array<int, 4> edge{};
     EXPECT_THROW(surge::set_ctrledge_pos(n.s, 1, 2, {2, 2, 4, 3}, edge), surge::SolverExit);
     const auto lines = testsupport::split_lines(n.out.str());
@@ -79,18 +83,18 @@ TEST(CalcControl, ParentWaveOnTheEdgeSwitchesTheChildToWaiting) {
         const char* what;
         int i, j;
         float z, lm;
-        std::vector<int> calc;
+        std::vector<CalcState> calc;
     } cases[] = {
-        {"exactly the threshold", 1, 1, 0.01f, 0.0f, {1, 0, 0}},
-        {"above on an edge corner", 5, 4, -0.02f, 0.0f, {1, -1, 0}},
-        {"above on the edge's west side", 1, 3, 0.5f, 0.0f, {1, -1, 0}},
-        {"above on a land cell", 1, 3, 0.5f, 1.0f, {1, 0, 0}},
-        {"above inside the edge", 3, 3, 0.5f, 0.0f, {1, 0, 0}},
-        {"above outside the edge", 6, 5, 0.5f, 0.0f, {1, 0, 0}},
+        {"exactly the threshold", 1, 1, 0.01f, 0.0f, {kCalc, kNotYet, kNotYet}},
+        {"above on an edge corner", 5, 4, -0.02f, 0.0f, {kCalc, kNext, kNotYet}},
+        {"above on the edge's west side", 1, 3, 0.5f, 0.0f, {kCalc, kNext, kNotYet}},
+        {"above on a land cell", 1, 3, 0.5f, 1.0f, {kCalc, kNotYet, kNotYet}},
+        {"above inside the edge", 3, 3, 0.5f, 0.0f, {kCalc, kNotYet, kNotYet}},
+        {"above outside the edge", 6, 5, 0.5f, 0.0f, {kCalc, kNotYet, kNotYet}},
     };
     for (const Case& c : cases) {
         Nest n;
-        n.s.ts.region(1).calc = 1;
+        n.s.ts.region(1).calc = kCalc;
         n.z1(c.i, c.j) = c.z;
         n.s.ts.region(1).lm[static_cast<size_t>((c.j - 1) * 6 + c.i)] = c.lm;
         surge::update_cal_flag(n.s, 1);
@@ -100,18 +104,18 @@ TEST(CalcControl, ParentWaveOnTheEdgeSwitchesTheChildToWaiting) {
 
 TEST(CalcControl, SwitchedOnGrandchildWakesItsAncestorsAndControlEnds) {
     Nest n;
-    n.s.ts.region(3).calc = 1;
+    n.s.ts.region(3).calc = kCalc;
     surge::update_cal_flag(n.s, 1);
-    EXPECT_EQ(n.calc(), (std::vector<int>{-1, -1, 1}));
+    EXPECT_EQ(n.calc(), (std::vector<CalcState>{kNext, kNext, kCalc}));
     surge::update_calctrl_flag(n.s);
-    EXPECT_EQ(n.calc(), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(n.calc(), (std::vector<CalcState>{kCalc, kCalc, kCalc}));
     EXPECT_EQ(n.s.common.calctrl, 0);
 }
 
 TEST(CalcControl, ControlGoesOnWhileARegionWaitsForItsWave) {
     Nest n;
-    n.s.ts.region(1).calc = -1;
+    n.s.ts.region(1).calc = kNext;
     surge::update_calctrl_flag(n.s);
-    EXPECT_EQ(n.calc(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(n.calc(), (std::vector<CalcState>{kCalc, kNotYet, kNotYet}));
     EXPECT_EQ(n.s.common.calctrl, 1);
 }

@@ -1,15 +1,17 @@
 // Footprint search, parent-to-child interpolation and child-to-parent
 // feedback of nested regions.
+#include "nesting/nesting.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "console/error.h"
-#include "nesting/nesting.h"
 #include "state/solver.h"
 #include "test_support.h"
 
 using surge::Footprint;
+using surge::LongWave;
 using surge::RegionState;
 
 namespace {
@@ -177,7 +179,7 @@ struct Ring {
                 if (count-- > 0) v[static_cast<size_t>(k_of(i, j, cn))] = value;
     }
     void jointh() { surge::jointh(1, cn, cn, 1, cn, pn, p_hz.data(), p_lm.data(), c_hz.data(), jt, R); }
-    void jointz(int p_nl, int c_nl) {
+    void jointz(LongWave p_nl, LongWave c_nl) {
         surge::jointz(1, cn, cn, 1, cn, pn, p_nl, p_hz.data(), p_z.data(), p_dz.data(), c_nl, c_hz.data(), c_z.data(),
                       c_dz.data(), jt, R);
     }
@@ -223,7 +225,7 @@ TEST(Feedback, LinearParentLevelNeedsMoreThanHalfWetChildCells) {
     t.block(t.c_hz, 2, 3, 9, 10.0f);  // a mean below 1e-5: 0
     t.block(t.c_z, 2, 3, 9, 5e-6f);
     t.block(t.c_hz, 3, 3, 9, 10.0f);  // under the centre: not a ring cell
-    t.jointz(0, 0);
+    t.jointz(LongWave::linear, LongWave::linear);
     EXPECT_EQ(t.P(t.p_z, 2, 2), 0.0f);
     EXPECT_FLOAT_EQ(t.P(t.p_z, 3, 2), 0.4f);
     EXPECT_EQ(t.P(t.p_z, 4, 2), 0.0f);
@@ -240,7 +242,7 @@ TEST(Feedback, NonLinearParentLevelIsTheBlockMeanOrDry) {
     t.block(t.c_z, 3, 2, 9, 0.9f);    // no wet child cell: the parent cell dries
     t.block(t.c_dz, 4, 2, 9, 1e-5f);  // total depth exactly gx is not wet
     t.block(t.c_z, 4, 2, 9, 0.2f);
-    t.jointz(1, 1);
+    t.jointz(LongWave::nonlinear, LongWave::nonlinear);
     EXPECT_FLOAT_EQ(t.P(t.p_z, 2, 2), 0.1f);
     EXPECT_FLOAT_EQ(t.P(t.p_dz, 2, 2), 7.1f);
     EXPECT_EQ(t.P(t.p_z, 3, 2), -7.0f);

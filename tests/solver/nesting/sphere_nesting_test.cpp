@@ -4,6 +4,8 @@
 // and a uniform level and a uniform flux must cross the interface unchanged
 // (a flux vector turned by the rotation). With PROJ the projected corners
 // agree with cs2cs.
+#include "nesting/sphere_nesting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "console/error.h"
-#include "nesting/sphere_nesting.h"
 #include "region_fixture.h"
 #include "state/solver.h"
 #include "stepping/spherical.h"
@@ -37,8 +38,8 @@ struct Rotation {
 // Parent: 16 x 16 cells of 0.25 degrees, south-west centre (140, 35).
 RegionState parent_region() {
     RegionState p = fixture::flat_region(16, 16, 100.0f, 1.0f, 0.25f, 0.25f);
-    p.coordinate = 1;
-    p.nl = 0;
+    p.coordinate = Coordinates::latlon;
+    p.nl = LongWave::linear;
     p.origin = {140.0, 35.0};
     return p;
 }
@@ -46,7 +47,7 @@ RegionState parent_region() {
 // Child: 12 x 12 cells of 250 m.
 RegionState child_region(double x0, double y0) {
     RegionState c = fixture::flat_region(12, 12, 10.0f, 1.0f, 250.0f, 250.0f);
-    c.nl = 0;
+    c.nl = LongWave::linear;
     c.origin = {x0, y0};
     return c;
 }
@@ -286,7 +287,7 @@ TEST(SphereNestingExchange, UniformChildLevelIsFedBackAboveTheRing) {
     // still-water depth: wet everywhere gives the level, dry everywhere 0.
     for (const float depth : {2.0f, 0.0f}) {
         Pair b = straight();
-        b.c.nl = 1;
+        b.c.nl = LongWave::nonlinear;
         for (int k = 1; k <= b.c.cnum; ++k) {
             b.c.hz[static_cast<size_t>(k)] = 1.0f;
             b.c.z[1][static_cast<size_t>(k)] = 0.75f;
@@ -301,13 +302,13 @@ TEST(SphereNestingExchange, UniformChildLevelIsFedBackAboveTheRing) {
 namespace {
 
 // Region of the run for the set-up through PROJ.
-RegionState run_region(int inum, int jnum, float d, double x0, double y0, int coordinate, int epsg, int base) {
+RegionState run_region(int inum, int jnum, float d, double x0, double y0, Coordinates coordinate, int epsg, int base) {
     RegionState rg = fixture::flat_region(inum, jnum, 100.0f, 1.0f, d, d);
     rg.coordinate = coordinate;
     rg.epsg = epsg;
     rg.base = base;
     rg.origin = {x0, y0};
-    rg.nl = 0;
+    rg.nl = LongWave::linear;
     return rg;
 }
 
@@ -347,8 +348,8 @@ std::vector<std::pair<double, double>> cs2cs_zone9(const std::vector<std::pair<d
 TEST(SphereNestingSetup, ProjectedPositionsAgreeWithCs2cs) {
     // A 0.01 degree parent round (139.815, 36.015) and a 100 m child in
     // plane zone IX round (-1650, 1650).
-    SolverRun run({run_region(24, 24, 0.01f, 139.70, 35.90, 1, 4612, 0),
-                   run_region(12, 12, 100.0f, -2200.0, 1100.0, 0, 2451, 1)});
+    SolverRun run({run_region(24, 24, 0.01f, 139.70, 35.90, Coordinates::latlon, 4612, 0),
+                   run_region(12, 12, 100.0f, -2200.0, 1100.0, Coordinates::cartesian, 2451, 1)});
     setup_sphere_nesting(run.s);
     EXPECT_EQ(testsupport::split_lines(run.out.str()),
               (std::vector<std::string>{"  Start    LL2XY", "  Complete LL2XY", "  Start    setCell_S2C",
@@ -381,9 +382,9 @@ TEST(SphereNestingSetup, ProjectedPositionsAgreeWithCs2cs) {
 }
 
 TEST(SphereNestingSetup, ASecondSpherePlanePairIsRefused) {
-    SolverRun run({run_region(24, 24, 0.01f, 139.70, 35.90, 1, 4612, 0),
-                   run_region(12, 12, 100.0f, -2200.0, 1100.0, 0, 2451, 1),
-                   run_region(12, 12, 100.0f, -2000.0, 1200.0, 0, 2451, 1)});
+    SolverRun run({run_region(24, 24, 0.01f, 139.70, 35.90, Coordinates::latlon, 4612, 0),
+                   run_region(12, 12, 100.0f, -2200.0, 1100.0, Coordinates::cartesian, 2451, 1),
+                   run_region(12, 12, 100.0f, -2000.0, 1200.0, Coordinates::cartesian, 2451, 1)});
     EXPECT_THROW(setup_sphere_nesting(run.s), SolverExit);
     const auto lines = testsupport::split_lines(run.out.str());
     ASSERT_GE(lines.size(), 2u);
@@ -397,16 +398,16 @@ TEST(SphereNestingDrivers, AWavePassesThroughTheChildAsThroughItsParent) {
     // (31 m/s): the drivers step both regions and exchange both ways. While
     // the wave crosses, the child's centre follows the parent cell above it.
     // The crest (0.55 m there) would miss the child without the exchange.
-    RegionState p = run_region(24, 24, 0.01f, 139.70, 35.90, 1, 4612, 0);
+    RegionState p = run_region(24, 24, 0.01f, 139.70, 35.90, Coordinates::latlon, 4612, 0);
     const size_t rows = 25;
     for (auto* f : {&p.coss, &p.cosn, &p.invcos, &p.corim, &p.corin}) f->assign(rows, 0.0f);
     for (auto* f : {&p.coss8, &p.cosn8, &p.invcos8, &p.corim8, &p.corin8}) f->assign(rows, 0.0);
     calc_sph_const(p);
-    RegionState c = run_region(12, 12, 100.0f, -2200.0, 1100.0, 0, 2451, 1);
+    RegionState c = run_region(12, 12, 100.0f, -2200.0, 1100.0, Coordinates::cartesian, 2451, 1);
     for (RegionState* rg : {&p, &c}) {
         rg->dt = 2.0f;
         rg->rt = 1;
-        rg->calc = 1;
+        rg->calc = CalcState::calculate;
     }
     for (int j = 1; j <= 24; ++j)
         for (int i = 1; i <= 24; ++i) {

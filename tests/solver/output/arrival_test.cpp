@@ -105,8 +105,8 @@ TEST(Arrival, LandCellsOfTheLastRegion) {
     Outputs out;
     out.s.common.arrival(id_arrtli).nthr = 2;
     out.s.common.arrival(id_arrtli).thr = {10, -5};
-    RegionState& r1 = out.add_region(3, 1, 10.0f, 1.0f, 1, 1);
-    RegionState& r2 = out.add_region(3, 1, 10.0f, 1.0f, 1, 1);
+    RegionState& r1 = out.add_region(3, 1, 10.0f, 1.0f, 1, LongWave::nonlinear);
+    RegionState& r2 = out.add_region(3, 1, 10.0f, 1.0f, 1, LongWave::nonlinear);
     for (RegionState* rs : {&r1, &r2}) rs->lm = {0.0f, 0.0f, 1.0f, 2.0f};  // sea, land, land
     out.presets();
     // Total depths of steps 1..3: the sea cell and the never-wetted land

@@ -104,7 +104,7 @@ TEST(ExtremeGrids, WetTestsTideAndFluxes) {
     // Non-linear region: a cell wetted once and dried again (its highest
     // level decides for both grids), and dry land never wetted (level equal
     // to its ground at 2 m).
-    RegionState& nl = out.add_region(2, 1, 10.0f, 1.0f, 1, 1);
+    RegionState& nl = out.add_region(2, 1, 10.0f, 1.0f, 1, LongWave::nonlinear);
     nl.hz = {0, 1.0f, -2.0f};
     nl.zmax = {0, 0.25f, 2.0f};
     nl.zmin = {0, -1.0f, 2.0f};
@@ -142,13 +142,13 @@ namespace {
 // land thresholds.
 struct Land {
     Outputs out;
-    Land(int na, int last_nl) {
+    Land(int na, LongWave last_nl) {
         for (dump_setting& d : out.s.common.dumps) d.flag = 0;
         out.s.common.dump(id_dumpli).flag = 1;
         out.s.common.arrival(id_arrtch).flag = out.s.common.arrival(id_arrtcrh).flag = 0;
         thresholds(out.s.common.arrival(id_arrtli), {10, 50, 100});
         for (int r = 1; r <= na; ++r) {
-            RegionState& rs = out.add_region(2, 1, 10.0f, 1.0f, 1, r == na ? last_nl : 1);
+            RegionState& rs = out.add_region(2, 1, 10.0f, 1.0f, 1, r == na ? last_nl : LongWave::nonlinear);
             rs.lm[2] = 1.0f;
         }
         out.presets();
@@ -158,11 +158,11 @@ struct Land {
 }  // namespace
 
 TEST(LandGrids, OnlyTheLastRegionWhenNonLinear) {
-    Land lin(2, 0);
+    Land lin(2, LongWave::linear);
     tsunami_out_end(lin.out.s);
     EXPECT_TRUE(lin.out.files().empty());
 
-    Land nl(2, 1);
+    Land nl(2, LongWave::nonlinear);
     RegionState& rs = nl.out.s.ts.region(2);
     rs.maxsd[2] = 1.5f;
     rs.maxsdarrt[2] = 90.0f;
@@ -181,7 +181,7 @@ TEST(LandGrids, OnlyTheLastRegionWhenNonLinear) {
 }
 
 TEST(LandGrids, ThresholdsSharingAFileNameAreRefused) {
-    Land clash(1, 1);
+    Land clash(1, LongWave::nonlinear);
     thresholds(clash.out.s.common.arrival(id_arrtli), {10, 50.2f, 50.9f});
     EXPECT_EQ(recfix::expect_stop([&] { tsunami_out_alloc(clash.out.s); }).status, 1);
     EXPECT_EQ(clash.out.console.str(),
@@ -190,14 +190,14 @@ TEST(LandGrids, ThresholdsSharingAFileNameAreRefused) {
               " Error Code: 100\n");
 
     // No clash when those grids are not written, or when the names differ.
-    Land off(1, 1);
+    Land off(1, LongWave::nonlinear);
     thresholds(off.out.s.common.arrival(id_arrtli), {50.2f, 50.9f});
     off.out.s.common.arrival(id_arrtli).flag = 0;
     tsunami_out_alloc(off.out.s);
-    Land linear(1, 0);
+    Land linear(1, LongWave::linear);
     thresholds(linear.out.s.common.arrival(id_arrtli), {50.2f, 50.9f});
     tsunami_out_alloc(linear.out.s);
-    Land signs(1, 1);
+    Land signs(1, LongWave::nonlinear);
     thresholds(signs.out.s.common.arrival(id_arrtli), {50, -50, 0});
     tsunami_out_alloc(signs.out.s);
     EXPECT_EQ(off.out.console.str() + linear.out.console.str() + signs.out.console.str(), "");

@@ -175,17 +175,18 @@ TEST(Snapshot, LaterPassOfTheSameSecondReplacesTheFile) {
 TEST(Snapshot, CalculationControl) {
     // calctrl, dumpctrl, calc, highest level, threshold -> written?
     struct Case {
-        int calctrl, dumpctrl, calc;
+        int calctrl, dumpctrl;
+        CalcState calc;
         float level, zth;
         bool written;
     } cases[] = {
-        {1, 1, 0, 5.0f, 0.01f, false},    // region not calculated yet
-        {1, 1, -1, 5.0f, 0.01f, true},    // starting at the next step
-        {0, 1, 1, 0.005f, 0.01f, false},  // control ended, peak still below the threshold
-        {0, 1, 1, 0.01f, 0.01f, true},    // peak at the threshold
-        {0, 1, 1, -3.0f, -0.5f, true},    // the peak is at least 0
-        {0, 0, 1, 0.0f, 0.01f, true},     // without control the peak decides nothing
-        {1, 0, 0, 0.0f, 0.01f, true},
+        {1, 1, CalcState::not_yet, 5.0f, 0.01f, false},      // region not calculated yet
+        {1, 1, CalcState::start_next, 5.0f, 0.01f, true},    // starting at the next step
+        {0, 1, CalcState::calculate, 0.005f, 0.01f, false},  // control ended, peak still below the threshold
+        {0, 1, CalcState::calculate, 0.01f, 0.01f, true},    // peak at the threshold
+        {0, 1, CalcState::calculate, -3.0f, -0.5f, true},    // the peak is at least 0
+        {0, 0, CalcState::calculate, 0.0f, 0.01f, true},     // without control the peak decides nothing
+        {1, 0, CalcState::not_yet, 0.0f, 0.01f, true},
     };
     for (const Case& c : cases) {
         Outputs run;
@@ -197,7 +198,7 @@ TEST(Snapshot, CalculationControl) {
         rs.z[1].assign(5, c.level);
         tsunami_out_snapshot(run.s, 0);
         const size_t want = c.written ? 3 : 0;
-        EXPECT_EQ(run.files().size(), want) << c.calctrl << c.dumpctrl << c.calc << " " << c.level;
+        EXPECT_EQ(run.files().size(), want) << c.calctrl << c.dumpctrl << " " << c.calc << " " << c.level;
     }
 }
 
@@ -211,7 +212,7 @@ TEST(Snapshot, CellValues) {
     lin.m[1] = {0.0f, 1.0f, -2.0f, 3.0f};
     lin.n[1] = {0.0f, -9999.0f, 0.0f, 4.0f};
     // Non-linear region: a dry cell sits at minus its depth.
-    RegionState& nl = run.add_region(3, 1, 10.0f, 1.0f, 1, 1);
+    RegionState& nl = run.add_region(3, 1, 10.0f, 1.0f, 1, LongWave::nonlinear);
     nl.hz = {0.0f, -2.0f, 1.0f, 5.0f};
     nl.z[1] = {0.0f, 2.0f, -0.99998f, 0.3f};
     tsunami_out_snapshot(run.s, 0);
@@ -227,7 +228,7 @@ TEST(Snapshot, TideOnlyOnCartesianRegions) {
     Outputs run;
     run.s.common.tidewl = 1.2f;
     RegionState& rs = run.add_region(1, 1);
-    rs.coordinate = 1;
+    rs.coordinate = Coordinates::latlon;
     rs.z[1] = {0.0f, 0.3f};
     tsunami_out_snapshot(run.s, 0);
     EXPECT_EQ(recfix::read_result(run.output("Z01_t000000.bin")).v, (std::vector<float>{0.3f}));

@@ -157,7 +157,7 @@ TEST(StationSeries, DepthChangeOfASunkGroundAndOfADryCell) {
     ser.out.s.common.tidewl = 0.5f;
     RegionState& lin = ser.region(1);
     RegionState& nl = ser.region(2);
-    nl.nl = 1;
+    nl.nl = LongWave::nonlinear;
     nl.hz[1] = -2.0f;  // ground 2 m above the datum, dry: level on the ground, no depth
     nl.z[0][1] = nl.z[1][1] = 2.0f;
     tsunami_binout1b_unify_alloc(ser.out.s, 1);

@@ -1,10 +1,10 @@
 // Open boundary sign rules and corners, sponge divisions.
+#include "stepping/boundary.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "stepping/boundary.h"
 
 using namespace surge;
 
@@ -19,7 +19,7 @@ struct Edge {
         hz.assign(c, depth);
     }
     int k(int i, int j) const { return (j - 1) * inum + i; }
-    void run(int nl = 0) {
+    void run(LongWave nl = LongWave::linear) {
         boundary({1, inum, inum, 1, jnum, jnum}, z2.data(), dz2.data(), m1.data(), n1.data(), hz.data(), nl);
     }
 };
@@ -109,13 +109,13 @@ TEST(OpenBoundary, NonLinearEdgeCellDriesOrRounds) {
     // depth; a tiny flux gives a level below 1e-5 that rounds to 0.
     Edge wet(5, 4, 1000.0f);
     wet.n1[wet.k(3, 1)] = 0.5f;
-    wet.run(1);
+    wet.run(LongWave::nonlinear);
     EXPECT_EQ(wet.z2[wet.k(3, 1)], -kLevel);
     EXPECT_EQ(wet.dz2[wet.k(3, 1)], 1000.0f - kLevel);
 
     Edge tiny(5, 4, 1000.0f);
     tiny.n1[tiny.k(3, 1)] = 5e-4f;  // level about -5e-6
-    tiny.run(1);
+    tiny.run(LongWave::nonlinear);
     EXPECT_EQ(tiny.z2[tiny.k(3, 1)], 0.0f);
     EXPECT_EQ(tiny.dz2[tiny.k(3, 1)], 1000.0f);
 
@@ -123,7 +123,7 @@ TEST(OpenBoundary, NonLinearEdgeCellDriesOrRounds) {
     // cell dries, level -hz and total depth 0.
     Edge dry(5, 4, 401.0f);
     dry.n1[dry.k(3, 1)] = 401.0f * std::sqrt(401.0f * 9.8f) * 1.01f;
-    dry.run(1);
+    dry.run(LongWave::nonlinear);
     EXPECT_EQ(dry.z2[dry.k(3, 1)], -401.0f);
     EXPECT_EQ(dry.dz2[dry.k(3, 1)], 0.0f);
 }

@@ -21,8 +21,8 @@ namespace {
 // centre lies at (lon0, lat0), spacing d degrees, with its row constants.
 RegionState sphere_region(int inum, int jnum, float depth, float dt, float d, double lat0) {
     RegionState rg = fixture::flat_region(inum, jnum, depth, dt, d, d);
-    rg.coordinate = 1;
-    rg.nl = 0;
+    rg.coordinate = Coordinates::latlon;
+    rg.nl = LongWave::linear;
     rg.origin = {140.0, lat0};
     const size_t rows = static_cast<size_t>(std::max(inum, jnum)) + 1;
     for (auto* f : {&rg.coss, &rg.cosn, &rg.invcos, &rg.corim, &rg.corin}) f->assign(rows, 0.0f);
@@ -49,7 +49,7 @@ TEST(DispersiveSpher, AgreesWithTheCartesianStepAtTheEquator) {
     RegionState sph = sphere_region(I, J, h, dt, d, -0.2);
     const float dx = static_cast<float>(d * kMetresPerDegree);
     RegionState cart = fixture::flat_region(I, J, h, dt, dx, dx);
-    cart.nl = 0;
+    cart.nl = LongWave::linear;
     for (RegionState* rg : {&sph, &cart})
         for (int j = 1; j <= J; ++j)
             for (int i = 1; i <= I; ++i)

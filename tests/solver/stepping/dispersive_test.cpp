@@ -33,7 +33,7 @@ DispersiveSettings converged() {
 
 RegionState linear_region(int inum, int jnum, float depth, float dt, float dx) {
     RegionState rg = fixture::flat_region(inum, jnum, depth, dt, dx, dx);
-    rg.nl = 0;
+    rg.nl = LongWave::linear;
     for (auto* f : {&rg.dz, &rg.dm, &rg.dn})
         for (auto& level : *f) std::fill(level.begin(), level.end(), 0.0f);
     return rg;
@@ -358,7 +358,7 @@ TEST(Dispersive, DriverDispatchesAndKeepsWorkArrays) {
             rg.z[1][cell(rg, i, j)] = 0.2f * std::exp(-0.05f * ((i - 15) * (i - 15) + (j - 10) * (j - 10)));
     rg.dispersive = 1;
     rg.rt = 1;
-    rg.calc = 1;
+    rg.calc = CalcState::calculate;
     rg.dt = 1.0f;
     RegionState direct = rg;
     s.ts.na = 1;

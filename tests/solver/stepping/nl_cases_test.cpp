@@ -22,6 +22,7 @@
 using fixture::CaseText;
 using fixture::RegionBlock;
 using fixture::StepRun;
+using surge::CalcState;
 using surge::RegionState;
 using testsupport::cell_grid;
 using testsupport::face_grid;
@@ -245,7 +246,9 @@ bool same_state(const surge::Solver& a, const surge::Solver& b) {
             for (int level = 0; level < 2; ++level)
                 if (std::memcmp((x.*f)[level].data(), (y.*f)[level].data(), (x.*f)[level].size() * sizeof(float)))
                     return false;
-        for (auto f : {&RegionState::zmax, &RegionState::zmin, &RegionState::hm, &RegionState::hn})
+        using CellField = surge::Field RegionState::*;
+        const CellField cell_fields[] = {&RegionState::zmax, &RegionState::zmin, &RegionState::hm, &RegionState::hn};
+        for (CellField f : cell_fields)
             if (std::memcmp((x.*f).data(), (y.*f).data(), (x.*f).size() * sizeof(float))) return false;
         if (x.ir != y.ir) return false;
     }
@@ -288,8 +291,8 @@ TEST(NlCases, CalculationControlWakesTheChildWhenTheWaveArrives) {
     StepRun run(dir.path());
     const RegionState& parent = run.s.ts.region(1);
     const RegionState& child = run.s.ts.region(2);
-    ASSERT_EQ(parent.calc, 1);
-    ASSERT_EQ(child.calc, 0);
+    ASSERT_EQ(parent.calc, CalcState::calculate);
+    ASSERT_EQ(child.calc, CalcState::not_yet);
     const std::vector<float> child_start = child.z[0];
     const float threshold = 0.01f;
     // The border of the footprint widened by one parent cell.
@@ -305,7 +308,7 @@ TEST(NlCases, CalculationControlWakesTheChildWhenTheWaveArrives) {
         return zmax;
     };
     int predicted = 0;
-    std::vector<int> states;
+    std::vector<CalcState> states;
     run.run_to(300, [&](int step) {
         if (predicted == 0 && edge_max() > threshold) predicted = step;
         states.push_back(child.calc);
@@ -320,7 +323,9 @@ TEST(NlCases, CalculationControlWakesTheChildWhenTheWaveArrives) {
     EXPECT_GT(predicted * 0.5, 40.0);
     EXPECT_LT(predicted * 0.5, 130.0);
     for (int step = 1; step <= 300; ++step) {
-        const int want = step < predicted ? 0 : step == predicted ? -1 : 1;
+        const CalcState want = step < predicted    ? CalcState::not_yet
+                               : step == predicted ? CalcState::start_next
+                                                   : CalcState::calculate;
         ASSERT_EQ(states[size_t(step - 1)], want) << "step " << step << ", predicted " << predicted;
     }
     EXPECT_EQ(run.s.common.calctrl, 0);

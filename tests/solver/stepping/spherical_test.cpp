@@ -2,6 +2,8 @@
 // inertial oscillation of the Coriolis terms, conservation of volume in a
 // closed basin, agreement with the Cartesian kernels near the equator, and
 // the edge and threshold rules.
+#include "stepping/spherical.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -11,7 +13,6 @@
 
 #include "region_fixture.h"
 #include "stepping/linear.h"
-#include "stepping/spherical.h"
 
 using namespace surge;
 
@@ -21,8 +22,8 @@ namespace {
 // south-west cell centre lies at (lon0, lat0), spacing d degrees.
 RegionState sphere_region(int inum, int jnum, float depth, float dt, float d, double lon0, double lat0) {
     RegionState rg = fixture::flat_region(inum, jnum, depth, dt, d, d);
-    rg.coordinate = 1;
-    rg.nl = 0;
+    rg.coordinate = Coordinates::latlon;
+    rg.nl = LongWave::linear;
     rg.origin = {lon0, lat0};
     const size_t rows = static_cast<size_t>(std::max(inum, jnum)) + 1;
     for (auto* f : {&rg.coss, &rg.cosn, &rg.invcos, &rg.corim, &rg.corin}) f->assign(rows, 0.0f);

@@ -1,5 +1,7 @@
 // Time-window input: the share of each entry's grid applied per call, and
 // calculation control by the initial height.
+#include "stepping/time_window.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "console/error.h"
 #include "state/solver.h"
-#include "stepping/time_window.h"
 #include "test_support.h"
 
 namespace {
@@ -165,12 +166,12 @@ TEST(TimeWindow, InitialHeightAboveTheThresholdOnASeaCellSwitchesTheRegionOn) {
         const char* what;
         float value, land_value;
         char kind;
-        int calc;
+        surge::CalcState calc;
     } cases[] = {
-        {"exactly the threshold", 0.5f, 0.0f, 'Z', 0},
-        {"above, negative", -0.6f, 0.0f, 'Z', 1},
-        {"above on a land cell only", 0.1f, 0.9f, 'Z', 0},
-        {"deformation never switches", 0.9f, 0.9f, 'V', 0},
+        {"exactly the threshold", 0.5f, 0.0f, 'Z', surge::CalcState::not_yet},
+        {"above, negative", -0.6f, 0.0f, 'Z', surge::CalcState::calculate},
+        {"above on a land cell only", 0.1f, 0.9f, 'Z', surge::CalcState::not_yet},
+        {"deformation never switches", 0.9f, 0.9f, 'V', surge::CalcState::not_yet},
     };
     for (const Case& c : cases) {
         OneRegion t;
