@@ -1,7 +1,9 @@
 #include "text_input.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace formats {
 
@@ -77,6 +79,40 @@ std::string not_finite_detail(const std::string& path, std::size_t line, std::si
 bool to_finite_double(const char* token, double& value) {
     value = to_double(token);
     return std::isfinite(value);
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// True when nothing but white space follows `end` in its string.
+bool only_blanks_after(const char* end) {
+    while (*end != '\0' && is_blank(*end)) ++end;
+    return *end == '\0';
+}
+
+}  // namespace
+
+bool parse_whole_int32(std::string_view text, int32_t& value) {
+    const std::string s(text);
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE || !only_blanks_after(end) || s.find('\0') != std::string::npos) return false;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parse_whole_double(std::string_view text, double& value) {
+    const std::string s(text);
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || !only_blanks_after(end) || s.find('\0') != std::string::npos) return false;
+    value = v;
+    return true;
 }
 
 }  // namespace formats

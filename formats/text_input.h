@@ -66,6 +66,12 @@ double to_double(const char* token);
 // to_double into `value`; false when that is not a finite number ("nan",
 // "inf", or beyond the range of double), which no input may hold.
 bool to_finite_double(const char* token, double& value);
+// The whole text as one number of its kind, white space around it allowed:
+// false for text that only begins with a number ("1e", "12.9x"), holds none
+// ("zzz", "") or does not fit the type (an integer beyond 32 bits). A real
+// may still be NaN or infinite: test that apart.
+bool parse_whole_int32(std::string_view text, int32_t& value);
+bool parse_whole_double(std::string_view text, double& value);
 // The detail line that refuses such a value: "  ERROR-DETAIL:<path>, line
 // <line>, column <column>: not a finite number > <token>" (column 0: none
 // named), the token without its line end.

@@ -136,15 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(out.out.find("EPSG:"), std::string::npos);
                         EXPECT_EQ(out.out.find("NonLinearTerm:"), std::string::npos);
                     }},
-        SnippetCase{"numbers read like atol and strtod; text keeps its blanks",
-                    doc("<CalcOutputSetting><Dump2d><Interval>abc</Interval></Dump2d>"
-                        "<Dump1d><Monolithic>12.9x</Monolithic><Interval> 2.5e1 </Interval></Dump1d>"
-                        "</CalcOutputSetting>",
+        SnippetCase{"numbers with blanks around them are read whole; text keeps its blanks",
+                    doc("<CalcOutputSetting><Dump1d><Monolithic> +1\n</Monolithic><Interval> 2.5e1 </Interval>"
+                        "</Dump1d></CalcOutputSetting>",
                         region(1, " r1 ", "<GridSize> 25.0 </GridSize>")),
                     true,
                     [](const OndraXmlParameter& p, const Printed& out) {
-                        EXPECT_EQ(p.outputSetting.Dump2d.Interval, 0.0);
-                        EXPECT_EQ(p.outputSetting.Dump1d.Monolithic, 12);
+                        EXPECT_EQ(p.outputSetting.Dump1d.Monolithic, 1);
                         EXPECT_EQ(p.outputSetting.Dump1d.Interval, 25.0);
                         EXPECT_EQ(p.regionMap.at(1).GridSize, 25.0);
                         EXPECT_EQ(p.regionMap.at(1).RegionName, " r1 ");
@@ -177,21 +175,143 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(got, want);
                     }},
         SnippetCase{"an empty file is a parse failure", "", false,
-                    [](const OndraXmlParameter&, const Printed& out) { EXPECT_EQ(out.err, "Miss Parse\n"); }},
-        SnippetCase{"a document cut short is not read in part", doc("", region(1, "r1")).substr(0, 200), false,
                     [](const OndraXmlParameter& p, const Printed& out) {
-                        EXPECT_EQ(p.ProjectName, "");
-                        EXPECT_FALSE(p.hasFaultModel);
-                        EXPECT_EQ(out.err, "Miss Parse\n");
-                    }}),
+                        EXPECT_EQ(out.err, "Miss Parse\n  ERROR-DETAIL:" + p.xmlFile +
+                                               ", line 1, column 1: invalid document structure\n");
+                    }},
+        SnippetCase{
+            "a document cut short is not read in part", doc("", region(1, "r1")).substr(0, 200), false,
+            [](const OndraXmlParameter& p, const Printed& out) {
+                EXPECT_EQ(p.ProjectName, "");
+                EXPECT_FALSE(p.hasFaultModel);
+                // The parser stops at the end of the text, on line 2.
+                EXPECT_TRUE(out.err.starts_with("Miss Parse\n  ERROR-DETAIL:" + p.xmlFile + ", line 2, column "))
+                    << out.err;
+            }}),
     [](const testing::TestParamInfo<SnippetCase>& i) { return "case" + std::to_string(i.index); });
 
-TEST(XmlParse, MissingFileIsAParseFailure) {
-    OndraXmlParameter p("/nonexistent/case.xml");
-    bool ok = true;
-    const Printed out = capture([&] { ok = p.exeParse(); });
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(out.err, "Miss Parse\n");
+// Every parse failure prints "Miss Parse" and one line with its cause.
+TEST(XmlParse, ParseFailureNamesItsCause) {
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "tag.xml", "<?xml version=\"1.0\"?>\n<Case>\n  <ProjectName>p</Project>\n</Case>\n");
+    testsupport::write_file(dir / "ctrl.xml",
+                            "<?xml version=\"1.0\"?>\n<Case><ProjectName>p&#x1b;</ProjectName></Case>\n");
+    std::filesystem::create_directory(dir / "dir.xml");
+    const std::string at = (dir / "").string();
+    struct Case {
+        std::string file, detail;
+    };
+    for (const Case& c :
+         {Case{"/nonexistent/case.xml", "/nonexistent/case.xml: can not open file (No such file or directory)"},
+          Case{at + "dir.xml", at + "dir.xml: not a regular file"},
+          // The end tag's name starts in column 19.
+          Case{at + "tag.xml", at + "tag.xml, line 3, column 19: expected end of tag 'ProjectName'"},
+          // XML 1.0 has no escape character, not even as a reference
+          // (columns 21 to 26; the parser stands after it).
+          Case{at + "ctrl.xml", at + "ctrl.xml, line 2, column 27: invalid character reference"}}) {
+        OndraXmlParameter p(c.file);
+        bool ok = true;
+        const Printed out = capture([&] { ok = p.exeParse(); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(out.err, "Miss Parse\n  ERROR-DETAIL:" + c.detail + "\n");
+    }
+}
+
+// The report of a value refused while the file was read, after the line that
+// names the file.
+std::string read_refusal(const OndraXmlParameter& p, std::initializer_list<std::string> details) {
+    std::vector<std::string> lines{"ERROR:XML OBJECT METHOD",
+                                   "  ERROR-DETAIL:Abnormal action at Reading XML File :" + p.xmlFile};
+    lines.insert(lines.end(), details.begin(), details.end());
+    std::string s = kFrame + "\n";
+    for (const auto& l : lines) s += l + "\n";
+    return s + kFrame + "\n";
+}
+
+// A number is read whole or refused, naming its element: atol and strtod
+// would take "1e" as 1 and "zzz" as 0.
+TEST(XmlParse, NumbersAreReadWhole) {
+    struct Case {
+        std::string regionExtra, output, detail;
+    };
+    const std::string out = "<CalcOutputSetting><Dump1d>";
+    const std::vector<Case> cases{
+        {"<GridSize>1e</GridSize>", "", "Not a number: <CalcParameter>/<Region>/<GridSize> > 1e"},
+        {"<GridSize>10 m</GridSize>", "", "Not a number: <CalcParameter>/<Region>/<GridSize> > 10 m"},
+        {"<GridSize> </GridSize>", "", "Not a number: <CalcParameter>/<Region>/<GridSize> >  "},
+        {"<GridSize>-inf</GridSize>", "", "Not a finite number: <CalcParameter>/<Region>/<GridSize> > -inf"},
+        {"<EPSG>zzz</EPSG>", "", "Not an integer: <CalcParameter>/<Region>/<EPSG> > zzz"},
+        {"<EPSG>2451.0</EPSG>", "", "Not an integer: <CalcParameter>/<Region>/<EPSG> > 2451.0"},
+        {"<EPSG>0x993</EPSG>", "", "Not an integer: <CalcParameter>/<Region>/<EPSG> > 0x993"},
+        // Beyond 32 bits: atol's value would be cut to 2451 + 2^32 mod 2^32.
+        {"<EPSG>4294969747</EPSG>", "", "Not an integer: <CalcParameter>/<Region>/<EPSG> > 4294969747"},
+        {"<NonLinearTerm>1\n2</NonLinearTerm>", "",
+         "Not an integer: <CalcParameter>/<Region>/<NonLinearTerm> > 1\\x0a2"},
+        {"", out + "<Monolithic>12.9x</Monolithic></Dump1d></CalcOutputSetting>",
+         "Not an integer: <CalcOutputSetting>/<Dump1d>/<Monolithic> > 12.9x"},
+        {"", out + "<WaterHeight><Output>on</Output></WaterHeight></Dump1d></CalcOutputSetting>",
+         "Not an integer: <CalcOutputSetting>/<Dump1d>/<WaterHeight>/<Output> > on"},
+        // The first refused value is reported.
+        {"<GridSize>x</GridSize>", out + "<Interval>y</Interval></Dump1d></CalcOutputSetting>",
+         "Not a number: <CalcParameter>/<Region>/<GridSize> > x"},
+    };
+    for (const Case& c : cases) {
+        OndraXmlParameter p("");
+        const Parsed r = parse(p, doc("", region(1, "r1", c.regionExtra), c.output));
+        EXPECT_FALSE(r.ok) << c.detail;
+        EXPECT_EQ(r.printed.err, read_refusal(p, {"  ERROR-DETAIL:" + c.detail}));
+    }
+    // Top level: the datum.
+    OndraXmlParameter p("");
+    const Parsed r = parse(p, doc("<Datum>2451a</Datum>", region(1, "r1")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.printed.err, read_refusal(p, {"  ERROR-DETAIL:Not an integer: <Datum> > 2451a"}));
+}
+
+// An XML 1.1 file may carry control characters as character references; no
+// name or path may hold one (they would reach directory names and the
+// terminal), and none is echoed as it is.
+TEST(XmlParse, ControlCharactersAreRefused) {
+    struct Case {
+        std::string head, regionExtra, detail;
+    };
+    const std::string head = "<ProjectName>p</ProjectName><DestDir>d</DestDir>";
+    const std::string rule = "  ERROR-DETAIL:Write names and paths without control characters.";
+    const std::vector<Case> cases{
+        {"<ProjectName>p&#x1b;[2J</ProjectName><DestDir>d</DestDir>", "",
+         "  ERROR-DETAIL:A control character (U+001B) stands in the text of <ProjectName>."},
+        {"<ProjectName>p</ProjectName><DestDir>d&#x7f;</DestDir>", "",
+         "  ERROR-DETAIL:A control character (U+007F) stands in the text of <DestDir>."},
+        {head, "<Topography><FileName>t&#x1;.asc</FileName></Topography>",
+         "  ERROR-DETAIL:A control character (U+0001) stands in the text of "
+         "<CalcParameter>/<Region>/<Topography>/<FileName>."},
+        {head, "<LandMap><FileName>l&#x9b;2J_P000.bin</FileName></LandMap>",
+         "  ERROR-DETAIL:A control character (U+009B) stands in the text of "
+         "<CalcParameter>/<Region>/<LandMap>/<FileName>."},
+    };
+    for (const Case& c : cases) {
+        OndraXmlParameter p("");
+        std::string text = doc("", region(1, "r1", c.regionExtra), "", c.head);
+        text.replace(text.find("1.0"), 3, "1.1");
+        const Parsed r = parse(p, text);
+        EXPECT_FALSE(r.ok) << c.detail;
+        EXPECT_EQ(r.printed.err, read_refusal(p, {c.detail, rule}));
+        // The echo shows the character as a code, not as itself.
+        EXPECT_EQ(r.printed.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.printed.out.find("\xc2\x9b"), std::string::npos);
+    }
+    OndraXmlParameter p("");
+    std::string text = doc("", region(1, "r1"), "", "<ProjectName>p&#x1b;[2J</ProjectName><DestDir>d</DestDir>");
+    text.replace(text.find("1.0"), 3, "1.1");
+    const Parsed r = parse(p, text);
+    EXPECT_NE(r.printed.out.find("ProjectName:p\\x1b[2J\n"), std::string::npos) << r.printed.out;
+    // A number holding one is refused as a number, written as a code.
+    text = doc("", region(1, "r1", "<GridSize>1&#x1b;</GridSize>"));
+    text.replace(text.find("1.0"), 3, "1.1");
+    OndraXmlParameter q("");
+    const Parsed n = parse(q, text);
+    EXPECT_EQ(n.printed.err,
+              read_refusal(q, {"  ERROR-DETAIL:Not a number: <CalcParameter>/<Region>/<GridSize> > 1\\x1b"}));
 }
 
 TEST(XmlParse, SourceChoiceRule) {
@@ -224,6 +344,24 @@ TEST(XmlParse, SourceChoiceRule) {
     }
 }
 
+// A case that passes every check, to be broken one way.
+OndraXmlParameter checked_case() {
+    OndraXmlParameter p("case.xml");
+    p.ProjectName = "p";
+    p.DestDir = "p/d";
+    p.faultModels.push_back({0, 2451, "f.txt"});
+    p.TotalTime = 10.0;
+    p.TimeIncrement = 0.1;
+    casegen::XML_REGION r;
+    r.RegionNo = 1;
+    r.RegionName = "r1";
+    r.BaseRegionNo = 0;
+    r.GridSize = 10.0;
+    r.Topography.FileName = "t.asc";
+    p.regionMap[1] = r;
+    return p;
+}
+
 TEST(XmlCheck, FirstFailingCheckIsReported) {
     struct Case {
         std::function<void(OndraXmlParameter&)> edit;
@@ -245,7 +383,6 @@ TEST(XmlCheck, FirstFailingCheckIsReported) {
         {region_edit([](auto& r) { r.Topography.FileName.clear(); }), "<Region>/<Topography>/<FileName>"},
         {[](OndraXmlParameter& p) { p.outputSetting.Dump1d.TotalDepth.Output = 1; },
          "<Dumpld>/<StationPos>/<FileName>"},
-        {[](OndraXmlParameter& p) { p.outputSetting.Dump1d.TotalDepth.Output = 2; }, ""},
         {[](OndraXmlParameter& p) { p.outputSetting.CoastalPoint.RelativeWaterHeight.Output = 1; },
          "<CoastalPoint>/<ExtractPoint>/<FileName>"},
         {[](OndraXmlParameter& p) {
@@ -262,18 +399,7 @@ TEST(XmlCheck, FirstFailingCheckIsReported) {
          "<Land>/<InundationArrivalTime>/<ThresholdFileName>"},
     };
     for (const Case& c : cases) {
-        OndraXmlParameter p("case.xml");
-        p.ProjectName = "p";
-        p.faultModels.push_back({0, 2451, "f.txt"});
-        p.TotalTime = 10.0;
-        p.TimeIncrement = 0.1;
-        casegen::XML_REGION r;
-        r.RegionNo = 1;
-        r.RegionName = "r1";
-        r.BaseRegionNo = 0;
-        r.GridSize = 10.0;
-        r.Topography.FileName = "t.asc";
-        p.regionMap[1] = r;
+        OndraXmlParameter p = checked_case();
         c.edit(p);
         bool ok = false;
         const Printed out = capture([&] { ok = p.checkXML(); });
@@ -282,6 +408,90 @@ TEST(XmlCheck, FirstFailingCheckIsReported) {
             EXPECT_EQ(out.err,
                       block({"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :case.xml",
                              "  ERROR-DETAIL:Please set " + c.detail + "."}));
+        }
+    }
+}
+
+// The solver numbers the regions 1, 2, 3 in order: a second region of one
+// number would be dropped, a gap refused by the solver only.
+TEST(XmlCheck, RegionsAreNumberedFromOneWithoutGapsOrRepeats) {
+    struct Case {
+        std::vector<int> numbers;  // in document order
+        std::string detail;        // empty: passes
+    };
+    const std::vector<Case> cases{
+        {{1, 2}, ""},
+        {{2, 1}, ""},
+        {{1, 1}, "<Region>/<RegionNo> 1 is given to more than one region."},
+        {{1, 2, 2, 4}, "<Region>/<RegionNo> 2 is given to more than one region."},
+        {{1, 3}, "<Region>/<RegionNo> must run from 1 to 2 without gaps > 1 3"},
+        {{2, 3}, "<Region>/<RegionNo> must run from 1 to 2 without gaps > 2 3"},
+    };
+    for (const Case& c : cases) {
+        std::string regions;
+        for (size_t k = 0; k < c.numbers.size(); ++k) regions += region(c.numbers[k], "r" + std::to_string(k));
+        OndraXmlParameter p("");
+        const Parsed r = parse(p, doc("", regions));
+        ASSERT_TRUE(r.ok) << r.printed.err;
+        bool ok = false;
+        const Printed out = capture([&] { ok = p.checkXML(); });
+        EXPECT_EQ(ok, c.detail.empty()) << c.detail;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(out.err, read_refusal(p, {"  ERROR-DETAIL:" + c.detail}));
+        }
+    }
+}
+
+// Every switch is refused outside its values: the solver would misread it
+// (an arrival switch of 12 is read as 1 and the file name "2 ...").
+TEST(XmlCheck, SwitchesWithinTheirValues) {
+    struct Case {
+        std::function<void(OndraXmlParameter&)> edit;
+        std::string detail;  // empty: passes
+    };
+    using P = OndraXmlParameter;
+    const std::vector<Case> cases{
+        {[](P& p) { p.HorizontalDeformation = 2; },
+         "<InitialWaveHeightSetting>/<HorizontalDeformation> must be 0 or 1 > 2"},
+        {[](P& p) { p.HydraulicFilter = -1; }, "<InitialWaveHeightSetting>/<HydraulicFilter> must be 0 or 1 > -1"},
+        {[](P& p) { p.LinearWaveType = -1; }, ""},
+        {[](P& p) { p.LinearWaveType = 1; }, ""},
+        {[](P& p) { p.LinearWaveType = 2; }, "<LinearWaveSource>/<Type> must be -1, 0 or 1 > 2"},
+        {[](P& p) { p.LinearWaveType = -2; }, "<LinearWaveSource>/<Type> must be -1, 0 or 1 > -2"},
+        {[](P& p) { p.RiseUpType = 2; }, "<TsunamiCalcSetting>/<RiseUpType> must be 0 or 1 > 2"},
+        {[](P& p) { p.SpongeBoundary = 0; }, ""},
+        {[](P& p) { p.SpongeBoundary = 10; }, "<TsunamiCalcSetting>/<SpongeBoundary> must be 0 or 1 > 10"},
+        {[](P& p) { p.CalculateControl = 2; }, "<TsunamiCalcSetting>/<CalculateControl> must be 0 or 1 > 2"},
+        {[](P& p) { p.outputSetting.Dump1d.Monolithic = 0; }, ""},
+        {[](P& p) { p.outputSetting.Dump1d.Monolithic = 2; }, "<Dump1d>/<Monolithic> must be 0 or 1 > 2"},
+        {[](P& p) {
+             p.stationPosList.push_back({});
+             p.outputSetting.Dump1d.TotalDepth.Output = 2;
+         },
+         "<Dump1d>/<TotalDepth>/<Output> must be 0 or 1 > 2"},
+        {[](P& p) { p.outputSetting.Dump2d.WaterDischarge.Output = -1; },
+         "<Dump2d>/<WaterDischarge>/<Output> must be 0 or 1 > -1"},
+        {[](P& p) {
+             p.extractPointList.push_back({});
+             p.outputSetting.CoastalPoint.WaterHeightArrivalTime = {12, "thresholds.txt"};
+         },
+         "<CoastalPoint>/<WaterHeightArrivalTime>/<Output> must be 0 or 1 > 12"},
+        {[](P& p) { p.outputSetting.Land.Inundation.Output = 3; }, "<Land>/<Inundation>/<Output> must be 0 or 1 > 3"},
+        {[](P& p) {
+             p.outputSetting.Land.InundationArrivalTime = {1, "t.txt"};
+         },
+         ""},
+        {[](P& p) { p.regionMap[1].NonLinearTerm = 1; }, ""},
+        {[](P& p) { p.regionMap[1].NonLinearTerm = 2; }, "<Region>/<NonLinearTerm> of Region No.:1 must be 0 or 1 > 2"},
+    };
+    for (const Case& c : cases) {
+        OndraXmlParameter p = checked_case();
+        c.edit(p);
+        bool ok = false;
+        const Printed out = capture([&] { ok = p.checkXML(); });
+        EXPECT_EQ(ok, c.detail.empty()) << c.detail << out.err;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(out.err, read_refusal(p, {"  ERROR-DETAIL:" + c.detail}));
         }
     }
 }
@@ -316,19 +526,8 @@ TEST(XmlCheck, ValuesOfTheParameterFiles) {
         {first_region([](auto& r) { r.RoughnessCoefficient.FileName = "my rough.bin"; }), ""},
     };
     for (const Case& c : cases) {
-        OndraXmlParameter p("case.xml");
-        p.ProjectName = "p";
-        p.DestDir = "p/d";
-        p.faultModels.push_back({0, 2451, "f.txt"});
-        p.TotalTime = 10.0;
-        p.TimeIncrement = 0.1;
-        casegen::XML_REGION r;
-        r.RegionNo = 1;
-        r.RegionName = "r1";
-        r.BaseRegionNo = 0;
-        r.GridSize = 10.0;
-        r.Topography.FileName = "t.bin";
-        p.regionMap[1] = r;
+        OndraXmlParameter p = checked_case();
+        p.regionMap[1].Topography.FileName = "t.bin";
         c.edit(p);
         bool ok = false;
         const Printed out = capture([&] { ok = p.checkXML(); });

@@ -1,5 +1,11 @@
 #include "OndraXmlParameter.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 #include <xercesc/dom/DOM.hpp>
@@ -11,6 +17,7 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 
 #include "error_report.h"
+#include "file.h"
 #include "text_input.h"
 
 namespace casegen {
@@ -38,15 +45,78 @@ bool first_text(const DOMNode* n, std::string& text) {
 
 void banner(const std::string& name) { std::cout << "\n[[--- " << name << " ---]]\n"; }
 
-// Notes whether the parser met an error: a file that does not open or is not
-// well-formed would otherwise give no document or one cut short.
+// The first control character of UTF-8 text (C0, DEL or C1), or -1. A
+// terminal acts on them (an escape sequence), and no name or path holds one.
+int first_control(std::string_view text) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (c < 0x20 || c == 0x7f) return c;
+        if (c == 0xc2 && k + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[k + 1]);
+            if (next >= 0x80 && next <= 0x9f) return next;
+        }
+    }
+    return -1;
+}
+
+// The text with its control characters written as \xhh (C1 as \u00hh), so
+// that printing it never acts on the terminal; `keepLayout` leaves line
+// feeds and tabs as they are.
+std::string printable(std::string_view text, bool keepLayout) {
+    std::string out;
+    char code[8];
+    for (size_t k = 0; k < text.size(); ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (keepLayout && (c == '\n' || c == '\t')) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7f) {
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else if (c == 0xc2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[k + 1]) <= 0x9f) {
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[++k]));
+            out += code;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+// Why the file cannot be read as a case description; empty when it can.
+std::string unreadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "can not open file (" + std::string(std::strerror(errno)) + ")";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (!formats::open_file(path, "r")) return "can not open file (" + std::string(std::strerror(errno)) + ")";
+    return {};
+}
+
+// An element's echo: its name, ":" and its text as written.
+void echo(std::string_view name, std::string_view text) { std::cout << name << ":" << printable(text, true) << "\n"; }
+
+// Notes whether the parser met an error, and where the first one stands: a
+// file that does not open or is not well-formed would otherwise give no
+// document or one cut short.
 class ParseErrors : public xercesc::DOMErrorHandler {
 public:
     bool handleError(const xercesc::DOMError& e) override {
-        if (e.getSeverity() != xercesc::DOMError::DOM_SEVERITY_WARNING) failed = true;
-        return !failed;
+        if (e.getSeverity() == xercesc::DOMError::DOM_SEVERITY_WARNING) return true;
+        if (!failed) {
+            const xercesc::DOMLocator* at = e.getLocation();
+            if (at) {
+                line = at->getLineNumber();
+                column = at->getColumnNumber();
+            }
+            message = printable(utf8(e.getMessage()), false);
+        }
+        failed = true;
+        return false;
     }
     bool failed = false;
+    XMLFileLoc line = 0;
+    XMLFileLoc column = 0;
+    std::string message;
 };
 
 // A case description needs no entities and few levels: a document that
@@ -59,12 +129,14 @@ constexpr int kDepthLimit = 64;
 // alone, never from the network or another file.
 class NoExternalResources : public xercesc::DOMLSResourceResolver {
 public:
-    xercesc::DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*,
+    xercesc::DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh* systemId,
                                          const XMLCh*) override {
         refused = true;
+        name = printable(utf8(systemId), false);
         throw 0;
     }
     bool refused = false;
+    std::string name;
 };
 
 // Stops the parse at an element deeper than kDepthLimit.
@@ -120,15 +192,27 @@ private:
 
     bool leaf_text(const DOMNode* n, const std::string& name, const char* target, std::string& text) {
         if (name != target || !first_text(n, text)) return false;
-        std::cout << target << ":" << text << "\n";
+        echo(target, text);
         return true;
     }
 
-    // Names and paths go on one line of each parameter file: the first one
-    // holding a line break or a tab is remembered and refused after the walk.
-    void check_one_line(const std::string& name, const std::string& text) {
-        if (!p_.badTextElement.empty() || text.find_first_of("\n\r\t") == std::string::npos) return;
-        p_.badTextElement = element_path(name);
+    // Names and paths go on one line of each parameter file and into
+    // directory names: the first one holding a control character (a line
+    // break, a tab, an escape) is remembered and refused after the walk.
+    void check_name(const std::string& name, const std::string& text) {
+        const int c = first_control(text);
+        if (!p_.badText.empty() || c < 0) return;
+        const std::string where = element_path(name);
+        if (c == '\n' || c == '\r' || c == '\t') {
+            p_.badText = {"  ERROR-DETAIL:A line break or tab stands in the text of " + where + ".",
+                          "  ERROR-DETAIL:Write names and paths on one line, without tabs."};
+            return;
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        p_.badText = {
+            "  ERROR-DETAIL:A control character (" + std::string(code) + ") stands in the text of " + where + ".",
+            "  ERROR-DETAIL:Write names and paths without control characters."};
     }
 
     std::string element_path(const std::string& name) const {
@@ -137,10 +221,18 @@ private:
         return path + "<" + name + ">";
     }
 
+    // Numbers are read whole: the first value that is not wholly a number of
+    // its kind is remembered and refused after the walk.
+    void refuse_number(const std::string& name, const char* what, const std::string& text) {
+        if (p_.badNumber.empty())
+            p_.badNumber = {"  ERROR-DETAIL:" + std::string(what) + ": " + element_path(name) + " > " +
+                            printable(text, false)};
+    }
+
     bool leaf(const DOMNode* n, const std::string& name, const char* target, std::string& v) {
         std::string text;
         if (!leaf_text(n, name, target, text)) return false;
-        check_one_line(name, text);
+        check_name(name, text);
         v = text;
         return true;
     }
@@ -148,36 +240,48 @@ private:
     bool leaf(const DOMNode* n, const std::string& name, const char* target, int& v) {
         std::string text;
         if (!leaf_text(n, name, target, text)) return false;
-        v = formats::to_int32(text.c_str());
+        int32_t value = 0;
+        if (formats::parse_whole_int32(text, value))
+            v = value;
+        else
+            refuse_number(name, "Not an integer", text);
         return true;
     }
 
-    // A real that is not a finite number is remembered and refused after
-    // the walk: it would pass every range check.
+    // A real that is not a finite number would pass every range check.
     bool leaf(const DOMNode* n, const std::string& name, const char* target, double& v) {
         std::string text;
         if (!leaf_text(n, name, target, text)) return false;
-        if (!formats::to_finite_double(text.c_str(), v) && p_.badNumberElement.empty())
-            p_.badNumberElement = element_path(name) + " > " + text;
+        double value = 0.0;
+        if (!formats::parse_whole_double(text, value))
+            refuse_number(name, "Not a number", text);
+        else if (!std::isfinite(value))
+            refuse_number(name, "Not a finite number", text);
+        else
+            v = value;
         return true;
     }
 
     void top(const DOMNode* n, const std::string& name) {
         std::string text;
         if (name == "ProjectName" && first_text(n, text)) {
-            check_one_line(name, text);
+            check_name(name, text);
             p_.ProjectName = text;
-            std::cout << "ProjectName:" << p_.ProjectName << "\n";
+            echo(name, p_.ProjectName);
         } else if (name == "DestDir" && first_text(n, text)) {
-            check_one_line(name, text);
+            check_name(name, text);
             p_.destDirText = text;
             p_.hasDestDir = true;
             if (!p_.ProjectName.empty()) {
                 p_.DestDir = p_.ProjectName + "/" + text;
-                std::cout << "DestDir:" << p_.DestDir << "\n";
+                echo(name, p_.DestDir);
             }
         } else if (name == "Datum" && first_text(n, text)) {
-            p_.Datum = formats::to_int32(text.c_str());
+            int32_t datum = 0;
+            if (formats::parse_whole_int32(text, datum))
+                p_.Datum = datum;
+            else
+                refuse_number(name, "Not an integer", text);
             std::cout << "Datum:" << p_.Datum << "\n";
         } else if (section(n, name, "CalcParameter", [&](auto c, const auto& s) { calcParameter(c, s); })) {
         } else if (section(n, name, "CalcOutputSetting", [&](auto c, const auto& s) { outputSetting(c, s); })) {
@@ -198,7 +302,9 @@ private:
             XML_REGION r;
             r.EPSG = p_.Datum;
             section(n, name, "Region", [&](auto c, const auto& s) { region(c, s, r); });
-            p_.regionMap.emplace(r.RegionNo, r);
+            // The first element of a number stays; a second one is refused by
+            // checkXML.
+            if (!p_.regionMap.emplace(r.RegionNo, r).second) p_.duplicateRegionNos.push_back(r.RegionNo);
             return;
         }
         section(n, name, "InitialWaveHeightSetting", [&](auto c, const auto& s) { initialWave(c, s); }) ||
@@ -367,6 +473,7 @@ bool OndraXmlParameter::exeParse() {
         return false;
     }
     bool parsed = true;
+    std::string cause;  // why the parse failed: the detail line after "Miss Parse"
     {
         static const XMLCh kLS[] = {xercesc::chLatin_L, xercesc::chLatin_S, xercesc::chNull};
         xercesc::DOMImplementation* impl = xercesc::DOMImplementationRegistry::getDOMImplementation(kLS);
@@ -386,12 +493,27 @@ bool OndraXmlParameter::exeParse() {
             config->setParameter(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
             config->setParameter(xercesc::XMLUni::fgXercesSecurityManager, &security);
             parser->setFilter(&depth);
+            cause = unreadable(xmlFile);
+            if (!cause.empty()) throw 0;
             const xercesc::DOMDocument* doc = parser->parseURI(xmlFile.c_str());
-            if (errors.failed || resolver.refused || depth.exceeded) throw 0;
+            if (resolver.refused)
+                cause = "external entity refused > " + resolver.name;
+            else if (depth.exceeded)
+                cause = "elements nested deeper than " + std::to_string(kDepthLimit) + " levels";
+            else if (errors.failed)
+                cause = (errors.line > 0 ? "line " + std::to_string(errors.line) + ", column " +
+                                               std::to_string(errors.column) + ": "
+                                         : std::string()) +
+                        errors.message;
+            if (!cause.empty()) throw 0;
             XmlWalk(*this).document(doc);
         } catch (...) {
             std::cout.flush();
             std::cerr << "Miss Parse\n";
+            if (cause.empty()) cause = "the parser stopped";
+            // A located cause reads "<file>, line L, column C: ..."; others "<file>: ...".
+            const bool located = cause.starts_with("line ");
+            std::cerr << "  ERROR-DETAIL:" << printable(xmlFile, false) << (located ? ", " : ": ") << cause << "\n";
             parsed = false;
         }
         // The parser owns the parsed tree: release it before Xerces terminates.
@@ -406,22 +528,11 @@ bool OndraXmlParameter::exeParse() {
         const std::string composed = ProjectName + "/" + destDirText;
         if (composed != DestDir) {
             DestDir = composed;
-            std::cout << "DestDir:" << DestDir << "\n";
+            echo("DestDir", DestDir);
         }
     }
-    if (!badTextElement.empty()) {
-        tools::print_error_block({"ERROR:XML OBJECT METHOD",
-                                  "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
-                                  "  ERROR-DETAIL:A line break or tab stands in the text of " + badTextElement + ".",
-                                  "  ERROR-DETAIL:Write names and paths on one line, without tabs."});
-        return false;
-    }
-    if (!badNumberElement.empty()) {
-        tools::print_error_block({"ERROR:XML OBJECT METHOD",
-                                  "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
-                                  "  ERROR-DETAIL:Not a finite number: " + badNumberElement});
-        return false;
-    }
+    if (!badText.empty()) return refuse(badText);
+    if (!badNumber.empty()) return refuse(badNumber);
     return checkConsistency();
 }
 
@@ -443,12 +554,7 @@ bool OndraXmlParameter::checkConsistency() const {
 }
 
 bool OndraXmlParameter::checkXML() const {
-    auto fail = [&](std::string_view what) {
-        tools::print_error_block({"ERROR:XML OBJECT METHOD",
-                                  "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
-                                  "  ERROR-DETAIL:Please set " + std::string(what) + "."});
-        return false;
-    };
+    auto fail = [&](std::string_view what) { return refuse({"  ERROR-DETAIL:Please set " + std::string(what) + "."}); };
     if (ProjectName.empty()) return fail("<ProjectName>");
     if (!faultModels.empty() && faultModels.front().FileName.empty()) return fail("<FaultModel>/<FileName>");
     if (TotalTime <= 0.0) return fail("<TotalTime>");
@@ -461,18 +567,16 @@ bool OndraXmlParameter::checkXML() const {
         if (r.GridSize <= 0.0) return fail("<Region>/<GridSize>");
         if (r.Topography.FileName.empty()) return fail("<Region>/<Topography>/<FileName>");
     }
+    if (!checkRegionNumbers()) return false;
     // Every file of a region is named from its RegionName: a second region
     // of the same name would overwrite the first one's files.
     std::map<std::string, int> named;
     for (const auto& [no, r] : regionMap) {
         const auto [first, fresh] = named.emplace(r.RegionName, no);
         if (fresh) continue;
-        tools::print_error_block(
-            {"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
-             "  ERROR-DETAIL:Region No.:" + std::to_string(no) +
-                 " has the <RegionName> of Region No.:" + std::to_string(first->second) + " > " + r.RegionName,
-             "  ERROR-DETAIL:Please give every region a name of its own."});
-        return false;
+        return refuse({"  ERROR-DETAIL:Region No.:" + std::to_string(no) + " has the <RegionName> of Region No.:" +
+                           std::to_string(first->second) + " > " + r.RegionName,
+                       "  ERROR-DETAIL:Please give every region a name of its own."});
     }
     const XML_OUTPUTSETTING& o = outputSetting;
     if ((o.Dump1d.WaterHeight.Output == 1 || o.Dump1d.TotalDepth.Output == 1 || o.Dump1d.WaterDischarge.Output == 1) &&
@@ -489,7 +593,67 @@ bool OndraXmlParameter::checkXML() const {
         return fail("<CoastalPoint>/<RelativeWaterHeightArrivalTime>/<ThresholdFileName>");
     if (o.Land.InundationArrivalTime.Output == 1 && o.Land.InundationArrivalTime.ThresholdFileName.empty())
         return fail("<Land>/<InundationArrivalTime>/<ThresholdFileName>");
-    return checkFileValues();
+    return checkSwitches() && checkFileValues();
+}
+
+bool OndraXmlParameter::refuse(const std::vector<std::string>& details) const {
+    std::vector<std::string> lines{"ERROR:XML OBJECT METHOD",
+                                   "  ERROR-DETAIL:Abnormal action at Reading XML File :" + printable(xmlFile, false)};
+    lines.insert(lines.end(), details.begin(), details.end());
+    tools::print_error_block(lines);
+    return false;
+}
+
+bool OndraXmlParameter::checkRegionNumbers() const {
+    if (!duplicateRegionNos.empty())
+        return refuse({"  ERROR-DETAIL:<Region>/<RegionNo> " + std::to_string(duplicateRegionNos.front()) +
+                       " is given to more than one region."});
+    // The numbers are distinct and positive here: they are 1..n exactly when
+    // the largest is n.
+    if (regionMap.empty() || regionMap.rbegin()->first == static_cast<int>(regionMap.size())) return true;
+    std::string numbers;
+    for (const auto& [no, r] : regionMap) numbers += " " + std::to_string(no);
+    return refuse({"  ERROR-DETAIL:<Region>/<RegionNo> must run from 1 to " + std::to_string(regionMap.size()) +
+                   " without gaps >" + numbers});
+}
+
+bool OndraXmlParameter::checkSwitches() const {
+    // One switch: the element, its value and its values allowed, lo..hi.
+    struct Switch {
+        std::string element;
+        int value, lo, hi;
+    };
+    const XML_OUTPUTSETTING& o = outputSetting;
+    std::vector<Switch> switches{
+        {"<InitialWaveHeightSetting>/<HorizontalDeformation>", HorizontalDeformation, 0, 1},
+        {"<InitialWaveHeightSetting>/<HydraulicFilter>", HydraulicFilter, 0, 1},
+        {"<LinearWaveSource>/<Type>", LinearWaveType, -1, 1},
+        {"<TsunamiCalcSetting>/<RiseUpType>", RiseUpType, 0, 1},
+        {"<TsunamiCalcSetting>/<SpongeBoundary>", SpongeBoundary, 0, 1},
+        {"<TsunamiCalcSetting>/<CalculateControl>", CalculateControl, 0, 1},
+        {"<Dump1d>/<Monolithic>", o.Dump1d.Monolithic, 0, 1},
+        {"<Dump1d>/<WaterHeight>/<Output>", o.Dump1d.WaterHeight.Output, 0, 1},
+        {"<Dump1d>/<TotalDepth>/<Output>", o.Dump1d.TotalDepth.Output, 0, 1},
+        {"<Dump1d>/<WaterDischarge>/<Output>", o.Dump1d.WaterDischarge.Output, 0, 1},
+        {"<Dump2d>/<WaterHeight>/<Output>", o.Dump2d.WaterHeight.Output, 0, 1},
+        {"<Dump2d>/<WaterDischarge>/<Output>", o.Dump2d.WaterDischarge.Output, 0, 1},
+        {"<CoastalPoint>/<WaterHeight>/<Output>", o.CoastalPoint.WaterHeight.Output, 0, 1},
+        {"<CoastalPoint>/<WaterHeightArrivalTime>/<Output>", o.CoastalPoint.WaterHeightArrivalTime.Output, 0, 1},
+        {"<CoastalPoint>/<RelativeWaterHeight>/<Output>", o.CoastalPoint.RelativeWaterHeight.Output, 0, 1},
+        {"<CoastalPoint>/<RelativeWaterHeightArrivalTime>/<Output>",
+         o.CoastalPoint.RelativeWaterHeightArrivalTime.Output, 0, 1},
+        {"<Land>/<Inundation>/<Output>", o.Land.Inundation.Output, 0, 1},
+        {"<Land>/<InundationArrivalTime>/<Output>", o.Land.InundationArrivalTime.Output, 0, 1},
+    };
+    for (const auto& [no, r] : regionMap)
+        switches.push_back({"<Region>/<NonLinearTerm> of Region No.:" + std::to_string(no), r.NonLinearTerm, 0, 1});
+    for (const Switch& s : switches) {
+        if (s.value >= s.lo && s.value <= s.hi) continue;
+        std::string allowed;
+        for (int v = s.lo; v <= s.hi; ++v) allowed += (v == s.lo ? "" : v == s.hi ? " or " : ", ") + std::to_string(v);
+        return refuse({"  ERROR-DETAIL:" + s.element + " must be " + allowed + " > " + std::to_string(s.value)});
+    }
+    return true;
 }
 
 bool OndraXmlParameter::checkFileValues() const {
@@ -498,10 +662,8 @@ bool OndraXmlParameter::checkFileValues() const {
     auto refused = [&](const std::string& element, const std::string& value) {
         const bool blank = value.find_first_of(" \t") != std::string::npos;
         if (!blank && (value.empty() || value[0] != '#')) return false;
-        tools::print_error_block(
-            {"ERROR:XML OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading XML File :" + xmlFile,
-             "  ERROR-DETAIL:" + element + (blank ? " holds a blank or tab > " : " begins with \"#\" > ") + value,
-             "  ERROR-DETAIL:Write names and paths without blanks, not beginning with \"#\"."});
+        refuse({"  ERROR-DETAIL:" + element + (blank ? " holds a blank or tab > " : " begins with \"#\" > ") + value,
+                "  ERROR-DETAIL:Write names and paths without blanks, not beginning with \"#\"."});
         return true;
     };
     if (refused("<ProjectName>", ProjectName) || refused("<DestDir>", DestDir)) return false;

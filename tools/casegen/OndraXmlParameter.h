@@ -169,6 +169,9 @@ public:
     XML_GEOTIFFSETTING geotiffSetting;
     bool hasWaveHeight = false;
     bool hasFaultModel = false;
+    // RegionNo of every Region element dropped because an earlier one has
+    // its number; checkXML refuses them.
+    std::vector<int> duplicateRegionNos;
 
 private:
     friend class XmlWalk;
@@ -176,15 +179,22 @@ private:
     // The names and paths that the IWHConf file carries: no blank or tab, and
     // no "#" first. False after the report of the first that fails.
     bool checkFileValues() const;
+    // The solver takes the regions numbered 1, 2, 3... in order: every
+    // number once, none left out.
+    bool checkRegionNumbers() const;
+    // Every switch within its values (0 or 1; the linear wave type -1 to 1).
+    bool checkSwitches() const;
+    // The framed report of checkXML with the given detail lines.
+    bool refuse(const std::vector<std::string>& details) const;
 
     // Text of the DestDir element; DestDir is composed from it and the
     // ProjectName once the whole document is read.
     std::string destDirText;
     bool hasDestDir = false;
-    // First text value holding a line break or a tab, by element path.
-    std::string badTextElement;
-    // First real that is not a finite number: its element path and text.
-    std::string badNumberElement;
+    // The detail lines refusing the first name or path that holds a control
+    // character, and the first number that is not wholly one of its kind.
+    std::vector<std::string> badText;
+    std::vector<std::string> badNumber;
 };
 
 }  // namespace casegen
