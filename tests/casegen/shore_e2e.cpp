@@ -261,10 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"colour table missing", shore_with([](const Case& c) { fs::remove(c / "wave.ct"); }),
                "ERROR:Make GeoTIFF", "  ERROR-DETAIL:Particular attention should be given to \"GeotiffSetting\"."},
         Broken{"wave-breaker heights that cannot be written",
-               shore_with([](const Case& c) { unwritable(c, "WBH_inner.bin"); }), "ERROR:Write Wave-Breaker Map File",
+               shore_with([](const Case& c) { unwritable(c, "WBH_inner.bin"); }),
+               "ERROR:Write Wave-Breaker Map File\n  ERROR-DETAIL:Can not write file > proj/case/WBH_inner.bin",
                "  ERROR-DETAIL:Can not write file."},
         Broken{"derived land map that cannot be written",
-               shore_with([](const Case& c) { unwritable(c, "LSM_inner.bin"); }), "ERROR:Write Wave-Breaker Map File",
+               shore_with([](const Case& c) { unwritable(c, "LSM_inner.bin"); }),
+               "ERROR:Write Wave-Breaker Map File\n  ERROR-DETAIL:Can not write file > proj/case/LSM_inner.bin",
                "  ERROR-DETAIL:Can not write file."}),
     [](const testing::TestParamInfo<Broken>& i) { return "case" + std::to_string(i.index); });
 

@@ -157,10 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "  ERROR-DETAIL:fault.txt, line 2, column 13: not a finite number > -inf"},
         Refused{"coastal file that cannot be opened",
                 [](const PointCase& c) { fs::create_directories(c.dir / "proj/case/CoastExtractPoint_outer.txt"); },
-                "ERROR:Write Station File", "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method."},
+                "ERROR:Write Station File\n  ERROR-DETAIL:Can not write file > proj/case/CoastExtractPoint_outer.txt",
+                "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method."},
         Refused{"station file that cannot be replaced",
                 [](const PointCase& c) { fs::create_directories(c.dir / "proj/case/Dump1d_BEST.txt/x"); },
-                "ERROR:Write Station File", "  ERROR-DETAIL:Particular attention should be given to \" \"."},
+                "ERROR:Write Station File\n  ERROR-DETAIL:Can not write file > proj/case/Dump1d_BEST.txt",
+                "  ERROR-DETAIL:Particular attention should be given to \" \"."},
         Refused{"second fault file missing",
                 [](const PointCase& c) {
                     std::string xml = testsupport::read_file(c.dir / "case.xml");

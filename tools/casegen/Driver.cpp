@@ -27,8 +27,9 @@ void readCase(OndraXmlParameter& xml) {
     std::cout << "\n>>>>>>>>>>>>>>>>>> XML Input:\n";
     require(xml.exeParse() && xml.checkXML(), kXmlParse);
     completed("(XML Input)");
-    require(MakeDir(xml.DestDir.c_str()), kXmlParse);
-    require(MakeDir((xml.ProjectName + "/OUTPUT").c_str()), kXmlParse);
+    if (xml.DestDir.empty()) throw Failure{kXmlParse, "  ERROR-DETAIL:Please set <DestDir>."};
+    for (const std::string& dir : {xml.DestDir, xml.ProjectName + "/OUTPUT"})
+        if (!MakeDir(dir.c_str())) throw Failure{kXmlParse, "  ERROR-DETAIL:Can not make directory > " + dir};
 }
 
 // Step 10 for one region: topography, roughness, shore grids and window lists.
@@ -44,7 +45,7 @@ void buildRegion(RegionSet r, RegionMaps& maps, const OndraXmlParameter& xml, co
                                      base.grid.nx, base.grid.ny),
                 kComprisable);
     }
-    if (tpg.files.convertFlag) require(tpg.WriteBIN(dir), kReadTopography);
+    if (tpg.files.convertFlag) WriteGrid(tpg, dir, kReadTopography);
     Preview(tpg, dir, xml.geotiffSetting.Topography.FileName, "");
 
     if (!r.rcf.files.convertFlag) {
@@ -53,15 +54,17 @@ void buildRegion(RegionSet r, RegionMaps& maps, const OndraXmlParameter& xml, co
         r.rcf.Set2dStruct(tpg.grid.nx, tpg.grid.ny, tpg.grid.org_x, tpg.grid.org_y, tpg.grid.GridSize);
         r.rcf.Make2dStruct();
     }
-    if (r.rcf.files.convertFlag) require(r.rcf.WriteBIN(dir), kReadTopography);
+    if (r.rcf.files.convertFlag) WriteGrid(r.rcf, dir, kReadTopography);
     Preview(r.rcf, dir, xml.geotiffSetting.RoughnessCoefficient.FileName, "");
 
     shore.constructionLines(r, xml);
     shore.landMap(r, xml);
 
     for (Region* k : {&r.vrt, &r.hrz, &r.iwh}) k->grid.windows.resize(windows.params.size());
-    require(r.iwh.SetDynamic(dir, windows, faults.sourceEpsg()), kWriteWaveBreakerMap);
-    require(r.vrt.SetDynamic(dir, windows, faults.sourceEpsg()), kWriteWaveBreakerMap);
+    for (Region* k : {&r.iwh, &r.vrt}) {
+        const bool listed = k->SetDynamic(dir, windows, faults.sourceEpsg());
+        requireWritten(listed, kWriteWaveBreakerMap, k->filePath(dir, ".txt"));
+    }
 
     for (Region* k : {&r.rcf, &r.cld, &r.wbm, &r.wbh, &r.lsm, &r.vrt, &r.hrz, &r.iwh}) k->FreeVecMem();
 }
@@ -87,6 +90,7 @@ void run(const char* xmlPath) {
     ChainTimeSteps(maps, xml);
     SetStepRatios(maps);
     CheckSolverSteps(maps, xml);
+    CheckStability(maps, xml);
     ReportTimeSteps(maps);
 
     stations.placePoints(maps, xml);
@@ -98,11 +102,28 @@ void run(const char* xmlPath) {
     std::cout << "\nSuccessful Completion. ( casegen Done. )\n";
 }
 
+// The time step of every region in the solver's run: the finest step times
+// the largest ratio product over the region's own product (its ratio times
+// its bases').
+std::map<int, double> solverSteps(const RegionMaps& maps, const OndraXmlParameter& xml) {
+    std::map<int, double> product;
+    double largest = 1.0;
+    for (const auto& [no, r] : maps.tpg()) {
+        double p = r.step.timeStepRatio;
+        for (int b = r.id.BaseRegionNo; b > 0 && b < no && maps.tpg().count(b); b = maps.tpg().at(b).id.BaseRegionNo)
+            p *= maps.tpg().at(b).step.timeStepRatio;
+        product[no] = p;
+        largest = std::max(largest, p);
+    }
+    for (auto& [no, p] : product) p = largest * xml.TimeIncrement / p;
+    return product;
+}
+
 // Writes one parameter file: the global items, then the regions' items.
 template <class Global, class PerRegion>
 void writeFile(const std::string& path, Global global, PerRegion perRegion) {
     formats::FilePtr f = formats::open_file(path, "w");
-    require(f != nullptr, kWriteParamText);
+    requireWritten(f != nullptr, kWriteParamText, path);
     bool ok = global(f.get()) && perRegion(f.get());
     ok = formats::close_file(f) && ok;
     if (!ok) {
@@ -158,6 +179,11 @@ bool MakeDir(const char* path) {
     return IsExistDir(path);
 }
 
+void WriteGrid(Region& grid, const std::string& dir, int code) {
+    const bool written = grid.WriteBIN(dir);
+    requireWritten(written, code, grid.files.outFile);
+}
+
 void Preview(Region& grid, const std::string& dir, const std::string& colourTable, const std::string& suffix) {
     if (colourTable.empty()) return;
     require(grid.WriteGeoTIFF(dir, colourTable, suffix), kMakeGeoTiff);
@@ -186,18 +212,14 @@ void SetStepRatios(RegionMaps& maps) {
 }
 
 void CheckSolverSteps(const RegionMaps& maps, const OndraXmlParameter& xml) {
-    // The solver's ratio product of a region: its ratio times its bases'.
-    std::map<int, double> product;
-    double largest = 1.0;
-    for (const auto& [no, r] : maps.tpg()) {
-        double p = r.step.timeStepRatio;
-        for (int b = r.id.BaseRegionNo; b > 0 && b < no && maps.tpg().count(b); b = maps.tpg().at(b).id.BaseRegionNo)
-            p *= maps.tpg().at(b).step.timeStepRatio;
-        product[no] = p;
-        largest = std::max(largest, p);
-    }
-    for (const auto& [no, r] : maps.tpg())
-        require(r.CheckStepCFL(largest * xml.TimeIncrement / product[no], xml.TimeNestingCFLLimit), kCalcCfl);
+    const std::map<int, double> steps = solverSteps(maps, xml);
+    for (const auto& [no, r] : maps.tpg()) require(r.CheckStepCFL(steps.at(no), xml.TimeNestingCFLLimit), kCalcCfl);
+}
+
+void CheckStability(const RegionMaps& maps, const OndraXmlParameter& xml) {
+    const std::map<int, double> steps = solverSteps(maps, xml);
+    const double tide = xml.TideWaterLevel / 100.0;  // cm to m
+    for (const auto& [no, r] : maps.tpg()) require(r.CheckStability(steps.at(no), tide), kCalcCfl);
 }
 
 void ReportTimeSteps(const RegionMaps& maps) {
@@ -267,6 +289,9 @@ int RunCasegen(int argc, char** argv) {
     } catch (int code) {
         std::cout.flush();
         return tools::report_generator_error_code(code, "ERROR:XML Parse");
+    } catch (const Failure& failure) {
+        std::cout.flush();
+        return tools::report_generator_error_code(failure.code, "ERROR:XML Parse", failure.cause);
     } catch (const std::bad_alloc&) {
         std::cout.flush();
         tools::print_error_block({"ERROR:Memory Allocation"});

@@ -22,6 +22,10 @@ void usage(std::FILE* stream);
 bool MakeDir(const char* path);
 bool IsExistDir(const char* path);
 
+// Writes the grid as a 2D Binary file; a failure ends the run with the code
+// and the file's name.
+void WriteGrid(Region& grid, const std::string& dir, int code);
+
 // The preview of a grid when its colour table is named (code 8).
 void Preview(Region& grid, const std::string& dir, const std::string& colourTable, const std::string& suffix);
 
@@ -32,6 +36,9 @@ void SetStepRatios(RegionMaps& maps);
 // Every region's CFL number at the step the solver derives from the ratios
 // (code 10).
 void CheckSolverSteps(const RegionMaps& maps, const OndraXmlParameter& xml);
+// Every region stable at the step the solver derives from the ratios, the
+// tide added to its depth: Courant number at most 1 (code 10).
+void CheckStability(const RegionMaps& maps, const OndraXmlParameter& xml);
 void ReportTimeSteps(const RegionMaps& maps);
 
 // Names in the parameter files must fit the solver's 256 characters (code 6).

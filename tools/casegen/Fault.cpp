@@ -116,17 +116,22 @@ bool Fault::ReadFile() {
 
 bool Fault::MakeShapefile(const std::string& path, tools::MapProjection& projection) {
     Shapefile shp;
-    (void)shp.create(path, Shapefile::POLYGON, static_cast<uint32_t>(EPSG));
+    bool ok = shp.create(path, Shapefile::POLYGON, static_cast<uint32_t>(EPSG));
     std::array<double, 5> xs{}, ys{};
-    for (const FAULT_PARAM& p : params) {
+    // A sub-fault left out would make the set look complete while it is not:
+    // the first failure ends the file.
+    for (size_t k = 0; ok && k < params.size(); ++k) {
+        const FAULT_PARAM& p = params[k];
         double x0 = p.org_x, y0 = p.org_y;
-        if (isLatLon == 1 && !toMetres(projection, p, x0, y0)) continue;
+        ok = isLatLon != 1 || toMetres(projection, p, x0, y0);
+        if (!ok) break;
         outline(p, x0, y0, xs, ys);
-        if (isLatLon == 1 && !toDegrees(projection, p, xs, ys)) continue;
-        (void)shp.writePolygon(p.name, "Slip", p.slip, xs, ys);
+        ok = (isLatLon != 1 || toDegrees(projection, p, xs, ys)) && shp.writePolygon(p.name, "Slip", p.slip, xs, ys);
     }
-    shp.close();
-    return true;
+    if (shp.finish(path, ok, params.size())) return true;
+    tools::print_error_block({"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Make Shapefile Method.",
+                              "  ERROR-DETAIL:Can not write file > " + path});
+    return false;
 }
 
 void Fault::FreeVecMem() { std::vector<FAULT_PARAM>().swap(params); }

@@ -27,9 +27,9 @@ public:
 
     // Appends the sub-faults of the file. False after a report.
     bool ReadFile();
-    // One polygon per sub-fault in the fault's reference system; a failing
-    // writer prints its own line and the remaining sub-faults are still
-    // offered. Always true.
+    // One polygon per sub-fault in the fault's reference system. False after
+    // a report when any part fails (the writer prints its own line too); no
+    // file of the set then stays.
     bool MakeShapefile(const std::string& path, tools::MapProjection& projection);
     void FreeVecMem();
     // Replaces every occurrence of `from` in `text` by `to`; inserted text is

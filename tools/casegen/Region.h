@@ -154,6 +154,14 @@ public:
     // Refuses a time step of the solver that is longer than the one CalcDT
     // chose when its CFL number exceeds the limit.
     bool CheckStepCFL(double solverDt, double limit) const;
+    // Courant number c dt sqrt(1/dx^2 + 1/dy^2) of the deepest water with the
+    // tide (m) added, c = sqrt(g (depth + tide)); dx is the east-west spacing
+    // at the row farthest from the equator. 0 without water.
+    double StableCourant(double dt, double tideMetres) const;
+    // False after a report naming the region, its Courant number and the
+    // largest stable step when the Courant number at dt exceeds 1: the
+    // solver's explicit step would grow without bound.
+    bool CheckStability(double dt, double tideMetres) const;
 
     // Places the point in the cell that holds it (a point on an edge goes to
     // the western or southern cell) and records it in `stations` or
@@ -176,6 +184,11 @@ public:
     bool WriteCalParam(std::FILE* out) const;
 
     std::string tag3() const { return tag.substr(0, 3); }
+    // "<dir>/<tag3>_<RegionName><extension>": the kind's grid (".bin") or
+    // time-window list (".txt").
+    std::string filePath(const std::string& dir, const char* extension) const {
+        return dir + "/" + tag3() + "_" + id.RegionName + extension;
+    }
 
     RType type = RType(0);
     std::string tag;
@@ -186,6 +199,13 @@ public:
     RegionPoints points;
 
 private:
+    // Cell size in metres along x: the grid size, or for a latitude-longitude
+    // grid the arc of the row of cell centres farther from the equator.
+    double eastWestSpacing() const;
+    // The nesting ratio of a grid in a base grid of the same kind of
+    // coordinates: 3, with column and row counts that are multiples of 3.
+    // Prints "Comprisable:OK" when it holds.
+    bool checkNestingRatio(int baseEpsg, double baseGridSize) const;
     bool readBinary();
     bool readBinaryConstLines();
     bool readText();

@@ -14,6 +14,10 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoG = 19.6;  // 2 x Region::G_ACC
 constexpr int kStepFactor = 3;
+// The only nesting ratio of grids of the same kind of coordinates, and how
+// far the quotient of two single-precision grid sizes may stray from it.
+constexpr int kNestingRatio = 3;
+constexpr float kRatioTolerance = 3.0e-6f;
 
 // Outer cell edges of a grid.
 struct Extent {
@@ -78,8 +82,7 @@ bool Region::CheckComprisable(tools::MapProjection& projection, int baseEpsg, do
             return comprisable_error({"  ERROR-DETAIL:Comprisable dimY:NG",
                                       "  ERROR-DETAIL:Base Max.Y:" + num(base.north),
                                       "  ERROR-DETAIL:     Max.Y:" + num(own.north)});
-        std::cout << "Comprisable:OK" << std::endl;
-        return true;
+        return checkNestingRatio(baseEpsg, baseGridSize);
     }
 
     // The base region in latitude-longitude degrees, this one in metres: each
@@ -124,8 +127,49 @@ bool Region::CheckComprisable(tools::MapProjection& projection, int baseEpsg, do
     const bool ok = inside(own.west, own.south) & inside(own.east, own.south) & inside(own.east, own.north) &
                     inside(own.west, own.north);
     if (!ok) return comprisable_error({"  ERROR-DETAIL:Comprisable :NG", epsgLine});
+    return checkNestingRatio(baseEpsg, baseGridSize);
+}
+
+bool Region::checkNestingRatio(int baseEpsg, double baseGridSize) const {
+    // The solver nests a grid in one of the same kind of coordinates at a
+    // ratio of 3 only: its interpolation and boundary fluxes weigh in thirds,
+    // and a child's cells fill whole parent cells.
+    const int baseLatLon = (baseEpsg == 4326 || baseEpsg == 4612) ? 1 : 0;
+    if (baseLatLon == id.isLatLon) {
+        const float q = static_cast<float>(baseGridSize) / static_cast<float>(grid.GridSize);
+        if (!(std::fabs(q - static_cast<float>(kNestingRatio)) <= kRatioTolerance))
+            return comprisable_error(
+                {"  ERROR-DETAIL:Nesting ratio:NG > " + num(baseGridSize) + " / " + num(grid.GridSize),
+                 "  ERROR-DETAIL:A nested region's GridSize must be one third of its base region's."});
+        if (grid.nx % kNestingRatio != 0 || grid.ny % kNestingRatio != 0)
+            return comprisable_error(
+                {"  ERROR-DETAIL:Nesting cells:NG > " + num(grid.nx) + " x " + num(grid.ny),
+                 "  ERROR-DETAIL:A nested region's column and row counts must be multiples of 3."});
+    }
     std::cout << "Comprisable:OK" << std::endl;
     return true;
+}
+
+double Region::eastWestSpacing() const {
+    if (id.isLatLon == 0) return grid.GridSize;
+    // The row of cell centres farther from the equator has the shortest cells.
+    const double phi = std::max(std::fabs((grid.ny - 1) * grid.GridSize + grid.org_y), std::fabs(grid.org_y));
+    return grid.GridSize / 180.0 * kPi * GR * std::cos(phi / 180.0 * kPi);
+}
+
+double Region::StableCourant(double stepLength, double tideMetres) const {
+    const double depth = -grid.valMin + tideMetres;
+    if (!(depth > 0.0)) return 0.0;
+    const double dx = eastWestSpacing();
+    const double dy = id.isLatLon == 0 ? grid.GridSize : grid.GridSize / 180.0 * kPi * GR;
+    return stepLength * std::sqrt(G_ACC * depth) * std::sqrt(1.0 / (dx * dx) + 1.0 / (dy * dy));
+}
+
+bool Region::CheckStability(double stepLength, double tideMetres) const {
+    const double courant = StableCourant(stepLength, tideMetres);
+    if (!(courant > 1.0)) return true;
+    return cfl_error({"  ERROR-DETAIL:Region " + id.RegionName + ": Courant number " + num(courant) + " > 1 at DT " +
+                      num(stepLength) + " s; the largest stable step is " + num(stepLength / courant) + " s."});
 }
 
 double Region::CourantNumber(double stepLength) const {
@@ -135,12 +179,7 @@ double Region::CourantNumber(double stepLength) const {
 bool Region::CalcDT(double finerDt, double limit) {
     if (limit < 0.0 || limit > 1.0) return cfl_error({"  ERROR-DETAIL:Can not calculate CFL."});
     if (finerDt <= 0.0) return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"TimeIncrement\"."});
-    double dx = grid.GridSize;
-    if (id.isLatLon != 0) {
-        const double phi = std::max(std::fabs((grid.ny - 1) * grid.GridSize + grid.org_y), std::fabs(grid.org_y));
-        dx = grid.GridSize / 180.0 * kPi * GR * std::cos(phi / 180.0 * kPi);
-    }
-    step.minDX = static_cast<float>(dx);
+    step.minDX = static_cast<float>(eastWestSpacing());
     if (!(step.minDX > 0.0f)) {
         std::cout << "************** here:" << id.RegionName << " DX:" << grid.GridSize << std::endl;
         return cfl_error({"  ERROR-DETAIL:Particular attention should be given to \"GridSize\"."});

@@ -32,7 +32,7 @@ bool window_error(const std::string& detail) {
 }  // namespace
 
 bool Region::WriteBIN(const std::string& dir) {
-    const std::string path = dir + "/" + tag3() + "_" + id.RegionName + ".bin";
+    const std::string path = filePath(dir, ".bin");
     std::printf(">>>>>>>>>>>>>>>>>> Write File:%s\n", path.c_str());
     files.outFile = path;
     formats::BinaryGridWriter out;
@@ -108,7 +108,7 @@ bool Region::SetDynamic(const std::string& dir, const DynamicParam& windowsOfCas
         std::printf(">>>>>>>>>>>>>>>>>> Set File Name:%s\n", grids[k].c_str());
         lines[k].gridPath = grids[k];
     }
-    const std::string path = dir + "/" + tag3() + "_" + id.RegionName + ".txt";
+    const std::string path = filePath(dir, ".txt");
     std::printf("%s\n", path.c_str());
     files.outFile = path;
     formats::FilePtr f = formats::open_file(path, "w");

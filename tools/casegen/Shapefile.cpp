@@ -34,17 +34,54 @@ using FeaturePtr = std::unique_ptr<OGRFeature, FeatureDeleter>;
 constexpr int kFieldWidth = 32;
 constexpr int kSlipDecimals = 15;
 
+// True when the shapefile opens with one layer of `features` features: what
+// a failed flush of the closing leaves is not a shapefile of that content.
+bool readsBack(const std::string& path, size_t features) {
+    tools::QuietGdal quiet;
+    const char* const drivers[] = {"ESRI Shapefile", nullptr};
+    GDALDataset* ds =
+        GDALDataset::FromHandle(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+    if (!ds) return false;
+    OGRLayer* l = ds->GetLayerCount() == 1 ? ds->GetLayer(0) : nullptr;
+    const bool ok = l && l->GetFeatureCount(TRUE) == static_cast<GIntBig>(features) &&
+                    l->GetLayerDefn()->GetFieldIndex("Name") >= 0;
+    GDALClose(ds);
+    return ok;
+}
+
 }  // namespace
 
 Shapefile::Shapefile() { GDALAllRegister(); }
 
 Shapefile::~Shapefile() { close(); }
 
-void Shapefile::close() {
-    if (dataSource) GDALClose(dataSource);
+bool Shapefile::close() {
+    bool ok = true;
+    if (dataSource) {
+        tools::QuietGdal quiet;
+        CPLErrorReset();
+        GDALClose(dataSource);
+        ok = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+    }
     dataSource = nullptr;
     layer = nullptr;
     type = 0;
+    return ok;
+}
+
+bool Shapefile::finish(const std::string& path, bool ok, size_t features) {
+    ok = close() && ok;
+    if (ok) ok = readsBack(path, features);
+    if (ok) return true;
+    // The companions of the .shp, named by the path without its extension.
+    const size_t dot = path.rfind('.');
+    const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+        const std::string file = stem + extension;
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) std::remove(file.c_str());
+    }
+    return false;
 }
 
 bool Shapefile::create(const std::string& path, ShapeType shapeType, uint32_t epsg) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,8 +42,14 @@ public:
     // field that receives `value`.
     bool writePolygon(const std::string& name, const std::string& fieldName, double value,
                       const std::array<double, 5>& xs, const std::array<double, 5>& ys);
-    // Closes the data source, which completes the files.
-    void close();
+    // Closes the data source, which completes the files; false when GDAL
+    // reported a failure while it flushed them.
+    bool close();
+    // Ends a shapefile of `features` features that `ok` says were all
+    // written: closes it and reads it back. On any failure the files of the
+    // set (.shp, .shx, .dbf, .prj, .cpg) are removed, so that no partial set
+    // stays, and the result is false.
+    bool finish(const std::string& path, bool ok, size_t features);
     void getPoint(double, double) {}
 
 private:

@@ -57,7 +57,8 @@ void ShoreSteps::constructionLines(RegionSet& r, const OndraXmlParameter& xml) {
     requireConstLines(constLines_.SinkWB(r.wbh.grid.nx, r.wbh.grid.ny, xml.TideWaterLevel, r.cld.grid.faceValues,
                                          r.cld.grid.faceInts, r.tpg.grid.values, r.wbh.grid.faceValues),
                       "Sink", r.tpg);
-    require(r.wbm.WriteBIN(xml.DestDir) && r.wbh.WriteBIN(xml.DestDir), kWriteWaveBreakerMap);
+    WriteGrid(r.wbm, xml.DestDir, kWriteWaveBreakerMap);
+    WriteGrid(r.wbh, xml.DestDir, kWriteWaveBreakerMap);
     for (const char* face : {"N", "E"}) Preview(r.wbh, xml.DestDir, xml.geotiffSetting.WaveHeight.FileName, face);
 }
 
@@ -71,7 +72,7 @@ void ShoreSteps::landMap(RegionSet& r, const OndraXmlParameter& xml) {
         require(r.lsm.MakeLandMap(r.tpg.grid.values, r.cld.grid.faceInts, r.wbm.grid.faceInts, tide),
                 kWriteWaveBreakerMap);
     }
-    if (r.lsm.files.convertFlag) require(r.lsm.WriteBIN(xml.DestDir), kWriteWaveBreakerMap);
+    if (r.lsm.files.convertFlag) WriteGrid(r.lsm, xml.DestDir, kWriteWaveBreakerMap);
     Preview(r.lsm, xml.DestDir, xml.geotiffSetting.WaveHeight.FileName, "");
 }
 

@@ -81,10 +81,13 @@ bool Station::ReadFile() {
 
 bool Station::MakeShapefile(const std::string& path) {
     Shapefile shp;
-    (void)shp.create(path, Shapefile::POINT, static_cast<uint32_t>(EPSG));
-    for (const PosXY& p : points) (void)shp.writePoint(p.name, Point{p.x, p.y});
-    shp.close();
-    return true;
+    bool ok = shp.create(path, Shapefile::POINT, static_cast<uint32_t>(EPSG));
+    for (size_t k = 0; ok && k < points.size(); ++k)
+        ok = shp.writePoint(points[k].name, Point{points[k].x, points[k].y});
+    if (shp.finish(path, ok, points.size())) return true;
+    tools::print_error_block({"ERROR:STATION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Make Shapefile Method.",
+                              "  ERROR-DETAIL:Can not write file > " + path});
+    return false;
 }
 
 bool Station::WriteBestPoint(const std::string& path) {

@@ -35,7 +35,8 @@ public:
     // three columns, or a name the solver cannot read back whole).
     bool ReadFile();
     // One point feature per listed point, in the list's own coordinates.
-    // Always true: a failing writer prints its own line.
+    // False after a report when any part fails (the writer prints its own
+    // line too); no file of the set then stays.
     bool MakeShapefile(const std::string& path);
     // Appends "i, j, name, regionNo" (1-based cell) for every point.
     bool WriteBestPoint(const std::string& path);

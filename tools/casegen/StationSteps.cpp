@@ -19,7 +19,9 @@ void readLists(const std::list<XML_STATION>& elements, std::vector<Station>& lis
         require(list.ReadFile(), code);
         char number[16];
         std::snprintf(number, sizeof number, "%04d", list.EPSG);
-        require(list.MakeShapefile(dir + "/" + shapeName + "_" + number + ".shp"), code);
+        const std::string path = dir + "/" + shapeName + "_" + number + ".shp";
+        const bool made = list.MakeShapefile(path);
+        requireWritten(made, code, path);
     }
 }
 
@@ -56,11 +58,14 @@ void StationSteps::placeStations(RegionMaps& maps, const OndraXmlParameter& xml)
         }
     }
     if (xml.outputSetting.Dump1d.Monolithic == 0) {
-        for (auto& [no, region] : maps.tpg()) require(region.WriteStaFile(xml.DestDir), kWriteStation);
+        for (auto& [no, region] : maps.tpg()) {
+            const bool written = region.WriteStaFile(xml.DestDir);
+            requireWritten(written, kWriteStation, region.points.staFile);
+        }
     } else {
         const std::string path = xml.DestDir + "/Dump1d_BEST.txt";
         if (formats::open_file(path, "r")) std::remove(path.c_str());
-        for (Station& list : stations_) require(list.WriteBestPoint(path), kWriteStation);
+        for (Station& list : stations_) requireWritten(list.WriteBestPoint(path), kWriteStation, path);
     }
     std::cout << "<<<<<<<<<<<<<<<<<< Completed.\n";
 }
@@ -77,8 +82,10 @@ void StationSteps::placeExtractPoints(RegionMaps& maps, const OndraXmlParameter&
             }
         }
     }
-    for (auto it = regions.rbegin(); it != regions.rend(); ++it)
-        require(it->second.WriteExtFile(xml.DestDir), kWriteStation);
+    for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
+        const bool written = it->second.WriteExtFile(xml.DestDir);
+        requireWritten(written, kWriteStation, it->second.points.coastExtractFile);
+    }
     std::cout << "<<<<<<<<<<<<<<<<<< Completed.\n";
 }
 

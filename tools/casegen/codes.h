@@ -2,6 +2,8 @@
 // catches it once and reports the code's line between two frame lines.
 #pragma once
 
+#include <string>
+
 #include "error_report.h"
 
 namespace casegen {
@@ -29,6 +31,19 @@ enum Code : int {
 // Throws the code when ok is false.
 inline void require(bool ok, int code) {
     if (!ok) throw code;
+}
+
+// A failed step whose code's line does not tell what failed (a write under a
+// read's label, a directory under the XML's): the final report adds the
+// cause as a detail line.
+struct Failure {
+    int code;
+    std::string cause;
+};
+
+// Throws the code with "Can not write file > <path>" when ok is false.
+inline void requireWritten(bool ok, int code, const std::string& path) {
+    if (!ok) throw Failure{code, "  ERROR-DETAIL:Can not write file > " + path};
 }
 
 }  // namespace casegen

@@ -31,18 +31,16 @@ void print_region_open_error(const std::string& path) {
                        "  ERROR-DETAIL:Particular attention should be given to \"Region File\".", file});
 }
 
-int report_error_code(int code, std::span<const CodeMessage> table) {
-    for (const CodeMessage& m : table) {
-        if (m.code == code) {
-            print_error_block({m.line});
-            return 1;
-        }
-    }
-    print_error_block({});
+int report_error_code(int code, std::span<const CodeMessage> table, std::string_view detail) {
+    std::vector<std::string> lines;
+    for (const CodeMessage& m : table)
+        if (m.code == code) lines.emplace_back(m.line);
+    if (!detail.empty()) lines.emplace_back(detail);
+    print_error_block(lines);
     return 1;
 }
 
-int report_generator_error_code(int code, std::string_view code1_line) {
+int report_generator_error_code(int code, std::string_view code1_line, std::string_view detail) {
     const CodeMessage table[] = {
         {1, code1_line},
         {2, "ERROR:Read Fault Parameter"},
@@ -67,7 +65,7 @@ int report_generator_error_code(int code, std::string_view code1_line) {
         {22, "ERROR:Calc Hydraulic Filter"},
         {23, "ERROR:Read Construction Line Data File"},
     };
-    return report_error_code(code, table);
+    return report_error_code(code, table, detail);
 }
 
 }  // namespace tools

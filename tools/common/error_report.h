@@ -34,12 +34,13 @@ struct CodeMessage {
 };
 
 // The main program's report of an error code: the code's line between two
-// frame lines (the frames alone when the table has no line for the code).
-// Returns the exit status of a failed run, 1.
-int report_error_code(int code, std::span<const CodeMessage> table);
+// frame lines (the frames alone when the table has no line for the code),
+// followed inside the frames by `detail` when that is not empty. Returns the
+// exit status of a failed run, 1.
+int report_error_code(int code, std::span<const CodeMessage> table, std::string_view detail = {});
 
 // The code table of the case builder and the initial-height generator, which
 // is the same for both but for code 1, whose line each program gives.
-int report_generator_error_code(int code, std::string_view code1_line);
+int report_generator_error_code(int code, std::string_view code1_line, std::string_view detail = {});
 
 }  // namespace tools

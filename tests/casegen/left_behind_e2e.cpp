@@ -1,0 +1,223 @@
+// Broken cases as casegen ends them: exit status, the last lines of the
+// report, the member's detail, and exactly the files the run leaves behind
+// (no partial shapefile, no parameter file a later program would take for a
+// finished case, no directory named from a refused value).
+#include <algorithm>
+#include <set>
+
+#include "code_report.h"
+#include "e2e_case.h"
+
+namespace {
+
+using namespace e2e;
+
+// Every path below the case directory, directories ending in "/".
+std::set<std::string> listing(const Case& c) {
+    std::set<std::string> paths;
+    for (const auto& e : fs::recursive_directory_iterator(c.dir.path())) {
+        const std::string rel = fs::relative(e.path(), c.dir.path()).string();
+        paths.insert(e.is_directory() && !e.is_symlink() ? rel + "/" : rel);
+    }
+    return paths;
+}
+
+struct LeftBehind {
+    const char* what;
+    std::function<void(const Case&)> make;
+    std::string lastLines;  // the code's line and the report's own detail lines
+    std::string detail;     // a line printed before the report
+    std::vector<std::string> created;
+};
+
+void PrintTo(const LeftBehind& b, std::ostream* os) { *os << b.what; }
+
+class CasegenLeavesBehind : public testing::TestWithParam<LeftBehind> {};
+
+TEST_P(CasegenLeavesBehind, TheReportAndOnlyTheseFiles) {
+    const LeftBehind& b = GetParam();
+    Case c;
+    b.make(c);
+    const std::set<std::string> before = listing(c);
+    const auto r = c.run();
+    expect_code_report(r, b.lastLines, b.detail);
+    std::vector<std::string> created;
+    for (const std::string& p : listing(c))
+        if (!before.count(p)) created.push_back(p);
+    EXPECT_EQ(created, b.created);
+    // Nothing printed acts on the terminal.
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
+// The region grids and lists of region 1 of the two-region case, written
+// before region 2 is read.
+const std::vector<std::string> kOuterWritten{
+    "proj/",
+    "proj/OUTPUT/",
+    "proj/case/",
+    "proj/case/FaultModel001.cpg",
+    "proj/case/FaultModel001.dbf",
+    "proj/case/FaultModel001.prj",
+    "proj/case/FaultModel001.shp",
+    "proj/case/FaultModel001.shx",
+    "proj/case/IWH_outer.txt",
+    "proj/case/LSM_outer.bin",
+    "proj/case/RCF_outer.bin",
+    "proj/case/TPG_outer.bin",
+    "proj/case/VRT_outer.txt",
+};
+
+// Both regions written, the parameter files not.
+std::vector<std::string> both_regions_written() {
+    std::vector<std::string> files = kOuterWritten;
+    for (const char* f : {"proj/case/IWH_inner.txt", "proj/case/LSM_inner.bin", "proj/case/RCF_inner.bin",
+                          "proj/case/TPG_inner.bin", "proj/case/VRT_inner.txt"})
+        files.push_back(f);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The case as an XML 1.1 file, which admits control characters as references.
+void xml11(const Case& c) { c.edit("case.xml", "version=\"1.0\"", "version=\"1.1\""); }
+
+// A station list of one station.
+void stations(const Case& c) {
+    c.edit("case.xml", "<Dump2d>",
+           "<Dump1d><StationPos><EPSG>2451</EPSG><FileName>stations.txt</FileName></StationPos></Dump1d><Dump2d>");
+    testsupport::write_file(c / "stations.txt", "1200 2200 S1\n");
+}
+
+const std::string kParse = "ERROR:XML Parse";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CasegenLeavesBehind,
+    testing::Values(
+        // Region numbers: the solver reads the regions as 1, 2, 3 in order.
+        LeftBehind{"two regions numbered 1",
+                   [](const Case& c) { c.edit("case.xml", "<RegionNo>2</RegionNo>", "<RegionNo>1</RegionNo>"); },
+                   kParse,
+                   "  ERROR-DETAIL:<Region>/<RegionNo> 1 is given to more than one region.",
+                   {}},
+        LeftBehind{"regions numbered 1 and 3",
+                   [](const Case& c) { c.edit("case.xml", "<RegionNo>2</RegionNo>", "<RegionNo>3</RegionNo>"); },
+                   kParse,
+                   "  ERROR-DETAIL:<Region>/<RegionNo> must run from 1 to 2 without gaps > 1 3",
+                   {}},
+        // Numbers read whole.
+        LeftBehind{"grid size 1e",
+                   [](const Case& c) { c.edit("case.xml", "<GridSize>30", "<GridSize>1e"); },
+                   kParse,
+                   "  ERROR-DETAIL:Not a number: <CalcParameter>/<Region>/<GridSize> > 1e",
+                   {}},
+        LeftBehind{"time step zzz",
+                   [](const Case& c) { c.edit("case.xml", "<TimeIncrement>0.5", "<TimeIncrement>zzz"); },
+                   kParse,
+                   "  ERROR-DETAIL:Not a number: <CalcParameter>/<TsunamiCalcSetting>/<TimeIncrement> > zzz",
+                   {}},
+        LeftBehind{"total time -inf",
+                   [](const Case& c) { c.edit("case.xml", "<TotalTime>60", "<TotalTime>-inf"); },
+                   kParse,
+                   "  ERROR-DETAIL:Not a finite number: <CalcParameter>/<TsunamiCalcSetting>/<TotalTime> > -inf",
+                   {}},
+        // Switches the solver would misread.
+        LeftBehind{"arrival-time output 12",
+                   [](const Case& c) {
+                       c.edit("case.xml", "</Dump2d>",
+                              "</Dump2d><CoastalPoint><ExtractPoint><FileName>points.txt</FileName></ExtractPoint>"
+                              "<WaterHeightArrivalTime><Output>12</Output><ThresholdFileName>thresholds.txt"
+                              "</ThresholdFileName></WaterHeightArrivalTime></CoastalPoint>");
+                   },
+                   kParse,
+                   "  ERROR-DETAIL:<CoastalPoint>/<WaterHeightArrivalTime>/<Output> must be 0 or 1 > 12",
+                   {}},
+        LeftBehind{"non-linear term 2",
+                   [](const Case& c) { c.edit("case.xml", "<NonLinearTerm>1", "<NonLinearTerm>2"); },
+                   kParse,
+                   "  ERROR-DETAIL:<Region>/<NonLinearTerm> of Region No.:2 must be 0 or 1 > 2",
+                   {}},
+        LeftBehind{"sponge switch 2",
+                   [](const Case& c) { c.edit("case.xml", "<SpongeBoundary>0", "<SpongeBoundary>2"); },
+                   kParse,
+                   "  ERROR-DETAIL:<TsunamiCalcSetting>/<SpongeBoundary> must be 0 or 1 > 2",
+                   {}},
+        // Control characters never reach a directory name or the terminal.
+        LeftBehind{"escape sequence in the project name",
+                   [](const Case& c) {
+                       xml11(c);
+                       c.edit("case.xml", "<ProjectName>proj", "<ProjectName>proj&#x1b;[2J");
+                   },
+                   kParse,
+                   "  ERROR-DETAIL:A control character (U+001B) stands in the text of <ProjectName>.",
+                   {}},
+        LeftBehind{"control character in the case directory",
+                   [](const Case& c) {
+                       xml11(c);
+                       c.edit("case.xml", "<DestDir>case", "<DestDir>ca&#x1;se");
+                   },
+                   kParse,
+                   "  ERROR-DETAIL:A control character (U+0001) stands in the text of <DestDir>.",
+                   {}},
+        // Parse failures name their cause after "Miss Parse".
+        LeftBehind{"no XML file",
+                   [](const Case& c) { fs::remove(c / "case.xml"); },
+                   kParse,
+                   "Miss Parse\n  ERROR-DETAIL:case.xml: can not open file (No such file or directory)",
+                   {}},
+        LeftBehind{"a directory for the XML file",
+                   [](const Case& c) {
+                       fs::remove(c / "case.xml");
+                       fs::create_directory(c / "case.xml");
+                   },
+                   kParse,
+                   "Miss Parse\n  ERROR-DETAIL:case.xml: not a regular file",
+                   {}},
+        LeftBehind{"an element left open",
+                   [](const Case& c) { c.edit("case.xml", "</ProjectName>", "</Project>"); },
+                   kParse,
+                   "Miss Parse\n  ERROR-DETAIL:case.xml, line 4, column 22: expected end of tag 'ProjectName'",
+                   {}},
+        LeftBehind{"case directory below a file",
+                   [](const Case& c) { testsupport::write_file(c / "proj", ""); },
+                   kParse + "\n  ERROR-DETAIL:Can not make directory > proj/case",
+                   "",
+                   {}},
+        // Shapefiles: a set that cannot be completed is removed whole.
+        LeftBehind{"fault shapefile without its attribute table",
+                   [](const Case& c) { fs::create_directories(c / "proj/case/FaultModel001.dbf"); },
+                   "ERROR:Make Shapefile",
+                   "  ERROR-DETAIL:Can not write file > proj/case/FaultModel001.shp",
+                   {"proj/OUTPUT/"}},
+        LeftBehind{"station shapefile without its attribute table",
+                   [](const Case& c) {
+                       stations(c);
+                       fs::create_directories(c / "proj/case/Station_2451.dbf");
+                   },
+                   "ERROR:Read Station List File\n  ERROR-DETAIL:Can not write file > proj/case/Station_2451.shp",
+                   "  ERROR-DETAIL:Abnormal action at Make Shapefile Method.",
+                   {"proj/OUTPUT/"}},
+        // Nesting at another ratio than 3: 90 m over 45 m cells.
+        LeftBehind{"nesting ratio 2", [](const Case& c) { c.edit("case.xml", "<GridSize>30", "<GridSize>45"); },
+                   "ERROR:Comprisable:NG", "  ERROR-DETAIL:Nesting ratio:NG > 90 / 45", kOuterWritten},
+        // Stability, worked by hand. Inner region: 30 m cells, 30.25 m deep,
+        // c = sqrt(9.8 x 30.25) = 17.2177 m/s; at 1.25 s its Courant number
+        // is 1.25 x 17.2177 x sqrt(2) / 30 = 1.01456, the largest stable step
+        // 1.25 / 1.01456 = 1.23206 s.
+        LeftBehind{"time step above the stability limit",
+                   [](const Case& c) { c.edit("case.xml", "<TimeIncrement>0.5", "<TimeIncrement>1.25"); },
+                   "ERROR:Calculate CFL",
+                   "  ERROR-DETAIL:Region inner: Courant number 1.01456 > 1 at DT 1.25 s; the largest stable step is "
+                   "1.23206 s.",
+                   both_regions_written()},
+        // Outer region: 90 m cells stepping 1.5 s, 50 m deep; a tide of 140 m
+        // makes 190 m: c = sqrt(9.8 x 190) = 43.151 m/s, Courant number
+        // 1.5 x 43.151 x sqrt(2) / 90 = 1.01708, largest stable step 1.47482 s.
+        LeftBehind{"tide that deepens the sea beyond the stability limit",
+                   [](const Case& c) { c.edit("case.xml", "<TideWaterLevel>0", "<TideWaterLevel>14000"); },
+                   "ERROR:Calculate CFL",
+                   "  ERROR-DETAIL:Region outer: Courant number 1.01708 > 1 at DT 1.5 s; the largest stable step is "
+                   "1.47482 s.",
+                   both_regions_written()}),
+    [](const testing::TestParamInfo<LeftBehind>& i) { return "case" + std::to_string(i.index); });
+
+}  // namespace
