@@ -24,6 +24,7 @@
 #include "main_program.h"
 #include "nesting/sphere_nesting.h"
 #include "output_compare.h"
+#include "small_nest.h"
 #include "sphere_fixture.h"
 #include "state/solver.h"
 #include "stepping/spherical.h"
@@ -836,6 +837,41 @@ TEST(GpuProgram, TwoTopLevelRegionsWithTheSpongeWriteTheCpuFiles) {
     // six extremes of each.
     EXPECT_EQ(testsupport::compare_outputs(cpu_dir / "proj/OUTPUT", gpu_dir / "proj/OUTPUT"), 2u * (3u * 5u + 6u));
     EXPECT_EQ(ht::live_allocations(), 0u);
+}
+
+TEST(GpuProgram, InitialHeightAloneReachesTheChildAsOnTheCpu) {
+    // A plane wave due at 18 s in the parent's list, no deformation: at loop
+    // step 5 (15 s of the child) both builds hand the parent's increment
+    // down to the child, which has no list, with the same console line, and
+    // the child's level is the plane wave at its cell centres.
+    fixture::SmallNest c(100.0f, "iwh.txt", "15.0");
+    c.write_plane_wave("grids/wave.bin");
+    testsupport::write_file(c.dir / "iwh.txt", "18.000000       0.000000        grids/wave.bin\n");
+    c.text.settings[3] = "1 15.000 15.000";  // levels at 15 s
+    c.write();
+    TempDir gpu_dir;
+    std::filesystem::copy(c.dir.path(), gpu_dir.path(), std::filesystem::copy_options::recursive);
+    std::string cpu_out, gpu_out;
+    ASSERT_NO_FATAL_FAILURE(run_both(c.dir.path(), gpu_dir.path(), cpu_out, gpu_out));
+    for (const std::string* out : {&cpu_out, &gpu_out}) {
+        const size_t loop = out->find("MAIN CALCULATION");
+        ASSERT_NE(loop, std::string::npos);
+        const std::string line = "\n  Start interpolate2d_C2C UPZ\n";
+        const size_t at = out->find(line, loop);
+        EXPECT_NE(at, std::string::npos) << *out;
+        EXPECT_EQ(out->find(line, at + 1), std::string::npos);
+    }
+    EXPECT_GE(testsupport::compare_outputs(c.dir / "proj/OUTPUT", gpu_dir / "proj/OUTPUT"), 2u);
+    std::string header;
+    const std::vector<float> z = grid_values(gpu_dir / "proj/OUTPUT/Z02_t000015.bin", header);
+    ASSERT_EQ(z.size(), 81u);
+    for (int j = 1; j <= 9; ++j)
+        for (int i = 1; i <= 9; ++i) {
+            const double x = fixture::SmallNest::child_x0 + (i - 1) * 1000.0;
+            const double y = fixture::SmallNest::child_y0 + (j - 1) * 1000.0;
+            EXPECT_NEAR(z[static_cast<size_t>((j - 1) * 9 + i - 1)], fixture::SmallNest::plane_wave(x, y), 2e-6)
+                << i << "," << j;
+        }
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <regex>
 
 #include "case_fixture.h"
+#include "small_nest.h"
 #include "step_run.h"
 #include "two_top_level.h"
 
 using fixture::CaseText;
 using fixture::RegionBlock;
+using fixture::SmallNest;
 using fixture::StepRun;
 using surge::Field;
 using surge::Field2;
@@ -22,33 +24,6 @@ using testsupport::write_file;
 using testsupport::write_grid;
 
 namespace {
-
-// A parent of 15 x 15 cells of 3000 m (step multiple 3) and a child of 9 x 9
-// cells of 1000 m (step multiple 1) over parent cells 7..9 in both
-// directions, both at `depth`. The parent's initial-height list is `iwh`.
-struct SmallNest {
-    TempDir dir;
-    CaseText text;
-    SmallNest(float depth, const std::string& iwh, const std::string& total) {
-        std::filesystem::create_directories(dir / "grids");
-        fixture::flat_grid(dir / "grids/p.bin", 15, 15, 3000.0f, -depth, 0.0, 0.0);
-        fixture::flat_grid(dir / "grids/c.bin", 9, 9, 1000.0f, -depth, 17000.0, 17000.0);
-        text.total = total;
-        text.dtmin = "3.0";
-        text.outputs_off();
-        RegionBlock p;
-        p.tpg = "grids/p.bin";
-        p.iwh = iwh;
-        RegionBlock c;
-        c.number = 2;
-        c.name = "child";
-        c.base = 1;
-        c.tsr = 3;
-        c.tpg = "grids/c.bin";
-        text.regions = {p, c};
-    }
-    void write() { fixture::write_case(dir / "CalcParameter.txt", text); }
-};
 
 int centre(const RegionState& rg) { return (rg.jnum / 2) * rg.inum + rg.inum / 2 + 1; }
 
@@ -109,6 +84,30 @@ TEST(StepDrivers, InitialHeightArrivingLaterReachesChildWithoutList) {
     run.run_to(8);
     EXPECT_FLOAT_EQ(child.z[0][centre(child)], 0.3f);
     for (int k = 1; k <= child.cnum; ++k) EXPECT_EQ(child.upz[k], 0.0f);
+}
+
+TEST(StepDrivers, InitialHeightAloneHandsTheParentsPlaneWaveToTheChild) {
+    // One window of a plane wave due at 18 s and no deformation: the parent
+    // takes it at loop step 5, and the child, without a list of its own,
+    // takes the parent's increment interpolated to its cells in the same
+    // step, the one line of that step. The sea was at rest, so the child's
+    // level after the step is the plane wave at its cell centres.
+    SmallNest c(100.0f, "iwh.txt", "30.0");
+    c.write_plane_wave("grids/wave.bin");
+    write_file(c.dir / "iwh.txt", "18.000000       0.000000        grids/wave.bin\n");
+    c.write();
+    StepRun run(c.dir.path());
+    run.run_to(4);
+    const size_t before = run.console.str().size();
+    run.run_to(5);
+    EXPECT_EQ(run.console.str().substr(before), "  Start interpolate2d_C2C UPZ\n");
+    const RegionState& child = run.s.ts.region(2);
+    for (int j = 1; j <= child.jnum; ++j)
+        for (int i = 1; i <= child.inum; ++i) {
+            const double x = SmallNest::child_x0 + (i - 1) * 1000.0, y = SmallNest::child_y0 + (j - 1) * 1000.0;
+            EXPECT_NEAR(child.z[0][static_cast<size_t>((j - 1) * child.inum + i)], SmallNest::plane_wave(x, y), 2e-6)
+                << i << "," << j;
+        }
 }
 
 TEST(StepDrivers, SecondTopLevelRegionKeepsItsOwnSpongeAndGetsNoIncrement) {

@@ -182,13 +182,7 @@ struct HumpCase {
         t.regions = {p};
         if (nested) {
             fixture::flat_grid(dir / "grids/c.bin", nc, nc, float(dc), float(-depth), cx0, cy0);
-            RegionBlock c;
-            c.number = 2;
-            c.name = "child";
-            c.base = 1;
-            c.tsr = 3;
-            c.tpg = "grids/c.bin";
-            t.regions.push_back(c);
+            t.regions.push_back(fixture::child_block("grids/c.bin"));
         }
         write_case(dir, t);
     }
