@@ -130,7 +130,7 @@ void tsunami_momentum_gpu(GpuSolver& g, int step) {
 
 void tsunami_change_gpu(GpuSolver& g, int step) {
     Solver& s = g.s;
-    if (step == 1 || step % 100 == 0) tsunami_monitor(s, step);
+    monitor_or_check(s, step);
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         if (!region_due(step, rg.rt)) continue;
@@ -154,6 +154,7 @@ void schedule_copy_back(GpuSolver& g, int r, int step) {
         // Station rows are taken by step count.
         if (stations && station_step_due(s, k)) get = 1;
         if (k % 100 == 0) get = sync = 1;  // monitor lines
+        if (k == s.param.ke) get = 1;      // the last step's check of finite values
     }
     g.gpu.get_device_val[q] = get;
     g.gpu.output_maxmin[q] = sync;

@@ -9,6 +9,7 @@
 #include "state/initial_state.h"
 #include "state/region_alloc.h"
 #include "state/solver.h"
+#include "state/stability.h"
 #include "state/util.h"
 #include "stepping/boundary.h"
 #include "stepping/spherical.h"
@@ -103,6 +104,7 @@ void tsunami_init(Solver& s) {
 
     output_line(s.out, "REGION FILE READ");
     read_regions_and_initial_state(s);
+    check_stability(s);
 }
 
 void tsunami_destroy(Solver& s) { s.ts = Tsunami{}; }

@@ -58,7 +58,10 @@ void offer_rows(ExtremePair& e, const CellWindow& w, int j0, int j1, const float
         const int row = (j - 1) * w.inum;
         for (int i = w.ista; i <= w.inum; ++i) {
             const int k = row + i;
-            if (lm != nullptr && lm[k] != 0.0f) continue;
+            if (lm != nullptr && lm[k] != 0.0f) {
+                e.check(v[k], i, j);
+                continue;
+            }
             e.offer(v[k], i, j);
         }
     }
@@ -89,6 +92,7 @@ ExtremePair region_extremes(const CellWindow& w, const float* v, const float* lm
     for (int b = 0; b < bands; ++b) {
         if (part[b].max.value > e.max.value) e.max = part[b].max;
         if (part[b].min.value < e.min.value) e.min = part[b].min;
+        if (e.finite()) e.nonfinite = part[b].nonfinite;
     }
     return e;
 }

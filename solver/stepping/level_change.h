@@ -1,6 +1,8 @@
 // Time-level change of one region and the extremes the monitor reports.
 #pragma once
 
+#include <cmath>
+
 #include "state/tsunami.h"
 
 namespace surge {
@@ -36,10 +38,18 @@ struct Extreme {
 // Largest and smallest value in scan order (rows outer, columns inner) over
 // rows jsta..jnum and columns ista..inum; with a land map only sea cells
 // (lm 0) count. A value replaces the current extreme only when strictly
-// beyond it, so the first cell in scan order wins a tie.
+// beyond it, so the first cell in scan order wins a tie. The scan also
+// keeps the first non-finite value it meets, land cells included: no
+// comparison would take a NaN.
 struct ExtremePair {
     Extreme max{-9999.0f}, min{9999.0f};
+    Extreme nonfinite{0.0f, -1, -1};  // column -1: every value was finite
+    bool finite() const { return nonfinite.i < 0; }
+    void check(float v, int i, int j) {
+        if (!std::isfinite(v) && finite()) nonfinite = {v, i, j};
+    }
     void offer(float v, int i, int j) {
+        check(v, i, j);
         if (v > max.value) max = {v, i, j};
         if (v < min.value) min = {v, i, j};
     }

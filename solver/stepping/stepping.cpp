@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "nesting/calc_control.h"
@@ -13,6 +14,7 @@
 #include "state/constant.h"
 #include "state/initial_state.h"
 #include "state/solver.h"
+#include "state/stability.h"
 #include "state/util.h"
 #include "stepping/boundary.h"
 #include "stepping/dispersive.h"
@@ -162,26 +164,47 @@ void extreme_line(std::ostream& out, const char* label, const Extreme& e) {
 
 }  // namespace
 
+namespace {
+
+// The extremes of region r that the monitor reports: the new level over sea
+// cells, the new fluxes with the edge inflows. A non-finite value met on the
+// way ends the run at `step`, before anything else is written.
+struct MonitorExtremes {
+    ExtremePair z, m, n;
+};
+MonitorExtremes scan_region(Solver& s, int r, int step) {
+    const RegionState& rg = s.ts.region(r);
+    const CellWindow w = rg.window();
+    const int level = rg.new_level();
+    MonitorExtremes e{region_extremes(w, rg.z[level].data(), rg.lm.data()),
+                      region_extremes(w, rg.m[level].data(), nullptr), region_extremes(w, rg.n[level].data(), nullptr)};
+    for (int j = rg.jsta; j <= rg.jnum; ++j) e.m.offer(rg.m_wst[j], 0, j);
+    for (int i = rg.ista; i <= rg.inum; ++i) e.n.offer(rg.n_sth[i], i, 0);
+    const std::pair<const char*, const ExtremePair*> fields[] = {{"z", &e.z}, {"m", &e.m}, {"n", &e.n}};
+    for (const auto& [name, f] : fields)
+        if (!f->finite()) diverged_stop(s, r, step, name, f->nonfinite.i, f->nonfinite.j, f->nonfinite.value);
+    return e;
+}
+
+}  // namespace
+
 void tsunami_monitor(Solver& s, int step) {
     std::ostream& out = s.out;
     output_line(out, "step=" + fmt_i(step, 10));
     for (int r = 1; r <= s.ts.na; ++r) {
-        const RegionState& rg = s.ts.region(r);
-        const CellWindow w = rg.window();
-        const int level = rg.new_level();
-        const ExtremePair z = region_extremes(w, rg.z[level].data(), rg.lm.data());
-        ExtremePair m = region_extremes(w, rg.m[level].data(), nullptr);
-        for (int j = rg.jsta; j <= rg.jnum; ++j) m.offer(rg.m_wst[j], 0, j);
-        ExtremePair n = region_extremes(w, rg.n[level].data(), nullptr);
-        for (int i = rg.ista; i <= rg.inum; ++i) n.offer(rg.n_sth[i], i, 0);
-        output_line(out, "region :" + fmt_i(r, 10) + "  " + calstate(rg.calc));
-        extreme_line(out, " max z=", z.max);
-        extreme_line(out, " min z=", z.min);
-        extreme_line(out, " max m=", m.max);
-        extreme_line(out, " min m=", m.min);
-        extreme_line(out, " max n=", n.max);
-        extreme_line(out, " min n=", n.min);
+        const MonitorExtremes e = scan_region(s, r, step);
+        output_line(out, "region :" + fmt_i(r, 10) + "  " + calstate(s.ts.region(r).calc));
+        extreme_line(out, " max z=", e.z.max);
+        extreme_line(out, " min z=", e.z.min);
+        extreme_line(out, " max m=", e.m.max);
+        extreme_line(out, " min m=", e.m.min);
+        extreme_line(out, " max n=", e.n.max);
+        extreme_line(out, " min n=", e.n.min);
     }
+}
+
+void check_finite(Solver& s, int step) {
+    for (int r = 1; r <= s.ts.na; ++r) scan_region(s, r, step);
 }
 
 void tsunami_mass(Solver& s, int step) {
@@ -223,8 +246,15 @@ void tsunami_momentum(Solver& s, int step) {
     }
 }
 
+void monitor_or_check(Solver& s, int step) {
+    if (step == 1 || step % 100 == 0)
+        tsunami_monitor(s, step);
+    else if (step == s.param.ke)
+        check_finite(s, step);
+}
+
 void tsunami_change(Solver& s, int step) {
-    if (step == 1 || step % 100 == 0) tsunami_monitor(s, step);
+    monitor_or_check(s, step);
     for (RegionState& rg : s.ts.regions) {
         if (rg.stepped_whole) {  // changed row by row within its step
             rg.stepped_whole = false;

@@ -15,8 +15,16 @@ void tsunami_momentum(Solver& s, int step);
 // level onto the old one and updates the extremes of the regions that stepped.
 void tsunami_change(Solver& s, int step);
 // The monitor lines of a step: the largest and smallest new level (sea
-// cells) and fluxes of every region with their cells.
+// cells) and fluxes of every region with their cells. A non-finite level or
+// flux met by the scan ends the run (exit status 1) with a line naming the
+// region, the step and the cell.
 void tsunami_monitor(Solver& s, int step);
+// The same scan without the lines.
+void check_finite(Solver& s, int step);
+// At step 1 and every 100 steps the monitor; at the last step of the run,
+// when that is no monitor step, the scan alone, so that a run whose values
+// went non-finite since the last monitor writes no end-of-run results.
+void monitor_or_check(Solver& s, int step);
 // Releases the region state.
 void tsunami_destroy(Solver& s);
 

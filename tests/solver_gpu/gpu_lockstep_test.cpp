@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "output_compare.h"
 #include "small_nest.h"
 #include "sphere_fixture.h"
+#include "stability_cases.h"
 #include "state/solver.h"
 #include "stepping/spherical.h"
 #include "stepping/stepping.h"
@@ -672,6 +674,7 @@ struct ScheduleCase {
     int nog, station_every;  // gauges of the region, station row interval in steps
     int step;                // the advance after which the schedule is made
     bool copy, sync;
+    int ke = 0;  // the run's last step (0: beyond every step of the table)
     friend void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -693,6 +696,7 @@ TEST_P(Schedule, MarksTheRegionsNextAdvance) {
         d.flag = 1, d.start = c.start, d.interval = c.interval;
     }
     s.ts.o1dintervalstep = c.station_every;
+    s.param.ke = c.ke;
     g.gpu.get_device_val.fill(1);
     g.gpu.output_maxmin.fill(1);
     surge::schedule_copy_back(g, 1, c.step);
@@ -724,7 +728,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Station rows every 7 steps read the region's gauges.
         ScheduleCase{"StationRow", 1, 0.3f, 0, 0, 10, 1, 7, 6, true, false},
         ScheduleCase{"BetweenStationRows", 1, 0.3f, 0, 0, 10, 1, 7, 7, false, false},
-        ScheduleCase{"StationRowOfARegionWithoutGauges", 1, 0.3f, 0, 0, 10, 0, 7, 6, false, false}),
+        ScheduleCase{"StationRowOfARegionWithoutGauges", 1, 0.3f, 0, 0, 10, 0, 7, 6, false, false},
+        // The last step's scan for non-finite values reads the copies.
+        ScheduleCase{"LastStepOfTheRun", 1, 0.3f, 0, 0, 10, 0, 1000, 41, true, false, 42},
+        ScheduleCase{"BeforeTheLastStep", 1, 0.3f, 0, 0, 10, 0, 1000, 40, false, false, 42}),
     [](const ::testing::TestParamInfo<ScheduleCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
@@ -872,6 +879,36 @@ TEST(GpuProgram, InitialHeightAloneReachesTheChildAsOnTheCpu) {
             EXPECT_NEAR(z[static_cast<size_t>((j - 1) * 9 + i - 1)], fixture::SmallNest::plane_wave(x, y), 2e-6)
                 << i << "," << j;
         }
+}
+
+TEST(GpuProgram, UnstableStepsAndDivergedRunsEndAsOnTheCpu) {
+    // The stability cases through the device build: the same refusals at
+    // set-up before the device is touched, the same stops of diverged runs
+    // (the monitor and the last step's scan read the host copies), the same
+    // exit statuses and last lines.
+    for (const fixture::StabilityRun& c : fixture::stability_runs()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fixture::write_stability_case(dir.path(), c);
+        const auto here = std::filesystem::current_path();
+        std::ostringstream out, err;
+        std::filesystem::current_path(dir.path());
+        ht::reset();
+        const int status = surge::tsunami_gpu_main({"CalcParameter.txt"}, out, err);
+        std::filesystem::current_path(here);
+        EXPECT_EQ(status, c.status) << out.str() << err.str();
+        EXPECT_EQ(err.str(), "");
+        const std::vector<std::string> lines = testsupport::split_lines(out.str());
+        ASSERT_GE(lines.size(), c.last.size());
+        for (size_t q = 0; q < c.last.size(); ++q) {
+            const std::string& line = lines[lines.size() - c.last.size() + q];
+            EXPECT_TRUE(std::regex_match(line, std::regex(c.last[q]))) << line;
+        }
+        EXPECT_EQ(std::filesystem::exists(dir / "proj/OUTPUT/ZMAX01.bin"), c.status == 0);
+        if (c.status == 0) {  // a stop leaves the teardown to the process's end
+            EXPECT_EQ(ht::live_allocations(), 0u);
+        }
+    }
 }
 
 }  // namespace
