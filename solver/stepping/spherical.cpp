@@ -37,29 +37,19 @@ void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* 
                 const float* invcos, const float* hz, const float* upz, const float* z1, float* z2, const float* m1,
                 const float* m_wst, const float* n1, const float* n_sth) {
     if (w.ista > w.iend) return;
-    const double ax = static_cast<double>(dt) / (static_cast<double>(dx) * kMetresPerDegree);
-    const double ay = static_cast<double>(dt) / (kMetresPerDegree * static_cast<double>(dy));
+    const SphereContinuityScale scale = sphere_continuity_scale(dt, dx, dy);
     const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
 #pragma omp parallel for schedule(static) if (fork)
     for (int j = w.jsta; j <= w.jend; ++j) {
-        const float cx = static_cast<float>(ax * static_cast<double>(invcos[j]));
-        const float cy = static_cast<float>(ay * static_cast<double>(invcos[j]));
-        const float cs = coss[j];
-        const float cn = cosn[j];
+        const SphereContinuityRow c = sphere_continuity_row(scale, coss[j], cosn[j], invcos[j]);
         const int row = (j - 1) * w.inum;
         // South-face fluxes of this row by column: the edge inflow on the
         // first row, the north faces of the row below otherwise.
         const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
         for (int i = w.ista; i <= w.iend; ++i) {
             const int k = row + i;
-            if (hz[k] <= wall) {
-                z2[k] = 0.0f;
-                continue;
-            }
             const float mw = i == w.ista ? m_wst[j] : m1[k - 1];
-            float v = (z1[k] + upz[k]) - (m1[k] - mw) * cx - (cn * n1[k] - cs * south[i]) * cy;
-            round_zero(gx, v);
-            z2[k] = v;
+            z2[k] = sphere_cell_level(c, hz[k], wall, gx, z1[k], upz[k], m1[k], mw, n1[k], south[i]);
         }
     }
 }
@@ -67,31 +57,23 @@ void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* 
 void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* invcos,
                     const float* corim, const float* corin, const float* hm, const float* hn, const float* z2,
                     const float* m1, float* m2, const float* n1, float* n2) {
-    const float a = effective_gravity(gg, loading_coef) * dt;
-    const double gxd = static_cast<double>(a) / (static_cast<double>(dx) * kMetresPerDegree);
-    const float gy_ = static_cast<float>(static_cast<double>(a) / (static_cast<double>(dy) * kMetresPerDegree));
+    const SphereMomentumScale scale = sphere_momentum_scale(dt, dx, dy, effective_gravity(gg, loading_coef));
     const int inum = w.inum;
     const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
 #pragma omp parallel for schedule(static) if (fork)
     for (int j = w.jsta; j <= w.jnum; ++j) {
-        const float gf = static_cast<float>(gxd * static_cast<double>(invcos[j]));
-        const float fm = corim[j] * dt;
-        const float fn = corin[j] * dt;
+        const SphereMomentumRow c = sphere_momentum_row(scale, invcos[j], corim[j], corin[j]);
         const int row = (j - 1) * inum;
         for (int i = w.ista; i <= inum; ++i) {
             const int k = row + i;
-            if (hm[k] > wall && i < inum) {
-                const float nbar = north_flux_mean(n1, k, inum, j == 1);
-                m2[k] = (m1[k] - (hm[k] * gf) * (z2[k + 1] - z2[k])) + fm * nbar;
-            } else {
+            if (hm[k] > wall && i < inum)
+                m2[k] = sphere_east_flux(c, m1[k], hm[k], z2[k + 1] - z2[k], north_flux_mean(n1, k, inum, j == 1));
+            else
                 m2[k] = 0.0f;
-            }
-            if (hn[k] > wall && j < w.jnum) {
-                const float mbar = east_flux_mean(m1, k, inum, i == 1);
-                n2[k] = (n1[k] - (hn[k] * gy_) * (z2[k + inum] - z2[k])) - fn * mbar;
-            } else {
+            if (hn[k] > wall && j < w.jnum)
+                n2[k] = sphere_north_flux(c, n1[k], hn[k], z2[k + inum] - z2[k], east_flux_mean(m1, k, inum, i == 1));
+            else
                 n2[k] = 0.0f;
-            }
         }
     }
 }

@@ -4,14 +4,13 @@
 // origin is the centre of the south-west cell.
 #pragma once
 
+#include "rules/spherical.h"
 #include "state/tsunami.h"
 
 namespace surge {
 
 struct Solver;
 
-// Metres per degree of a great circle of the earth radius (R pi / 180).
-inline constexpr double kMetresPerDegree = 111194.92664455874;
 // Twice the earth's rotation rate, 1/s: the Coriolis parameter is 2 Omega sin(phi).
 inline constexpr double kTwoOmega = 0.0001454441044;
 inline constexpr double kRadPerDegree = 0.017453292519943295;

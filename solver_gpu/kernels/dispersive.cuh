@@ -166,7 +166,7 @@ __global__ void MomentumDispSpher_AddDispersiveTerms_Kernel(int r, float* const*
 
 // ---- Cartesian regions ------------------------------------------------------
 // The dispersive correction of a linear Cartesian region with the CPU
-// solver's arithmetic (five_point_rule.h): the mask covers every cell deeper
+// solver's arithmetic (rules/five_point.h): the mask covers every cell deeper
 // than min_depth, the system the masked cells off the first row and column,
 // and the correction every face whose cell is in the mask.
 
@@ -281,7 +281,7 @@ __global__ void MomentumDisp_AddDispersiveTerms_Kernel(int r, float* const* m, f
 // ---- Non-linear Cartesian regions -----------------------------------------
 // The provisional fluxes of the non-linear momentum (run-up face depths,
 // upwind advection, explicit Manning friction) with the CPU solver's
-// arithmetic (nl_disp_rule.h), the Cartesian system and solve above, the
+// arithmetic (rules/nl_disp.h), the Cartesian system and solve above, the
 // corrected fluxes with the cut-off and the limits; the wall treatment
 // follows (WallFacesNL_Kernel). The face depths dm, dn are this step's.
 

@@ -2,8 +2,9 @@
 // incomplete-LU preconditioner over a region's five-band system in
 // compressed rows, on the system cells only (off the first row and column
 // and in the mask); every vector holds 0 elsewhere. The arithmetic per cell
-// is the CPU solver's (five_point_rule.h), and every result is independent
-// of how the threads and blocks are scheduled:
+// and per row is the CPU solver's (rules/five_point.h, rules/bicgstab.h),
+// and every result is independent of how the threads and blocks are
+// scheduled:
 // - inner products are summed along each row by one thread, in column
 //   order, and the row sums by one thread in row order (the CPU's order);
 // - the factorisation and the two triangular sweeps run as wavefronts over
@@ -14,6 +15,7 @@
 
 #include <cmath>
 
+#include "rules/bicgstab.h"
 #include "rules/five_point.h"
 
 // Threads of the one block of a wavefront kernel, and of the blocks of the
@@ -50,11 +52,7 @@ __global__ void Bcg_Start_Kernel(int r, const int* imap, const double* psi, doub
                                  double* res, double* shadow, double* p, double* v, double* t) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
-    if (system_cell(imap, k, i, j)) {
-        x[k] = psi[k];
-    } else {
-        x[k] = d[k] = q[k] = res[k] = shadow[k] = p[k] = v[k] = t[k] = 0.0;
-    }
+    surge::bcg_start_cell({d, x, q, res, shadow, p, v, t}, k, system_cell(imap, k, i, j), psi);
 }
 
 // Calls cell(i, j, k) for the system's diagonals i + j from the first to the
@@ -152,7 +150,7 @@ __global__ void Bcg_Shadow_Kernel(int r, const int* imap, const double* res, dou
 __global__ void Bcg_Subtract_Kernel(int r, const int* imap, double* y, const double* x, double a) {
     int i, j, k;
     if (!region_cell(r, i, j, k) || !system_cell(imap, k, i, j)) return;
-    y[k] = y[k] - a * x[k];
+    y[k] = surge::bcg_less(y[k], a, x[k]);
 }
 
 // x = x + alpha p + omega s, then the residual s - omega t (s held in res).
@@ -160,8 +158,8 @@ __global__ void Bcg_Advance_Kernel(int r, const int* imap, double* x, const doub
                                    double alpha, double omega) {
     int i, j, k;
     if (!region_cell(r, i, j, k) || !system_cell(imap, k, i, j)) return;
-    x[k] = x[k] + alpha * p[k] + omega * res[k];
-    res[k] = res[k] - omega * t[k];
+    x[k] = surge::bcg_solution_step(x[k], alpha, p[k], omega, res[k]);
+    res[k] = surge::bcg_less(res[k], omega, t[k]);
 }
 
 // The next direction p = (p - omega v) beta + r.
@@ -169,7 +167,7 @@ __global__ void Bcg_Direction_Kernel(int r, const int* imap, double* p, const do
                                      double omega, double beta) {
     int i, j, k;
     if (!region_cell(r, i, j, k) || !system_cell(imap, k, i, j)) return;
-    p[k] = (p[k] - omega * v[k]) * beta + res[k];
+    p[k] = surge::bcg_direction(p[k], omega, v[k], beta, res[k]);
 }
 
 // psi takes the working solution at the system cells.
@@ -185,20 +183,13 @@ __global__ void Bcg_RowDot_Kernel(int r, const int* imap, const double* x, const
     const int j = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
     const int inum = c_inum[r];
     if (j < 1 || j >= c_jnum[r]) return;
-    double s = 0.0;
-    for (int i = 1; i < inum; ++i) {
-        const int k = j * inum + i;
-        if (imap[k] != 0) s += x[k] * y[k];
-    }
-    sums[j] = s;
+    sums[j] = surge::masked_row_dot(x, y, imap, j * inum + 1, inum - 1);
 }
 
 // The row sums in row order into sums[jnum] (one thread).
 __global__ void Bcg_SumRows_Kernel(int r, double* sums) {
     const int jnum = c_jnum[r];
-    double s = 0.0;
-    for (int j = 1; j < jnum; ++j) s += sums[j];
-    sums[jnum] = s;
+    sums[jnum] = surge::sum_of_rows(sums, 1, jnum - 1);
 }
 
 // The status of the first system cell, in row order, whose pivot failed

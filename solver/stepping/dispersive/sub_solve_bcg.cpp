@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "rules/bicgstab.h"
 #include "rules/five_point.h"
 #include "stepping/dispersive/rows.h"
 
@@ -12,25 +13,12 @@ namespace {
 
 inline int at(int i, int j, int ld) { return (j - 1) * ld + i; }
 
-// Sum of the per-row partial sums in row order: the same bits at any
-// thread count.
-double sum_rows(const double* row_sum, int ny) {
-    double s = 0.0;
-    for (int j = 2; j <= ny; ++j) s += row_sum[j];
-    return s;
-}
-
+// Sum of x y over the system cells: per row in column order, then the row
+// sums in row order, so the same bits at any thread count.
 double masked_dot(const double* x, const double* y, const int32_t* mask, int ld, int nx, int ny, double* row_sum) {
     if (ny < 2) return 0.0;
-    for_each_row(2, ny, nx, [&](int j) {
-        double s = 0.0;
-        for (int i = 2; i <= nx; ++i) {
-            const int k = at(i, j, ld);
-            if (mask[k] != 0) s += x[k] * y[k];
-        }
-        row_sum[j] = s;
-    });
-    return sum_rows(row_sum, ny);
+    for_each_row(2, ny, nx, [&](int j) { row_sum[j] = masked_row_dot(x, y, mask, at(2, j, ld), nx - 1); });
+    return sum_of_rows(row_sum, 2, ny);
 }
 
 // y(i,j) = (A x)(i,j) at one system cell; neighbours beyond the grid are 0.
@@ -39,8 +27,6 @@ inline double row_product(const FiveBands& a, const double* x, int k, int i, int
     const double xn = j < ny ? x[k + ld] : 0.0;
     return five_point_product(a.a0[k], x[k], a.a1[k], x[k - 1], a.a2[k], x[k - ld], a.a3[k], xe, a.a4[k], xn);
 }
-
-bool usable(double v) { return v != 0.0 && std::isfinite(v); }
 
 }  // namespace
 
@@ -117,113 +103,80 @@ void mzip(const double* x, const double* y, double& s, const int32_t* mask, int 
     s = masked_dot(x, y, mask, ld, nx, ny, row_sum.data());
 }
 
-void m1bcgs(std::ostream& out, const FiveBands& a, const double* b, double* x, double alpha, double tol_abs,
-            double tol_rel, double div_lim, double& r0norm, double& resnorm, const int32_t* mask, int ld, int ny_alloc,
-            int nx, int ny, int modify, int max_iter, int& iter, BcgWork& w) {
-    size_bcg_work(w, ld, ny_alloc);
-    double* d = w.d.data();
-    double* xt = w.xt.data();
-    double* q = w.q.data();
-    double* r = w.r.data();
-    double* rh = w.rh.data();
-    double* p = w.p.data();
-    double* v = w.v.data();
-    double* t = w.t.data();
-    double* row_sum = w.row_sum.data();
-    auto system = [&](int k, int i, int j) { return i >= 2 && j >= 2 && mask[k] != 0; };
+namespace {
 
-    // The working solution starts from x; every work vector holds 0 outside
-    // the system, which the products and sweeps rely on.
-    for_each_row(1, ny, nx, [&](int j) {
-        for (int i = 1; i <= nx; ++i) {
-            const int k = at(i, j, ld);
-            if (system(k, i, j)) {
-                xt[k] = x[k];
-            } else {
-                d[k] = xt[k] = q[k] = r[k] = rh[k] = p[k] = v[k] = t[k] = 0.0;
-            }
-        }
-    });
+// The vector operations of the iteration over the grid arrays: every loop
+// visits the system cells of rows 2..ny, the rows shared among the threads.
+struct GridOps {
+    const FiveBands& a;
+    const double* b;
+    double* x;
+    double alpha;
+    const int32_t* mask;
+    int ld, ny_alloc, nx, ny, modify;
+    std::ostream& out;
+    double *d, *xt, *q, *r, *rh, *p, *v, *t, *row_sum;
 
-    r0norm = 0.0;
-    resnorm = 0.0;
-    iter = kBcgPivot;
-    int ok = 1;
-    mzdcmp(a, d, alpha, mask, ld, ny_alloc, nx, ny, modify, ok);
-    if (ok != 1) {
-        iter = ok == 0 ? kBcgPivot : kBcgBreakdown;
-        return;
-    }
-    const double a2 = tol_rel * tol_rel;
-    const double b2 = tol_abs * tol_abs;
-    const double c2 = div_lim * div_lim;
-    auto dot = [&](const double* u, const double* z) { return masked_dot(u, z, mask, ld, nx, ny, row_sum); };
-    auto minv = [&](double* y, const double* src) { mzminv(d, a, y, src, mask, ld, ny_alloc, nx, ny); };
-
-    minv(q, b);
-    r0norm = dot(q, q);
-    iter = 1;
-    if (ny >= 2) {
-        for_each_row(2, ny, nx, [&](int j) {
-            for (int i = 2; i <= nx; ++i) {
+    // The working solution from x at the system cells, every vector 0
+    // elsewhere (rows 1..ny, columns 1..nx).
+    void start() const {
+        for_each_row(1, ny, nx, [&](int j) {
+            for (int i = 1; i <= nx; ++i) {
                 const int k = at(i, j, ld);
-                if (mask[k] != 0) q[k] = b[k] - row_product(a, xt, k, i, j, ld, nx, ny);
+                bcg_start_cell({d, xt, q, r, rh, p, v, t}, k, i >= 2 && j >= 2 && mask[k] != 0, x);
             }
         });
     }
-    minv(r, q);
-    double rho = dot(r, r);
-    resnorm = rho;
 
-    bool done = a2 * r0norm + b2 >= rho;
-    if (!done) {
+    // f(k) at every system cell.
+    template <class F>
+    void cells(F&& f) const {
+        if (ny < 2) return;
         for_each_row(2, ny, nx, [&](int j) {
             for (int i = 2; i <= nx; ++i) {
                 const int k = at(i, j, ld);
-                if (mask[k] != 0) rh[k] = p[k] = r[k];
+                if (mask[k] != 0) f(k, i, j);
             }
         });
-        done = iter > max_iter;
     }
-    while (!done) {
-        mzax(a, p, q, mask, ld, ny_alloc, nx, ny);
-        minv(v, q);
-        const double rv = dot(rh, v);
-        const double alpha_k = rho / rv;
-        if (!usable(rv) || !std::isfinite(alpha_k)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        // r becomes the intermediate residual s = r - alpha_k v.
-        for_each_row(2, ny, nx, [&](int j) {
-            for (int i = 2; i <= nx; ++i) {
-                const int k = at(i, j, ld);
-                if (mask[k] != 0) r[k] = r[k] - alpha_k * v[k];
-            }
-        });
-        mzax(a, r, q, mask, ld, ny_alloc, nx, ny);
-        minv(t, q);
-        const double tt = dot(t, t);
-        double omega = dot(r, t) / tt;
-        if (tt == 0.0 && dot(r, r) == 0.0) {
-            omega = 0.0;  // s = 0: the half step already solved the system exactly
-        } else if (!usable(tt) || !std::isfinite(omega)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        // x~ += alpha_k p + omega s; r = s - omega t; resnorm = r.r, per row.
+
+    int factorise() const {
+        int ok = 1;
+        mzdcmp(a, d, alpha, mask, ld, ny_alloc, nx, ny, modify, ok);
+        return ok;
+    }
+    void precondition(double* y, const double* src) const { mzminv(d, a, y, src, mask, ld, ny_alloc, nx, ny); }
+    void product(const double* src, double* y) const { mzax(a, src, y, mask, ld, ny_alloc, nx, ny); }
+    void residual(double* y) const {
+        cells([&](int k, int i, int j) { y[k] = b[k] - row_product(a, xt, k, i, j, ld, nx, ny); });
+    }
+    double dot(const double* u, const double* w) const { return masked_dot(u, w, mask, ld, nx, ny, row_sum); }
+    void shadow() const {
+        cells([&](int k, int, int) { rh[k] = p[k] = r[k]; });
+    }
+    void less(double* y, double s, const double* z) const {
+        cells([&](int k, int, int) { y[k] = bcg_less(y[k], s, z[k]); });
+    }
+    // The step and the new residual with its norm, one pass per row.
+    double advance(double alpha_k, double omega) const {
+        if (ny < 2) return 0.0;
         for_each_row(2, ny, nx, [&](int j) {
             double s = 0.0;
             for (int i = 2; i <= nx; ++i) {
                 const int k = at(i, j, ld);
                 if (mask[k] == 0) continue;
-                xt[k] = xt[k] + alpha_k * p[k] + omega * r[k];
-                r[k] = r[k] - omega * t[k];
+                xt[k] = bcg_solution_step(xt[k], alpha_k, p[k], omega, r[k]);
+                r[k] = bcg_less(r[k], omega, t[k]);
                 s += r[k] * r[k];
             }
             row_sum[j] = s;
         });
-        resnorm = ny >= 2 ? sum_rows(row_sum, ny) : 0.0;
+        return sum_of_rows(row_sum, 2, ny);
+    }
+    void direction(double omega, double beta) const {
+        cells([&](int k, int, int) { p[k] = bcg_direction(p[k], omega, v[k], beta, r[k]); });
+    }
+    void progress(int iter, double resnorm, double r0norm) const {
         out << FreeLine()
                    .text("m1bcgs iter:")
                    .i(iter)
@@ -232,43 +185,43 @@ void m1bcgs(std::ostream& out, const FiveBands& a, const double* b, double* x, d
                    .d(std::sqrt(r0norm))
                    .str()
             << '\n';
-        if (a2 * r0norm + b2 >= resnorm) break;
-        if (!std::isfinite(resnorm)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        if (resnorm > c2) {
-            iter = kBcgDiverged;
-            break;
-        }
-        const double rho_new = dot(rh, r);
-        const double den = rho * omega;
-        const double beta = (alpha_k * rho_new) / den;
-        if (!usable(den) || !std::isfinite(beta)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        for_each_row(2, ny, nx, [&](int j) {
-            for (int i = 2; i <= nx; ++i) {
-                const int k = at(i, j, ld);
-                if (mask[k] != 0) p[k] = (p[k] - omega * v[k]) * beta + r[k];
-            }
-        });
-        rho = rho_new;
-        ++iter;
-        done = iter > max_iter;
     }
+    void finish() const {
+        cells([&](int k, int, int) { x[k] = xt[k]; });
+    }
+};
 
-    r0norm = std::sqrt(r0norm);
-    resnorm = std::sqrt(resnorm);
-    if (iter >= 0) {
-        for_each_row(2, ny, nx, [&](int j) {
-            for (int i = 2; i <= nx; ++i) {
-                const int k = at(i, j, ld);
-                if (mask[k] != 0) x[k] = xt[k];
-            }
-        });
-    }
+}  // namespace
+
+void m1bcgs(std::ostream& out, const FiveBands& a, const double* b, double* x, double alpha, double tol_abs,
+            double tol_rel, double div_lim, double& r0norm, double& resnorm, const int32_t* mask, int ld, int ny_alloc,
+            int nx, int ny, int modify, int max_iter, int& iter, BcgWork& w) {
+    size_bcg_work(w, ld, ny_alloc);
+    const GridOps ops{.a = a,
+                      .b = b,
+                      .x = x,
+                      .alpha = alpha,
+                      .mask = mask,
+                      .ld = ld,
+                      .ny_alloc = ny_alloc,
+                      .nx = nx,
+                      .ny = ny,
+                      .modify = modify,
+                      .out = out,
+                      .d = w.d.data(),
+                      .xt = w.xt.data(),
+                      .q = w.q.data(),
+                      .r = w.r.data(),
+                      .rh = w.rh.data(),
+                      .p = w.p.data(),
+                      .v = w.v.data(),
+                      .t = w.t.data(),
+                      .row_sum = w.row_sum.data()};
+    ops.start();
+    const BcgResult res = bicgstab(ops, BcgSettings{tol_rel, tol_abs, div_lim, max_iter});
+    iter = res.iter;
+    r0norm = res.r0norm;
+    resnorm = res.resnorm;
 }
 
 }  // namespace surge

@@ -16,6 +16,8 @@
 #include <ostream>
 #include <vector>
 
+#include "stepping/dispersive/bcg_iteration.h"
+
 namespace surge {
 
 // The five bands: diagonal, west, south, east and north couplings.
@@ -36,11 +38,6 @@ struct BcgWork {
     std::vector<double> row_sum;  // per-row partial sums of the inner products
 };
 
-// Outcomes of m1bcgs (its `iter`), besides a positive iteration count.
-inline constexpr int kBcgPivot = -1;      // a pivot of the factorisation is 0 or negative
-inline constexpr int kBcgDiverged = -2;   // the residual grew beyond the divergence limit
-inline constexpr int kBcgBreakdown = -3;  // a zero or non-finite inner product or pivot
-
 // Sizes the work arrays for a grid of ld x ny_alloc cells (no-op when they
 // already have that size).
 void size_bcg_work(BcgWork& w, int ld, int ny_alloc);
@@ -50,7 +47,8 @@ void size_bcg_work(BcgWork& w, int ld, int ny_alloc);
 // after max_iter iterations, when |r| exceeds div_lim, or on a breakdown.
 // iter: the iteration that converged (1 when the guess already did), or
 // max_iter + 1 at the limit (x then holds the last iterate), or one of the
-// outcomes above, which leave x untouched. r0norm = |M^-1 b|, resnorm = the
+// outcomes kBcgPivot, kBcgDiverged, kBcgBreakdown (bcg_iteration.h), which
+// leave x untouched. r0norm = |M^-1 b|, resnorm = the
 // last |r|. Every iteration writes one progress line to out. The vector
 // operations run on all cores; inner products are summed row by row and the
 // row sums in row order, so the result does not depend on the thread count.

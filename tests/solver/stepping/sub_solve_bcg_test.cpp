@@ -2,6 +2,8 @@
 // systems: known solutions against a dense elimination, the exact
 // factorisation of a tridiagonal row, the outcome table and the independence
 // from the number of threads.
+#include "stepping/dispersive/sub_solve_bcg.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -11,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "stepping/dispersive/sub_solve_bcg.h"
 
 using namespace surge;
 
@@ -161,6 +161,37 @@ TEST(Bicgstab, MaskedSystemWithHoleReturnsKnownSolution) {
             }
         }
     EXPECT_LE(r.resnorm, 1e-14 * std::sqrt(r.r0norm * r.r0norm + 1.0));
+}
+
+TEST(Bicgstab, TwoEigenvaluesTakeTwoIterations) {
+    // Nine identical pairs of cells coupled east-west, each pair's other
+    // neighbours outside the system. Each west cell also couples north to a
+    // cell outside the system: that coupling acts on nothing, but the
+    // modified factorisation adds it to the east cell's pivot, so the
+    // preconditioner is not exact. The preconditioned matrix repeats one
+    // 2 x 2 block: two eigenvalues, so a Krylov method with the right
+    // recurrences has a zero residual after two iterations whatever the
+    // right side (18 unknowns); wrong direction or step updates do not.
+    System s(9, 6);
+    std::fill(s.mask.begin(), s.mask.end(), 0);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> val(-1.0, 1.0);
+    for (int j : {2, 4, 6})
+        for (int i : {2, 5, 8}) {
+            const int w = s.at(i, j), e = s.at(i + 1, j);
+            s.mask[w] = s.mask[e] = 1;
+            s.a3[w] = -1.0, s.a4[w] = -0.5, s.a0[w] = 3.0;
+            s.a1[e] = -1.0, s.a0[e] = 2.5;
+            s.b[w] = val(rng), s.b[e] = val(rng);
+        }
+    const System::Result r = s.solve(1e-12, 50);
+    EXPECT_EQ(r.iter, 2);
+    const std::vector<double> ax = s.apply(s.x);
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 2; i <= s.nx; ++i)
+            if (s.solved(i, j)) {
+                EXPECT_NEAR(ax[s.at(i, j)], s.b[s.at(i, j)], 1e-12) << i << "," << j;
+            }
 }
 
 TEST(Bicgstab, ExactFactorisationOfATridiagonalRow) {
