@@ -1,11 +1,11 @@
 // Number forms of console lines and list-directed reading of value lines.
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <sstream>
-
-#include "console/console.h"
 
 using namespace surge;
 

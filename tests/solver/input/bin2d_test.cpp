@@ -1,4 +1,6 @@
 // Reading 2D Binary grids into region arrays, with and without the sponge band.
+#include "input/bin2d.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "console/error.h"
-#include "input/bin2d.h"
 #include "state/solver.h"
 #include "test_support.h"
 

@@ -1,10 +1,11 @@
 // Solver map projection against PROJ's own cs2cs and by round trips.
+#include "../../tools/common/mapproject.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sstream>
 
-#include "../../tools/common/mapproject.h"
 #include "input/mapproject.h"
 #include "test_support.h"
 

@@ -1,11 +1,11 @@
 // Parent-to-child boundary fluxes: time weights by phase, spatial weights
 // along each side, and the due rule.
+#include "nesting/nesting_flux.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
-
-#include "nesting/nesting_flux.h"
 
 using namespace surge;
 

@@ -1,9 +1,10 @@
 // Initial state of the set-up: depths, land map, initial level and total
 // depth by land-map value, walls and face depths, land records.
+#include "state/initial_state.h"
+
 #include <gtest/gtest.h>
 
 #include "case_fixture.h"
-#include "state/initial_state.h"
 
 using fixture::CaseText;
 using fixture::RegionBlock;

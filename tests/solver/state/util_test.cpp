@@ -1,11 +1,12 @@
 // Error reporters, wet/dry helpers, timers and geometry helpers.
+#include "state/util.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "console/console.h"
 #include "console/error.h"
-#include "state/util.h"
 
 using namespace surge;
 

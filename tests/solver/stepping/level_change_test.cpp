@@ -2,6 +2,8 @@
 // several threads: the first cell in scan order (rows outer) holding the
 // largest or smallest value, sea cells only where a land map is given,
 // NaN never taken, and the start values kept when no cell passes them.
+#include "stepping/level_change.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -9,8 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include "stepping/level_change.h"
 
 using namespace surge;
 

@@ -1,11 +1,11 @@
 // Linear continuity and momentum kernels: thresholds, edge rules and hand
 // computed updates.
+#include "stepping/linear.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "stepping/linear.h"
 
 using namespace surge;
 

@@ -1,10 +1,11 @@
 // Non-linear continuity and face depths: wet/dry thresholds, never-wet high
 // ground, edge inflow, the face-depth means and the wall and run-up rules.
+#include "stepping/nl_continuity.h"
+
 #include <gtest/gtest.h>
 
 #include "region_fixture.h"
 #include "state/constant.h"
-#include "stepping/nl_continuity.h"
 
 using namespace surge;
 using fixture::cell;

@@ -1,12 +1,13 @@
 // Walls and overflow: Homma's discharge against hand-computed heads, the
 // fragile-wall blend, wall failure and the face types overflow leaves alone.
+#include "stepping/walls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "region_fixture.h"
 #include "state/constant.h"
-#include "stepping/walls.h"
 
 using namespace surge;
 using fixture::cell;
