@@ -80,6 +80,8 @@ RunProcedures cpu_procedures(Solver& s) {
 namespace {
 
 void usage(std::ostream& out, const std::string& program) {
+    // "propargation" is misspelt on purpose: the usage text is kept byte for
+    // byte, as other programs and users' scripts read it.
     out << "SYNOPSIS\n"
         << "    Usage: " << program << " <CalcParameter filename>\n"
         << "\n"

@@ -19,6 +19,8 @@ namespace surge {
 namespace {
 
 void usage(std::ostream& out, const std::string& program) {
+    // "propargation" is misspelt on purpose: the usage text is kept byte for
+    // byte, as other programs and users' scripts read it.
     out << "SYNOPSIS\n"
         << "    Usage: " << program << " <CalcParameter filename> <Device Number>\n"
         << "\n"

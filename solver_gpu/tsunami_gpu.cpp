@@ -115,6 +115,8 @@ void set_params(GpuSolver& g) {
 }
 
 void gpgpu_table(std::ostream& out, int r, const char* name, const int grid[3], const int block[3]) {
+    // "infomation" is misspelt on purpose: the table's heading is kept byte for
+    // byte, as other programs and users' scripts read it.
     out << " ------------------- gpgpu infomation ------------------ \n";
     out << "  gpu device : " << trim(name) << '\n';
     out << "  region no. : " << r << '\n';

@@ -24,11 +24,6 @@ bool same_place(double a, double b, double scale) {
     return std::fabs(a - b) <= 4.0 * FLT_EPSILON * std::max({std::fabs(a), std::fabs(b), scale});
 }
 
-[[noreturn]] void read_stop(Solver& s, const std::string& name) {
-    s.out << "Fiald to read: " << name << '\n';
-    er_stop(s.out, kCodeFile);
-}
-
 // A region grid must describe the region: another region's grid given by
 // mistake would otherwise be read as if it fitted.
 bool fits_region(const Solver& s, int region, const formats::GridHeader& h, int ni, int nj) {
@@ -55,13 +50,10 @@ void read_bin2d(Solver& s, int region, const std::string& file, int cnum, int nv
     formats::BinaryGridReader in;
     using Status = formats::BinaryGridReader::Status;
     const Status opened = in.open(name, nval, values);
-    if (opened == Status::OpenFailed) {
-        s.out << "Fiald to open: " << name << '\n';
-        er_stop(s.out, kCodeFile);
-    }
-    if (opened != Status::Ok) read_stop(s, name);
-    if (!fits_region(s, region, in.header(), ni, nj)) read_stop(s, name);
-    if (in.read_values(buf.data(), static_cast<size_t>(words)) != Status::Ok) read_stop(s, name);
+    if (opened == Status::OpenFailed) grid_open_stop(s.out, name);
+    if (opened != Status::Ok) grid_read_stop(s.out, name);
+    if (!fits_region(s, region, in.header(), ni, nj)) grid_read_stop(s.out, name);
+    if (in.read_values(buf.data(), static_cast<size_t>(words)) != Status::Ok) grid_read_stop(s.out, name);
     const T* v = buf.data();
 
     if (!banded) {
@@ -93,6 +85,18 @@ void read_bin2d(Solver& s, int region, const std::string& file, int cnum, int nv
 }
 
 }  // namespace
+
+// "Fiald" is misspelt on purpose: the texts are kept byte for byte, as other
+// programs and users' scripts read them.
+[[noreturn]] void grid_open_stop(std::ostream& out, const std::string& name) {
+    out << "Fiald to open: " << name << '\n';
+    er_stop(out, kCodeFile);
+}
+
+[[noreturn]] void grid_read_stop(std::ostream& out, const std::string& name) {
+    out << "Fiald to read: " << name << '\n';
+    er_stop(out, kCodeFile);
+}
 
 void read_bin2d_real(Solver& s, int region, const std::string& file, int cnum, int nval, int inum, int jnum, int clear,
                      float* dest, const std::string& label) {

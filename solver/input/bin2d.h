@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace surge {
@@ -21,5 +22,11 @@ void read_bin2d_real(Solver& s, int region, const std::string& file, int cnum, i
                      float* dest, const std::string& label);
 void read_bin2d_int(Solver& s, int region, const std::string& file, int cnum, int nval, int inum, int jnum,
                     int32_t* dest, const std::string& label);
+
+// End the run (code 101) for a grid file that cannot be opened, or whose
+// header or values cannot be read: "Fiald to open: " or "Fiald to read: "
+// and the file name.
+[[noreturn]] void grid_open_stop(std::ostream& out, const std::string& name);
+[[noreturn]] void grid_read_stop(std::ostream& out, const std::string& name);
 
 }  // namespace surge

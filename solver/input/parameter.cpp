@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "file.h"
+#include "input/bin2d.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
@@ -368,20 +369,14 @@ formats::GridHeader read_grid_header(const Solver& s, const std::string& file_na
     formats::BinaryGridReader in;
     using Status = formats::BinaryGridReader::Status;
     const Status status = in.open(name);
-    if (status == Status::OpenFailed) {
-        s.out << "Fiald to open: " << name << '\n';
-        er_stop(s.out, kCodeFile);
-    }
+    if (status == Status::OpenFailed) grid_open_stop(s.out, name);
     const formats::GridHeader& h = in.header();
     const long long banded =
         (static_cast<long long>(h.nx) + 2 * sposize) * (static_cast<long long>(h.ny) + 2 * sposize);
     // A file that cannot tell its size (a pipe) cannot be read twice either.
     const bool ok =
         status == Status::Ok && in.file_bytes() >= 0 && banded <= kMaxCells && std::isfinite(h.cell) && h.cell > 0.0f;
-    if (!ok) {
-        s.out << "Fiald to read: " << name << '\n';
-        er_stop(s.out, kCodeFile);
-    }
+    if (!ok) grid_read_stop(s.out, name);
     return h;
 }
 

@@ -23,6 +23,8 @@ void set_ctrledge_pos(const Solver& s, int b, int r, const std::array<int, 4>& j
     } else if (p.coordinate == Coordinates::latlon) {
         jtctrl = {c.ista - 1, c.jsta - 1, c.iend + 1, c.jend + 1};
     } else {
+        // "combineations" is misspelt on purpose: the message is kept byte for byte, as other
+        // programs and users' scripts read it.
         std::ostream& out = s.out;
         out << " Please check an argument of coordinates at tsunami::set_ctrledge_pos!\n"
             << " Only combineations of a base coordinate and a nesting coordinate can use\n"

@@ -581,6 +581,8 @@ bool OndraXmlParameter::checkXML() const {
     const XML_OUTPUTSETTING& o = outputSetting;
     if ((o.Dump1d.WaterHeight.Output == 1 || o.Dump1d.TotalDepth.Output == 1 || o.Dump1d.WaterDischarge.Output == 1) &&
         stationPosList.empty())
+        // "<Dumpld>" (a letter l for the digit 1 of <Dump1d>) is kept on purpose: the message
+        // is kept byte for byte, as other programs and users' scripts read it.
         return fail("<Dumpld>/<StationPos>/<FileName>");
     const auto& cp = o.CoastalPoint;
     if ((cp.WaterHeight.Output == 1 || cp.WaterHeightArrivalTime.Output == 1 || cp.RelativeWaterHeight.Output == 1 ||

@@ -43,6 +43,8 @@ bool OndraXmlParameter::writeIWHConf(std::FILE* out) const {
     w.text("# Project Name", ProjectName);
     w.text("# Dest Directory", DestDir);
     w.item("# Deformation Tolerance", "%.6lf", DeformationTolerance);
+    // "Hrizontal" is misspelt on purpose: the label is kept byte for byte, as sourcegen and users'
+    // scripts read the file.
     w.item("# Hrizontal Deformation", "%d", HorizontalDeformation);
     w.item("# Hydraulic Filter", "%d", HydraulicFilter);
     w.item("# Fault Coordinate Type (0:Cartesian, 1:Latitude-Longitude)", "%d", first.isLatLon);

@@ -41,6 +41,8 @@ int report_error_code(int code, std::span<const CodeMessage> table, std::string_
 }
 
 int report_generator_error_code(int code, std::string_view code1_line, std::string_view detail) {
+    // "Prameter" (6) and "Dyanmic" (18) are misspelt on purpose: the messages are
+    // kept byte for byte, as other programs and users' scripts read them.
     const CodeMessage table[] = {
         {1, code1_line},
         {2, "ERROR:Read Fault Parameter"},

@@ -37,6 +37,8 @@ void banner() {
 }
 
 void usage() {
+    // "Initail" is misspelt on purpose: the usage text is kept byte for byte,
+    // as other programs and users' scripts read it.
     std::fputs(
         "\n"
         "SYNOPSIS\n"
