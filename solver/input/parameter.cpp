@@ -110,6 +110,20 @@ void for_each_line(Solver& s, const std::string& file, Fn fn) {
     if (in.bad()) io_err(s.out, file, kProc, no + 1, "", 'E');
 }
 
+[[noreturn]] void range_stop(Solver& s, const std::string& line);
+
+// A point's name goes into fixed 32-character records (stations) and into
+// comma-separated rows (coastal points): a longer station name would be cut,
+// so that two names could become one, and a comma would add a column. Either
+// ends the run with code 100, naming the file and line.
+void check_point_name(Solver& s, std::string_view what, const std::string& name, size_t limit, const std::string& file,
+                      long line) {
+    const std::string where = std::string(what) + " name at line " + fmt_i0(line) + " of \"" + trim(file) + "\"";
+    if (name.size() > limit)
+        range_stop(s, where + " is longer than " + fmt_i0(static_cast<long long>(limit)) + " characters: " + name);
+    if (name.find(',') != std::string::npos) range_stop(s, where + " holds a comma: " + name);
+}
+
 void read_stations(Solver& s, const std::string& file) {
     Common& c = s.common;
     for_each_line(s, file, [&](const std::string& line, long no) {
@@ -119,10 +133,11 @@ void read_stations(Solver& s, const std::string& file) {
             io_err(s.out, file, kProc, no, "1D station line (column, row, name, region number)", 'L');
         ++c.nuog;
         check_over_numbers(s.out, "Dump 1D Best Station Grid", c.nuog, kMaxStations);
-        if (name.size() > kMaxStationName) name.resize(kMaxStationName);
+        name = trim(name);
+        check_point_name(s, "Dump 1D Station", name, kMaxStationName, file, no);
         c.uogi.push_back(i);
         c.uogj.push_back(j);
-        c.uogid.push_back(trim(name));
+        c.uogid.push_back(name);
         c.uogrn.push_back(rn);
     });
 }
@@ -148,6 +163,7 @@ void read_extract_points(Solver& s, region_param& rp, const std::string& file) {
         ++rp.nep;
         check_over_numbers(s.out, "Coastal Extract Point", rp.nep, kMaxExtractPoints);
         if (name.size() > kMaxName) name.resize(kMaxName);
+        check_point_name(s, "Coastal Extract Point", name, kMaxName, file, no);
         rp.ep.push_back({i, j});
         rp.epid.push_back(name);
     });
@@ -193,7 +209,7 @@ void read_windows(Solver& s, const std::string& value, std::vector<time_window>&
     }
 }
 
-[[noreturn]] void range_stop(Solver& s, const std::string& line) {
+void range_stop(Solver& s, const std::string& line) {
     s.out << ' ' << line << '\n';
     er_stop(s.out, kCodeRange);
 }
@@ -210,7 +226,8 @@ enum class Kind {
     Arrival,   // a threshold list: the flag digit in column 1, then the list's file
 };
 
-// The values an integer item may take.
+// The values an integer item, or the flag of an output or threshold list,
+// may take.
 struct Range {
     int lo = INT_MIN, hi = INT_MAX;
     bool holds(int v) const { return v >= lo && v <= hi; }
@@ -236,15 +253,30 @@ struct Item {
     std::function<void()> then{};
 };
 
+// Switches: 0 off, 1 on.
+constexpr Range kSwitch{0, 1};
+
+// An output: its flag a switch, and an output that is on needs a positive
+// interval (checked where the switches are).
 Item setting_item(dump_setting& ds, int d) {
     const bool two_blanks = d == id_dump1d_z || d == id_dump1d_d || d == id_dump2d_z;
-    return {trim(ds.name), trim(ds.name) + (two_blanks ? "  Setting=" : " Setting="), Kind::Setting, &ds};
+    return {trim(ds.name), trim(ds.name) + (two_blanks ? "  Setting=" : " Setting="), Kind::Setting, &ds, kSwitch};
 }
 
-Item arrival_item(arrival_setting& as) { return {trim(as.name), "", Kind::Arrival, &as}; }
+// A threshold list: its flag a switch; its thresholds are read, once the
+// flag is known to be in range, when it is on.
+Item arrival_item(Solver& s, arrival_setting& as) {
+    return {trim(as.name), "", Kind::Arrival, &as, kSwitch, [&s, &as] {
+                const std::string list = trim(as.name);
+                as.nthr = 0;
+                as.thr.clear();
+                if (as.flag > 0) read_thresholds(s, as, as.file);
+                s.out << FreeLine().text(list + " Threshold Number=").i(as.nthr).str() << '\n';
+            }};
+}
 
 // An arrival line: the flag digit in column 1 (blank reads 0), then the path
-// of the threshold file, read when the flag is above 0.
+// of the threshold file.
 void read_arrival(Solver& s, CalcFile& f, const std::string& list, arrival_setting& as) {
     const std::string line = f.raw_line();
     const char col1 = line.empty() ? ' ' : line[0];
@@ -256,11 +288,7 @@ void read_arrival(Solver& s, CalcFile& f, const std::string& list, arrival_setti
         io_err(s.out, f.name(), kProc, f.line_number(), list + " arrival setting (flag digit and file)", 'L');
     const std::string rest = line.size() > 1 ? line.substr(1) : std::string();
     check_fname_size(s.out, list, static_cast<long long>(trim_right(rest).size()), kMaxName);
-    const std::string path = trim(rest);
-    as.nthr = 0;
-    as.thr.clear();
-    if (as.flag > 0) read_thresholds(s, as, path);
-    s.out << FreeLine().text(list + " Threshold Number=").i(as.nthr).str() << '\n';
+    as.file = trim(rest);
 }
 
 // Reads one item's value line into its destination and echoes it.
@@ -302,16 +330,31 @@ void read_item(Solver& s, CalcFile& f, const Item& it) {
     }
 }
 
+// The value an item's range bounds and the name it goes by in the refusal:
+// an integer item's value, an output's or a threshold list's flag.
+std::pair<int, std::string> ranged_value(const Item& it) {
+    switch (it.kind) {
+        case Kind::Int: return {*std::get<int*>(it.dest), it.label};
+        case Kind::Setting: return {std::get<dump_setting*>(it.dest)->flag, it.label + " output switch"};
+        case Kind::Arrival: return {std::get<arrival_setting*>(it.dest)->flag, it.label + " arrival switch"};
+        default: return {0, it.label};
+    }
+}
+
 // Reads the items in their order: each value line, its echo, the check of
-// its range (`whose` follows the label in the message, as " of region 2"),
-// then what the value sets off.
+// its range (`whose` follows the name in the message, as " of region 2"),
+// then what the value sets off. A value out of range ends the run with
+// code 100.
 void read_items(Solver& s, CalcFile& f, const std::vector<Item>& items, const std::string& whose) {
     for (const Item& it : items) {
         read_item(s, f, it);
-        if (it.kind == Kind::Int) {
-            const int v = *std::get<int*>(it.dest);
-            if (!it.range.holds(v))
-                range_stop(s, it.label + whose + " must be " + it.range.text() + ": " + free_int(v));
+        const auto [v, name] = ranged_value(it);
+        if (!it.range.holds(v)) range_stop(s, name + whose + " must be " + it.range.text() + ": " + free_int(v));
+        if (it.kind == Kind::Setting) {
+            const dump_setting& ds = *std::get<dump_setting*>(it.dest);
+            if (ds.flag == 1 && !(ds.interval > 0.0f))
+                range_stop(s, it.label + " output interval must be positive while the output is on: " +
+                                  free_real(ds.interval));
         }
         if (it.then) it.then();
     }
@@ -415,12 +458,13 @@ void parameter_read(Solver& s, const std::string& file_name) {
          &tide_cm,
          {},
          [&] { c.tidewl = 0.01f * tide_cm; }},
-        {"Rise Up Type", "Rise Up Type=", Kind::Int, &c.upztype},
+        {"Rise Up Type", "Rise Up Type=", Kind::Int, &c.upztype, kSwitch},
         {"Tsunami Loading Coefficient", "Tsunami Loading Coef=", Kind::Real, &c.loading_coef},
-        {"Offshore Sponge Boundary", "Offshore Sponge Boundary=", Kind::Int, &c.is_valid_sponge},
+        {"Offshore Sponge Boundary", "Offshore Sponge Boundary=", Kind::Int, &c.is_valid_sponge, kSwitch},
         {"Flow Velocity Limit", "Flow Velocity Limit=", Kind::Real, &c.flow_lim},
         {"Froude Number Limit", "Froude Number Limit=", Kind::Real, &c.froude_lim},
-        {"Calculating Control", "Calculating Control=", Kind::Int, &c.calctrl, {}, [&] { c.dumpctrl = c.calctrl; }},
+        {"Calculating Control", "Calculating Control=", Kind::Int, &c.calctrl, kSwitch,
+         [&] { c.dumpctrl = c.calctrl; }},
         {"Control Threshold of Water Level", "Control Threshold of Water Level=", Kind::Real, &c.ctrlzth},
         {"Dump 1D Unified",
          "",
@@ -433,15 +477,15 @@ void parameter_read(Solver& s, const std::string& file_name) {
              read_stations(s, station_file);
              echo(FreeLine().text("Dump 1D Total Station Number=").i(c.nuog));
          }},
-        {"1D Output Setting", "Dump 1D Monolithic=", Kind::Int, &c.monolithic},
+        {"1D Output Setting", "Dump 1D Monolithic=", Kind::Int, &c.monolithic, kSwitch},
     };
     // Items 14 to 24: the outputs, each threshold list after the output it times.
     for (int d = 1; d <= 6; ++d) globals.push_back(setting_item(c.dump(d), d));
-    globals.push_back(arrival_item(c.arrival(id_arrtch)));
+    globals.push_back(arrival_item(s, c.arrival(id_arrtch)));
     globals.push_back(setting_item(c.dump(id_dumpcrh), id_dumpcrh));
-    globals.push_back(arrival_item(c.arrival(id_arrtcrh)));
+    globals.push_back(arrival_item(s, c.arrival(id_arrtcrh)));
     globals.push_back(setting_item(c.dump(id_dumpli), id_dumpli));
-    globals.push_back(arrival_item(c.arrival(id_arrtli)));
+    globals.push_back(arrival_item(s, c.arrival(id_arrtli)));
     globals.push_back({"Total Region Number", "Total Region Number=", Kind::Int, &p.na, {1, INT_MAX}, [&] {
                            p.regions.clear();
                            try {
@@ -482,7 +526,7 @@ void parameter_read(Solver& s, const std::string& file_name) {
                  }
                  rp.coordtype = 0;
              }},
-            {"Non-Linear Term", "Non-Linear Term=", Kind::Int, &rp.nl},
+            {"Non-Linear Term", "Non-Linear Term=", Kind::Int, &rp.nl, kSwitch},
             {"Coastal Extract Point",
              "",
              Kind::FileName,

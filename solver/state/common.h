@@ -23,6 +23,7 @@ struct arrival_setting {
     arrival_setting(const char* n = "") : name(n) {}
     std::string name;
     int flag = 1;
+    std::string file;  // the threshold file named by the arrival line
     int nthr = 0;
     std::vector<float> thr;  // nthr values
 };

@@ -166,6 +166,32 @@ struct Broken {
 
 std::string long_name(size_t n) { return std::string(n - 4, 'a') + ".bin"; }
 
+// Breaks the case, runs it (through surgesim in this process, or through
+// the device build's program) and checks the exit status 1 of an error
+// stop, the last lines, and that nothing like a result is left behind.
+void expect_refused(const Broken& b, bool device = false) {
+    TwoRegionCase c;
+    b.edit(c);
+    fixture::Outcome r;
+    if (device) {
+        fixture::write_case(c.dir / "CalcParameter.txt", c.text);
+        const auto run = testsupport::run({SURGESIM_CUDA_HOST_EXE, "CalcParameter.txt"}, c.dir.path());
+        r = {run.status, run.out, testsupport::split_lines(run.out)};
+    } else {
+        r = c.run();
+    }
+    const std::string who = std::string(b.what) + (device ? " (device build)" : "");
+    EXPECT_EQ(r.status, 1) << who;
+    std::vector<std::string> want = b.last;
+    for (auto& w : want) {
+        auto at = w.find("{DIR}");
+        if (at != std::string::npos) w.replace(at, 5, c.dir.str());
+    }
+    EXPECT_EQ(tail(r.lines, want.size()), want) << who << "\n" << r.out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(c.dir.path()))
+        EXPECT_NE(e.path().parent_path().filename(), "OUTPUT") << who << ": " << e.path();
+}
+
 }  // namespace
 
 TEST(CalcParameter, RefusedCasesStopWithTheirMessages) {
@@ -336,20 +362,79 @@ TEST(CalcParameter, RefusedCasesStopWithTheirMessages) {
     };
     for (const Broken& b : cases) {
         if (testsupport::kAddressSanitizer && std::string(b.what) == "regions cannot be allocated") continue;
-        TwoRegionCase c;
-        b.edit(c);
-        auto r = c.run();
-        EXPECT_EQ(r.status, 1) << b.what;
-        std::vector<std::string> want = b.last;
-        for (auto& w : want) {
-            auto at = w.find("{DIR}");
-            if (at != std::string::npos) w.replace(at, 5, c.dir.str());
-        }
-        EXPECT_EQ(tail(r.lines, want.size()), want) << b.what << "\n" << r.out;
-        // Nothing that looks like a result is left behind.
-        for (const auto& e : std::filesystem::recursive_directory_iterator(c.dir.path()))
-            EXPECT_NE(e.path().parent_path().filename(), "OUTPUT") << b.what << ": " << e.path();
+        expect_refused(b);
     }
+}
+
+TEST(CalcParameter, SwitchesOutOfRangeAndUnusablePointNamesAreRefused) {
+    // Every switch is 0 or 1; an output that is on needs a positive
+    // interval; a station name fits the 32 characters of its record; a
+    // point name holds no comma (it would add a column to a CSV row). Both
+    // programs read the case alike and refuse it alike. A non-linear switch
+    // of 2 used to reach the set-up, which took it as non-linear while the
+    // allocation did not, and crash both programs.
+    const std::string name32(32, 'S');
+    const std::vector<Broken> cases = {
+        {"non-linear switch of 2",
+         [](TwoRegionCase& c) { c.text.regions[1].nl = 2; },
+         {" Non-Linear Term= 2", " Non-Linear Term of region 2 must be 0 or 1: 2", " Error Code: 100"}},
+        {"negative non-linear switch",
+         [](TwoRegionCase& c) { c.text.regions[0].nl = -1; },
+         {" Non-Linear Term= -1", " Non-Linear Term of region 1 must be 0 or 1: -1", " Error Code: 100"}},
+        {"sponge switch of 2",
+         [](TwoRegionCase& c) { c.text.sponge = "2"; },
+         {" Offshore Sponge Boundary= 2", " Offshore Sponge Boundary must be 0 or 1: 2", " Error Code: 100"}},
+        {"rise type of 5",
+         [](TwoRegionCase& c) { c.text.upztype = "5"; },
+         {" Rise Up Type= 5", " Rise Up Type must be 0 or 1: 5", " Error Code: 100"}},
+        {"calculation control of -1",
+         [](TwoRegionCase& c) { c.text.calctrl = "-1"; },
+         {" Calculating Control= -1", " Calculating Control must be 0 or 1: -1", " Error Code: 100"}},
+        {"monolithic switch of 2",
+         [](TwoRegionCase& c) { c.text.monolithic = "2"; },
+         {" Dump 1D Monolithic= 2", " 1D Output Setting must be 0 or 1: 2", " Error Code: 100"}},
+        {"output switch of 2",
+         [](TwoRegionCase& c) { c.text.settings[3] = "2 0.000 600.000"; },
+         {" Dump2d_Z  Setting= 2 0.0 600.0", " Dump2d_Z output switch must be 0 or 1: 2", " Error Code: 100"}},
+        {"output on with an interval of 0",
+         [](TwoRegionCase& c) { c.text.li_setting = "1 0.000 0.000"; },
+         {" LandInundation Setting= 1 0.0 0.0",
+          " LandInundation output interval must be positive while the output is on: 0.0", " Error Code: 100"}},
+        {"output on with a negative interval",
+         [](TwoRegionCase& c) { c.text.settings[0] = "1 0.000 -60.000"; },
+         {" Dump1d_Z  Setting= 1 0.0 -60.0", " Dump1d_Z output interval must be positive while the output is on: -60.0",
+          " Error Code: 100"}},
+        // The switch is refused before its threshold file is read.
+        {"arrival switch of 2",
+         [](TwoRegionCase& c) { c.text.arrival2 = "2 thr.txt"; },
+         {" CoastalRelativeHeight Setting= 0 0.0 60.0", " CoastalRelativeHeight arrival switch must be 0 or 1: 2",
+          " Error Code: 100"}},
+        {"station name of 33 characters",
+         [&](TwoRegionCase& c) { write_file(c.dir / "Dump1d_BEST.txt", "2, 3, ST01, 1\n4, 5, " + name32 + "X, 2\n"); },
+         {" Dump 1D Station name at line 2 of \"Dump1d_BEST.txt\" is longer than 32 characters: " + name32 + "X",
+          " Error Code: 100"}},
+        {"quoted station name with a comma",
+         [](TwoRegionCase& c) { write_file(c.dir / "Dump1d_BEST.txt", "2, 3, 'Bay,Head', 1\n"); },
+         {" Dump 1D Station name at line 1 of \"Dump1d_BEST.txt\" holds a comma: Bay,Head", " Error Code: 100"}},
+        {"quoted coastal point name with a comma",
+         [](TwoRegionCase& c) { write_file(c.dir / "cep1.txt", "3, 4, P1\n5, 6, \"Bay,Head\"\n"); },
+         {" Coastal Extract Point name at line 2 of \"cep1.txt\" holds a comma: Bay,Head", " Error Code: 100"}},
+    };
+    for (const Broken& b : cases) {
+        expect_refused(b);
+        expect_refused(b, true);
+    }
+
+    // At the edges: every switch 0, an output that is off with an interval
+    // of 0, and a station name of exactly 32 characters run.
+    TwoRegionCase c;
+    c.text.upztype = "0";
+    c.text.monolithic = "0";
+    c.text.settings[2] = "0 0.000 0.000";
+    c.text.regions[1].nl = 0;
+    write_file(c.dir / "Dump1d_BEST.txt", "2, 3, " + name32 + ", 1\n");
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST(CalcParameter, LimitsAreInclusive) {
