@@ -543,18 +543,13 @@ TEST(XmlCheck, ValuesOfTheParameterFiles) {
 
 // Two regions of one name would write their files over each other.
 TEST(XmlCheck, RegionNamesAreDistinct) {
-    OndraXmlParameter p("case.xml");
-    p.ProjectName = "p";
-    p.faultModels.push_back({0, 2451, "f.txt"});
-    p.TotalTime = 10.0;
-    p.TimeIncrement = 0.1;
-    for (int no : {1, 2, 3}) {
-        casegen::XML_REGION r;
+    OndraXmlParameter p = checked_case();
+    p.regionMap[1].RegionName = "a";
+    for (int no : {2, 3}) {
+        casegen::XML_REGION r = p.regionMap[1];
         r.RegionNo = no;
-        r.RegionName = no == 1 ? "a" : "b";
+        r.RegionName = "b";
         r.BaseRegionNo = no - 1;
-        r.GridSize = 10.0;
-        r.Topography.FileName = "t.asc";
         p.regionMap[no] = r;
     }
     bool ok = true;
