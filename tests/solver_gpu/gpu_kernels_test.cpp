@@ -433,6 +433,56 @@ TEST_F(GpuKernels, WallFlagIsRewrittenAtEveryCall) {
     l.destroy(1, 1);
 }
 
+TEST_F(GpuKernels, FluxDepthOfExactlyGxStopsEastFacesOnly) {
+    // Faces whose flux depth is exactly 1e-5 m, each carrying an old flux
+    // of 1e-3 on a grid edge (no advection), no friction, no limits: an
+    // east face needs more than 1e-5 and gets 0, a north face keeps its
+    // flux (the slope adds ~1e-11). Run-up: a level of 1e-5 m beside dry
+    // ground at the tide level. Both wet: two cells 1e-5 m deep.
+    const int inum = 7, jnum = 7, cnum = inum * jnum;
+    const auto at = [](int i, int j) { return static_cast<size_t>((j - 1) * 7 + i - 1); };
+    LayerSettings none;
+    none.flow_lim = none.froude_lim = 0.0f;
+    Layer l({inum}, {jnum}, 1, {}, {}, none);
+    std::vector<float> hz(cnum, 10.0f), z(cnum, 0.0f), dz(cnum, 10.0f), m1(cnum, 0.0f), n1(cnum, 0.0f);
+    const auto set = [&](size_t k, float h, float level, float depth) { hz[k] = h, z[k] = level, dz[k] = depth; };
+    struct Face {
+        const char* what;
+        bool north;
+        int i, j;  // cell a; cell b lies east or north of it
+        bool run_up;
+    } faces[] = {{"east, run-up", false, 1, 4, true},
+                 {"north, run-up", true, 4, 1, true},
+                 {"east, both wet", false, 1, 6, false},
+                 {"north, both wet", true, 6, 1, false}};
+    for (const Face& f : faces) {
+        const size_t a = at(f.i, f.j), b = f.north ? at(f.i, f.j + 1) : at(f.i + 1, f.j);
+        if (f.run_up) {
+            set(a, 1.0f, 1e-5f, 1.00001f);
+            set(b, 0.0f, 0.0f, 0.0f);
+        } else {
+            set(a, 0.0f, 1e-5f, 1e-5f);
+            set(b, 0.0f, 1e-5f, 1e-5f);
+        }
+        (f.north ? n1 : m1)[a] = 1e-3f;
+    }
+    l.hz[0] = hz, l.z[0] = z, l.dz[0] = dz;
+    l.init(1, 1);
+    surge::deRariruvCalH(1, cnum, 1, false);
+    write_device(1, DeviceArray::z, 1, z);
+    write_device(1, DeviceArray::dz, 1, dz);
+    write_device(1, DeviceArray::m, 0, m1);
+    write_device(1, DeviceArray::n, 0, n1);
+    surge::deRariruvCalDMN(1);
+    bool changed = false;
+    surge::deRariruvMomentumNL(1, cnum, changed, true, true);
+    for (const Face& f : faces) {
+        const float got = (f.north ? l.host[3][0] : l.host[2][0])[at(f.i, f.j)];
+        EXPECT_NEAR(got, f.north ? 1e-3f : 0.0f, 1e-9f) << f.what;
+    }
+    l.destroy(1, 1);
+}
+
 // ---- Time-level change --------------------------------------------------------
 
 TEST_F(GpuKernels, LevelChangeFoldsTheExtremesAndCopiesTheNewLevel) {

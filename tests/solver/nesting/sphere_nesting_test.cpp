@@ -264,6 +264,80 @@ TEST(SphereNestingExchange, UniformFluxCrossesIntoTheChildTurnedByTheGridRotatio
     EXPECT_EQ(b.c.m_wst[3], 2.0f);
 }
 
+TEST(SphereNestingExchange, FluxesTakeTheNormalsOfTheirOwnEdgesWhereMeridiansConverge) {
+    // A fan for the projection: meridians are rays turned 0.2 rad a degree
+    // of longitude (0.05 rad a parent cell), parallels circles 4000 m a
+    // degree apart, about 1000 m cells round the child. A parent cell's
+    // west edge lies on the ray at theta_w, its east edge on theta_e: their
+    // eastward normals (cos, -sin) of those angles differ. Its south and
+    // north edges are chords square to the middle ray theta_m, northward
+    // normal (sin, cos) of theta_m. Uniform parent fluxes M (east) and N
+    // (north) reach a child face as the corner weights' sum of each
+    // corner's fluxes along its own edges' normals:
+    //   M ((w_sw + w_nw) n_w + (w_se + w_ne) n_e) + N n_m.
+    const double R0 = 20000.0, kappa = 0.2;
+    const LonLatToPlane fan = [=](int n, const double* lon, const double* lat, double* x, double* y) {
+        for (int i = 0; i < n; ++i) {
+            const double th = kappa * (lon[i] - 142.0), r = R0 + (lat[i] - 37.0) * kMetresPerDegreeHere;
+            x[i] = r * std::sin(th);
+            y[i] = r * std::cos(th) - R0;
+        }
+    };
+    RegionState p = parent_region();
+    RegionState c = child_region(-1210.0, -1330.0);
+    SphereNesting sn = tables(p.cnum);
+    std::ostringstream out;
+    transll2xy(out, p, fan, sn);
+    setcell_s2c(out, p, c, sn);
+    setcoef_s2c_boundary(out, p, c, sn);
+    ASSERT_EQ(out.str(), "");
+    const float M = 2.0f, N = 1.0f;
+    for (int k = 1; k <= p.cnum; ++k) {
+        p.m[1][static_cast<size_t>(k)] = M;
+        p.n[1][static_cast<size_t>(k)] = N;
+    }
+    interpolate_s2c_boundary(p, c, sn);
+    int faces = 0;
+    double turned = 0.0;  // largest difference the two meridians' normals make
+    for (int j = 1; j <= 12; ++j)
+        for (int i = 1; i <= 12; ++i) {
+            if (i != 1 && i != 12 && j != 1 && j != 12) continue;
+            const auto k = static_cast<size_t>((j - 1) * 12 + i);
+            const int q = sn.cell_s2c[k];
+            const double lon = 140.0 + 0.25 * ((q - 1) % 16);
+            const double tw = kappa * (lon - 0.125 - 142.0), te = kappa * (lon + 0.125 - 142.0),
+                         tm = kappa * (lon - 142.0);
+            // The stored normals of the enclosing cell's edges.
+            EXPECT_NEAR(sn.coef_smw2cm[k], std::cos(tw), 1e-6) << i << "," << j;
+            EXPECT_NEAR(sn.coef_smw2cn[k], -std::sin(tw), 1e-6) << i << "," << j;
+            EXPECT_NEAR(sn.coef_sme2cm[k], std::cos(te), 1e-6) << i << "," << j;
+            EXPECT_NEAR(sn.coef_sme2cn[k], -std::sin(te), 1e-6) << i << "," << j;
+            for (const float* f : {&sn.coef_sns2cm[k], &sn.coef_snn2cm[k]}) EXPECT_NEAR(*f, std::sin(tm), 1e-6);
+            for (const float* f : {&sn.coef_sns2cn[k], &sn.coef_snn2cn[k]}) EXPECT_NEAR(*f, std::cos(tm), 1e-6);
+            const double west = double(sn.coef_s2c_1[k]) + sn.coef_s2c_4[k];
+            const double east = double(sn.coef_s2c_2[k]) + sn.coef_s2c_3[k];
+            const double all = west + east;
+            const double vx = M * (west * std::cos(tw) + east * std::cos(te)) + N * all * std::sin(tm);
+            const double vy = -M * (west * std::sin(tw) + east * std::sin(te)) + N * all * std::cos(tm);
+            turned = std::max(turned, std::fabs(M * (west - east) * (std::sin(tw) - std::sin(te))));
+            if (i == 1) {
+                EXPECT_NEAR(c.m_wst[static_cast<size_t>(j)], vx, 2e-6) << "west, row " << j;
+            }
+            if (i == 12) {
+                EXPECT_NEAR(c.m[1][k], vx, 2e-6) << "east, row " << j;
+            }
+            if (j == 1) {
+                EXPECT_NEAR(c.n_sth[static_cast<size_t>(i)], vy, 2e-6) << "south, column " << i;
+            }
+            if (j == 12) {
+                EXPECT_NEAR(c.n[1][k], vy, 2e-6) << "north, column " << i;
+            }
+            ++faces;
+        }
+    EXPECT_EQ(faces, 44);
+    EXPECT_GT(turned, 0.02);  // the case tells the two normals apart
+}
+
 TEST(SphereNestingExchange, UniformChildLevelIsFedBackAboveTheRing) {
     for (const bool rotated : {false, true}) {
         Pair a = rotated ? turned() : straight();

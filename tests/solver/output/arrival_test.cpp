@@ -124,3 +124,36 @@ TEST(Arrival, LandCellsOfTheLastRegion) {
     // Region 1 is not the last: no land values.
     EXPECT_EQ(r1.maxsd, (V{0.0f, -999.0f, 0.0f, 0.0f}));
 }
+
+TEST(Arrival, SlowerLastRegionRecordsTheTimeOfTheLoopStep) {
+    // A last region of step multiple 3 (time step 1.5 s over loop steps of
+    // 0.5 s) is recorded at every loop step with the loop step's time:
+    // step n at n * 1.5 / 3 s. Its coastal point reaches 10 cm at step 7
+    // (3.5 s) and its highest level at step 8 (4 s); its land cell is wetted
+    // deepest at step 8 and passes 5 cm at step 7.
+    Outputs out;
+    out.s.common.arrival(id_arrtch).nthr = 1;
+    out.s.common.arrival(id_arrtch).thr = {10};
+    out.s.common.arrival(id_arrtli).nthr = 1;
+    out.s.common.arrival(id_arrtli).thr = {5};
+    out.add_region(2, 1, 30.0f, 0.5f, 1, 1);
+    RegionState& rs = out.add_region(2, 1, 10.0f, 1.5f, 3, 1);
+    rs.nep = 1;
+    rs.ep = {{1, 1}};
+    rs.epid = {"P"};
+    rs.lm = {0.0f, 0.0f, 1.0f};
+    out.presets();
+    const float levels[] = {0.0f, 0.0f, 0.02f, 0.02f, 0.05f, 0.05f, 0.12f, 0.3f, 0.1f};
+    const float depths[] = {0.0f, 0.0f, 0.0f, 0.01f, 0.01f, 0.01f, 0.06f, 0.2f, 0.1f};
+    for (int step = 1; step <= 9; ++step) {
+        rs.z[1][1] = levels[step - 1];
+        rs.dz[1][2] = depths[step - 1];
+        tsunami_cal_arrivaltime(out.s, step);
+    }
+    EXPECT_EQ(rs.wlarrt[1], 3.5f);
+    EXPECT_EQ(rs.maxwlt[1], 0.3f);
+    EXPECT_EQ(rs.maxwlt[2], 4.0f);
+    EXPECT_EQ(rs.maxsd[2], 0.2f);
+    EXPECT_EQ(rs.maxsdarrt[2], 4.0f);
+    EXPECT_EQ(rs.sdarrt[2], 3.5f);  // cell 2, its one threshold
+}

@@ -98,3 +98,44 @@ TEST(DispersiveSpher, CoriolisTurnsAUniformFlux) {
             EXPECT_NEAR(rg.n[1][k], N, 1e-5f * N) << i << "," << j;
         }
 }
+
+TEST(DispersiveSpher, SystemAwayFromTheEquatorTakesTheFaceCosines) {
+    // 1-degree cells from 38 N, depth 3000 m, fluxes at rest and a level
+    // rising by 0.25 m a row: no x forcing, and the same y forcing
+    // f2 = (g / L) 0.25 * 3000 on every face (L = 111194.93 m a degree).
+    // The row at latitude phi couples its south neighbour through the face
+    // cosine cos(phi - 0.5), its north one through cos(phi + 0.5):
+    //   h3 = (3000 / 3) / L^2 / cos(phi)
+    //   west = east = -h3 3000 / cos(phi), south = -h3 3000 cos(phi - 0.5),
+    //   north = -h3 3000 cos(phi + 0.5), centre = 1 - (their sum),
+    //   right side = -(3000 / 3) / L / cos(phi) f2 (cos(phi + 0.5) - cos(phi - 0.5)),
+    // and with no iteration the potential keeps its starting value, on row 2
+    // (3000 / 3) / (L dt) / cos(phi) dN (cos(phi + 0.5) - cos(phi - 0.5)),
+    // dN = -f2 dt the flux change of every face. Values worked in double.
+    const int I = 6, J = 6;
+    RegionState rg = sphere_region(I, J, 3000.0f, 2.0f, 1.0f, 38.0);
+    for (int j = 1; j <= J; ++j)
+        for (int i = 1; i <= I; ++i) rg.z[1][cell(rg, i, j)] = 0.25f * static_cast<float>(j);
+    std::ostringstream out;
+    momentum_disp_spher(out, rg, DispersiveSettings{});
+    const DispersiveWork& w = rg.disp;
+    struct Row {
+        int j;  // at latitude 38 + (j - 1)
+        double side, south, north, centre, rhs;
+    } rows[] = {
+        {3, -0.00041346940229396476, -0.00024440123622401566, -0.0002408478967956654, 1.0013121879376077,
+         8.7056817688945882e-06},
+        {5, -0.0004393436897838955, -0.00024453103927730003, -0.00024071809374238105, 1.0013639365125875,
+         9.3417167423669404e-06},
+    };
+    for (const Row& r : rows) {
+        const int k = cell(rg, 3, r.j);
+        EXPECT_NEAR(w.ajmk[k], r.side, 1e-9 * std::fabs(r.side)) << r.j;
+        EXPECT_NEAR(w.ajpk[k], r.side, 1e-9 * std::fabs(r.side)) << r.j;
+        EXPECT_NEAR(w.ajkm[k], r.south, 1e-9 * std::fabs(r.south)) << r.j;
+        EXPECT_NEAR(w.ajkp[k], r.north, 1e-9 * std::fabs(r.north)) << r.j;
+        EXPECT_NEAR(w.ajk[k], r.centre, 1e-12) << r.j;
+        EXPECT_NEAR(w.br[k], r.rhs, 1e-6 * r.rhs) << r.j;
+    }
+    EXPECT_NEAR(w.psi[cell(rg, 3, 2)], 8.4015320872942364e-06, 1e-6 * 8.4015320872942364e-06);
+}

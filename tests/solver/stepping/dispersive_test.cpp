@@ -344,6 +344,35 @@ TEST(Dispersive, NonLinearKernelIsMirrorSymmetric) {
     }
 }
 
+TEST(Dispersive, NonLinearRunUpFaceWorkedByHand) {
+    // No cell deep enough for the system: the new flux is the provisional
+    // one, M - dt (F + P + A). The face of cell (4,4) of a 7 x 7 region,
+    // depth 10 m, dt 0.5 s, spacings 2 m, as an east face and as a north
+    // face; the cell ahead is dry ground 0.3 m above the tide, the level
+    // behind 0.5 m, so the flux depth is D = 0.5 - 0.3 = 0.2 (run-up).
+    //   P = 4.9 D (0.3 - 0.5) = -0.196
+    //   A = (0.6^2 / 0.25 - 0.3^2 / 10) / 2                 (along, upwind)
+    //     + (0.1 * 0.6 / 0.25 - 0.2 * 0.5 / 10) / 2 = 0.8305  (across, Nb = 0.1 > 0)
+    //   F = 0.05^2 * 9.8 * 0.6 * sqrt(0.1^2 + 0.6^2) / 0.2^(7/3) = 0.38225063
+    //   M = 0.6 - 0.5 (F + P + A) = 0.0916247
+    RegionState base = fixture::flat_region(7, 7, 10.0f, 0.5f, 2.0f, 2.0f);
+    DispersiveSettings set;
+    set.min_depth = 1.0e6f;
+    for (const bool north : {false, true}) {
+        RegionState rg = base;
+        const fixture::FaceView f{rg, north, 4, 4};
+        f.q(0, 0) = 0.6f, f.q(-1, 0) = 0.3f, f.d1(0, 0) = 0.25f;  // time-centred depth of the face
+        f.z2(0, 0) = 0.5f;
+        f.dry(1, 0, -0.3f);
+        f.fm(0, 0) = 0.05f;
+        // Nb = 0.1 from the two faces below; below them Nb = 0.2 and q = 0.5.
+        f.x(0, -1) = f.x(1, -1) = f.x(0, -2) = f.x(1, -2) = 0.2f;
+        f.q(0, -1) = 0.5f;
+        nl_disp_step(rg, set);
+        EXPECT_NEAR(f.result(), 0.0916247f, 2e-6f) << (north ? "north face" : "east face");
+    }
+}
+
 TEST(Dispersive, DriverDispatchesAndKeepsWorkArrays) {
     // A linear region with its dispersive switch set takes the dispersive
     // step through the momentum driver, with the run's solver settings; the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -227,6 +228,111 @@ TEST(NlMomentum, HandComputedAdvection) {
         const Field& q2 = c.north ? rg.n[1] : rg.m[1];
         EXPECT_NEAR(q2[at(0, 0)], c.want, 2e-6f) << c.what;
     }
+}
+
+namespace {
+
+using Face = const fixture::FaceView&;
+
+// The flux patterns of the face table: along the flux (q > 0 with a
+// smaller upwind flux, q < 0 with a smaller one downstream), and across it
+// (q uniform along; Nb > 0 with a slower face below, Nb < 0 with a faster
+// face above).
+void along_positive(Face f) { f.q(0, 0) = 2.0f, f.q(-1, 0) = 1.0f; }
+void along_negative(Face f) { f.q(0, 0) = -2.0f, f.q(1, 0) = -1.0f; }
+void across_positive(Face f) {
+    f.q(0, 0) = f.q(-1, 0) = 2.0f, f.q(0, -1) = 1.0f;
+    f.x(0, 0) = f.x(1, 0) = f.x(0, -2) = f.x(1, -2) = 0.4f;
+}
+void across_negative(Face f) {
+    f.q(0, 0) = f.q(-1, 0) = 2.0f, f.q(0, 1) = 3.0f;
+    f.x(0, 0) = f.x(1, 0) = f.x(0, 1) = f.x(1, 1) = -0.4f;
+}
+
+}  // namespace
+
+TEST(NlMomentum, FacesWorkedByHand) {
+    // The face of cell (4,4) of a 7 x 7 region, depth 10 m, still level, no
+    // friction, dt/dx = dt/dy = 0.5, as an east face and as a north face (the
+    // same case turned by a quarter). q: fluxes of the face's orientation at
+    // (along, across) offsets, x: the other orientation's. With
+    // Q(e) = q(e)^2 / d1(e), Nb(e) the mean of x at the four faces around
+    // face e and P(e) = Nb(e) q(e) / d1(e):
+    //   M = ((1 - F) q - 4.9 D dz - T1 - T2) / (1 + F),
+    //   T1 = 0.5 (Q(k) - Q(k-1)) for q > 0, 0.5 (Q(k+1) - Q(k)) for q < 0,
+    //   T2 = 0.5 (P(k) - P(k-b)) for Nb > 0, 0.5 (P(k+b) - P(k)) for Nb < 0,
+    //   F = 4.9 dt n^2 sqrt(Nb^2 + q^2) / max(D, 0.01)^(7/3).
+    // Walls of any type >= 1 stop the upwind value or the across term; a
+    // failed wall (-1) is no wall. Along: T1 = 0.5 (4/10 - 1/10) = 0.15, with
+    // a wall upwind 0.5 * 4/10 = 0.2 (its flux counts as 0), and the mirror
+    // for q < 0. Across, Nb > 0: Nb = 0.2, Nb(k-b) = 0.2, q(k-b) = 1,
+    // T2 = 0.5 (0.2 * 2/10 - 0.2 * 1/10) = 0.01; Nb < 0: Nb = -0.2,
+    // Nb(k+b) = -0.4, q(k+b) = 3, T2 = 0.5 (-0.4 * 3/10 + 0.2 * 2/10) = -0.04.
+    struct Case {
+        float want_east, want_north;
+        const char* what;
+        void (*edit)(Face);
+        NlMomentumSettings set = {};
+    } cases[] = {
+        {1.85f, 1.85f, "along, q > 0", [](Face f) { along_positive(f); }},
+        {1.8f, 1.8f, "along, q > 0, wall type 1 upwind", [](Face f) { along_positive(f), f.wall(-1, 0) = 1; }},
+        {1.8f, 1.8f, "along, q > 0, wall type 2 upwind", [](Face f) { along_positive(f), f.wall(-1, 0) = 2; }},
+        {1.8f, 1.8f, "along, q > 0, wall type 100 upwind", [](Face f) { along_positive(f), f.wall(-1, 0) = 100; }},
+        {1.8f, 1.8f, "along, q > 0, wall type 3 upwind", [](Face f) { along_positive(f), f.wall(-1, 0) = 3; }},
+        {1.85f, 1.85f, "along, q > 0, failed wall upwind", [](Face f) { along_positive(f), f.wall(-1, 0) = -1; }},
+        {2.0f, 2.0f, "along, q > 0, upwind depth < gx", [](Face f) { along_positive(f), f.d1(-1, 0) = 0.5e-5f; }},
+        {2.0f, 2.0f, "along, q > 0, upwind cell dry", [](Face f) { along_positive(f), f.dz2(-1, 0) = 0.0f; }},
+        {-1.85f, -1.85f, "along, q < 0", [](Face f) { along_negative(f); }},
+        {-1.8f, -1.8f, "along, q < 0, wall type 100 ahead", [](Face f) { along_negative(f), f.wall(1, 0) = 100; }},
+        {-1.8f, -1.8f, "along, q < 0, wall type 1 ahead", [](Face f) { along_negative(f), f.wall(1, 0) = 1; }},
+        {-2.0f, -2.0f, "along, q < 0, second cell ahead dry", [](Face f) { along_negative(f), f.dz2(2, 0) = 0.0f; }},
+        {1.99f, 1.99f, "across, Nb > 0", [](Face f) { across_positive(f); }},
+        {2.0f, 2.0f, "across, Nb > 0, wall 1 below", [](Face f) { across_positive(f), f.cross_wall(0, -1) = 1; }},
+        {2.0f, 2.0f, "across, Nb > 0, wall 2 below ahead", [](Face f) { across_positive(f), f.cross_wall(1, -1) = 2; }},
+        {1.99f, 1.99f, "across, Nb > 0, failed wall", [](Face f) { across_positive(f), f.cross_wall(0, -1) = -1; }},
+        {2.04f, 2.04f, "across, Nb < 0", [](Face f) { across_negative(f); }},
+        {2.0f, 2.0f, "across, Nb < 0, wall 100", [](Face f) { across_negative(f), f.cross_wall(0, 0) = 100; }},
+        {2.0f, 2.0f, "across, Nb < 0, wall 3 ahead", [](Face f) { across_negative(f), f.cross_wall(1, 0) = 3; }},
+        {2.0f, 2.0f, "across, Nb < 0, a far cell dry", [](Face f) { across_negative(f), f.dz2(1, 2) = 0.0f; }},
+        // Face depth 1 m, n = 0.1: F = 4.9 * 0.01 * sqrt(1.5^2 + 2^2) = 0.1225;
+        // Nb = 1.5 and q(k-b) = 0 give T2 = 0.5 * 1.5 * 2/10 = 0.15;
+        // M = ((1 - F) 2 - 0.15) / (1 + F) = 1.4298441.
+        {1.4298441f, 1.4298441f, "friction with cross flux and advection",
+         [](Face f) {
+             f.q(0, 0) = f.q(-1, 0) = 2.0f, f.x(0, 0) = f.x(1, 0) = f.x(0, -1) = f.x(1, -1) = 1.5f;
+             f.d2(0, 0) = 1.0f, f.fm(0, 0) = 0.1f;
+         }},
+        // Face depth 0.005 m counts as 0.01 m: F = 0.049 * 1e-4 / 0.01^(7/3)
+        // = 0.22743785, M = 1e-4 (1 - F) / (1 + F).
+        {6.2941040e-5f, 6.2941040e-5f, "friction depth held at 0.01 m",
+         [](Face f) { f.q(0, 0) = f.q(-1, 0) = 1e-4f, f.d2(0, 0) = 0.005f, f.fm(0, 0) = 0.1f; }},
+        // Slope with loading coefficient 0.2: -0.5 * 9.8 * 0.8 * 10 * 0.1.
+        {-3.92f, -3.92f, "slope with loading", [](Face f) { f.z2(1, 0) = 0.1f; }, {0.2f, 0.0f, 0.0f}},
+        // Run-up: the wet cell's level 0.5 over ground 0.3 m up: D = 0.2,
+        // M = -4.9 * 0.2 * (0.3 - 0.5) = 0.196; with the dry cell first,
+        // -0.196; ground 0.7 m up: D = 0, no flux.
+        {0.196f, 0.196f, "run-up, dry cell ahead", [](Face f) { f.z2(0, 0) = 0.5f, f.dry(1, 0, -0.3f); }},
+        {-0.196f, -0.196f, "run-up, dry cell behind", [](Face f) { f.z2(1, 0) = 0.5f, f.dry(0, 0, -0.3f); }},
+        {0.0f, 0.0f, "run-up, ground above the level",
+         [](Face f) { f.q(0, 0) = 2.0f, f.z2(0, 0) = 0.5f, f.dry(1, 0, -0.7f); }},
+        {0.0f, 0.0f, "run-up, both cells dry",
+         [](Face f) { f.q(0, 0) = 2.0f, f.dry(0, 0, -0.3f), f.dry(1, 0, -0.1f); }},
+        // Run-up depth exactly 1e-5 m (level 1e-5 beside ground at the tide
+        // level): an east face needs more, a north face carries its flux (no
+        // time-centred depth: no advection).
+        {0.0f, 1e-3f, "run-up depth exactly gx",
+         [](Face f) { f.q(0, 0) = 1e-3f, f.d1(0, 0) = 0.0f, f.z2(0, 0) = 1e-5f, f.dry(1, 0, 0.0f); }},
+    };
+    for (const Case& c : cases)
+        for (const bool north : {false, true}) {
+            RegionState rg = fixture::flat_region(7, 7, 10.0f, 1.0f, 2.0f, 2.0f);
+            const fixture::FaceView f{rg, north, 4, 4};
+            c.edit(f);
+            step(rg, c.set);
+            const float want = north ? c.want_north : c.want_east;
+            EXPECT_NEAR(f.result(), want, 1e-6f * std::max(std::fabs(want), 1e-3f))
+                << c.what << (north ? " (north face)" : " (east face)");
+        }
 }
 
 TEST(NlMomentum, StillFluxCarriesNoAdvection) {

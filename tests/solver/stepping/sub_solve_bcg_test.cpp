@@ -209,6 +209,68 @@ TEST(Bicgstab, ExactFactorisationOfATridiagonalRow) {
     for (int i = 2; i <= 9; ++i) EXPECT_NEAR(ax[s.at(i, 2)], s.b[s.at(i, 2)], 1e-13) << i;
 }
 
+TEST(Bicgstab, PreconditionerOfAMaskedThreeByThreeByHand) {
+    // System cells (2..4) x (2..4) but the centre (3, 3), with the couplings
+    // a0 = 3, west -1, south -1/2, east -3/4, north -1/4 at every cell.
+    // Inverse pivots, row by row:
+    //   D = 1 / (3 - Dw (3/4 + a/4) - Ds (1/8 + 3a/8)),
+    // a the weight of the discarded fill-in (0 without the modification),
+    // a masked neighbour counting D = 0. Worked in fractions:
+    //   a = 0:    D(2,2) = 1/3, D(3,2) = 1 / (3 - 1/4) = 4/11, D(4,2) = 11/30,
+    //             D(2,3) = 24/71, D(4,3) = 240/709, D(2,4) = 71/210,
+    //             D(3,4) = 280/769, D(4,4) = 545221/1463703;
+    //   a = 0.95: D(3,2) = 1 / (3 - 0.9875/3) = 240/641, D(4,2) = 641/1686,
+    //             D(2,3) = 480/1363, D(4,3) = 269760/759923,
+    //             D(2,4) = 1363/3858, D(3,4) = 308640/818243,
+    //             D(4,4) = 621801675289/1527568231335.
+    // With b = 1 the forward and backward sweeps give |M^-1 b| (the solve's
+    // r0norm) 1.6428768763625905 and 1.7519420574469591.
+    struct Pivots {
+        double d[8];  // (2,2), (3,2), (4,2), (2,3), (4,3), (2,4), (3,4), (4,4)
+        double r0norm;
+    };
+    const Pivots plain = {
+        {1.0 / 3, 4.0 / 11, 11.0 / 30, 24.0 / 71, 240.0 / 709, 71.0 / 210, 280.0 / 769, 545221.0 / 1463703},
+        1.6428768763625905};
+    const Pivots modified = {{1.0 / 3, 240.0 / 641, 641.0 / 1686, 480.0 / 1363, 269760.0 / 759923, 1363.0 / 3858,
+                              308640.0 / 818243, 621801675289.0 / 1527568231335},
+                             1.7519420574469591};
+    const struct {
+        const char* what;
+        int modify;
+        double alpha;
+        const Pivots& want;
+    } cases[] = {
+        {"modified, weight 0.95", 1, 0.95, modified},
+        {"switch off", 0, 0.95, plain},
+        {"weight 0", 1, 0.0, plain},
+    };
+    const int cells[8][2] = {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}};
+    for (const auto& c : cases) {
+        System s(4, 4);
+        s.mask[s.at(3, 3)] = 0;
+        for (int j = 2; j <= 4; ++j)
+            for (int i = 2; i <= 4; ++i) {
+                const int k = s.at(i, j);
+                s.a0[k] = 3.0, s.a1[k] = -1.0, s.a2[k] = -0.5, s.a3[k] = -0.75, s.a4[k] = -0.25;
+                s.b[k] = s.solved(i, j) ? 1.0 : 0.0;
+            }
+        std::vector<double> d(s.x.size(), 0.0);
+        int ok = -7;
+        mzdcmp(s.bands(), d.data(), c.alpha, s.mask.data(), 4, 4, 4, 4, c.modify, ok);
+        EXPECT_EQ(ok, 1) << c.what;
+        for (int n = 0; n < 8; ++n)
+            EXPECT_NEAR(d[s.at(cells[n][0], cells[n][1])], c.want.d[n], 1e-15)
+                << c.what << " at " << cells[n][0] << "," << cells[n][1];
+        EXPECT_EQ(d[s.at(3, 3)], 0.0) << c.what;
+        // No iteration: the solve reports the norm of the preconditioned
+        // right side and returns the guess.
+        const System::Result r = s.solve(0.0, 0, c.modify, 1.0e30, c.alpha);
+        EXPECT_EQ(r.iter, 1) << c.what;
+        EXPECT_NEAR(r.r0norm, c.want.r0norm, 1e-14) << c.what;
+    }
+}
+
 TEST(Bicgstab, HalfStepThatSolvesExactlyIsNoBreakdown) {
     // One cell, 2 x = 1, all in binary fractions: the first half step leaves
     // the residual exactly 0, so t = 0 and t.t = 0. That is the solution,
