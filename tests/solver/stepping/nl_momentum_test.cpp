@@ -241,8 +241,8 @@ using Face = const fixture::FaceView&;
 void along_positive(Face f) { f.q(0, 0) = 2.0f, f.q(-1, 0) = 1.0f; }
 void along_negative(Face f) { f.q(0, 0) = -2.0f, f.q(1, 0) = -1.0f; }
 void across_positive(Face f) {
-    f.q(0, 0) = f.q(-1, 0) = 2.0f, f.q(0, -1) = 1.0f;
-    f.x(0, 0) = f.x(1, 0) = f.x(0, -2) = f.x(1, -2) = 0.4f;
+    f.q(0, 0) = f.q(-1, 0) = 2.0f, f.q(0, -1) = 0.5f;
+    f.x(0, 0) = f.x(1, 0) = 0.4f, f.x(0, -2) = f.x(1, -2) = 0.8f;
 }
 void across_negative(Face f) {
     f.q(0, 0) = f.q(-1, 0) = 2.0f, f.q(0, 1) = 3.0f;
@@ -265,8 +265,8 @@ TEST(NlMomentum, FacesWorkedByHand) {
     // Walls of any type >= 1 stop the upwind value or the across term; a
     // failed wall (-1) is no wall. Along: T1 = 0.5 (4/10 - 1/10) = 0.15, with
     // a wall upwind 0.5 * 4/10 = 0.2 (its flux counts as 0), and the mirror
-    // for q < 0. Across, Nb > 0: Nb = 0.2, Nb(k-b) = 0.2, q(k-b) = 1,
-    // T2 = 0.5 (0.2 * 2/10 - 0.2 * 1/10) = 0.01; Nb < 0: Nb = -0.2,
+    // for q < 0. Across, Nb > 0: Nb = 0.2, Nb(k-b) = 0.4, q(k-b) = 0.5,
+    // T2 = 0.5 (0.2 * 2/10 - 0.4 * 0.5/10) = 0.01; Nb < 0: Nb = -0.2,
     // Nb(k+b) = -0.4, q(k+b) = 3, T2 = 0.5 (-0.4 * 3/10 + 0.2 * 2/10) = -0.04.
     struct Case {
         float want_east, want_north;
