@@ -136,8 +136,8 @@ TEST(Arrival, SlowerLastRegionRecordsTheTimeOfTheLoopStep) {
     out.s.common.arrival(id_arrtch).thr = {10};
     out.s.common.arrival(id_arrtli).nthr = 1;
     out.s.common.arrival(id_arrtli).thr = {5};
-    out.add_region(2, 1, 30.0f, 0.5f, 1, 1);
-    RegionState& rs = out.add_region(2, 1, 10.0f, 1.5f, 3, 1);
+    out.add_region(2, 1, 30.0f, 0.5f, 1, LongWave::nonlinear);
+    RegionState& rs = out.add_region(2, 1, 10.0f, 1.5f, 3, LongWave::nonlinear);
     rs.nep = 1;
     rs.ep = {{1, 1}};
     rs.epid = {"P"};
