@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                    with_doctype(c, "<!DOCTYPE OndraCase [<!ENTITY s SYSTEM \"secret.txt\">]>");
                    c.edit("case.xml", "<ProjectName>proj", "<ProjectName>&s;");
                },
-               kParse, "Miss Parse"},
+               kParse, "Miss Parse\n  ERROR-DETAIL:case.xml: external entity refused > secret.txt"},
         Broken{"entity expanded a billion times",
                [](const Case& c) {
                    std::string dtd = "<!DOCTYPE OndraCase [<!ENTITY a0 \"lol\">";
@@ -264,10 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
                    with_doctype(c, dtd + "]>");
                    c.edit("case.xml", "<ProjectName>proj", "<ProjectName>&a9;");
                },
-               kParse, "Miss Parse"},
+               kParse,
+               "Miss Parse\n  ERROR-DETAIL:case.xml, line 5, column 20: parser has encountered more than '1000' entity "
+               "expansions in the document; this is the limit imposed by the application"},
         Broken{"elements nested without end",
                [](const Case& c) { c.edit("case.xml", "<NonLinearTerm>0", nested(10000) + "<NonLinearTerm>0"); },
-               kParse, "Miss Parse"}),
+               kParse, "Miss Parse\n  ERROR-DETAIL:case.xml: elements nested deeper than 64 levels"}),
     [](const testing::TestParamInfo<Broken>& i) { return "case" + std::to_string(i.index); });
 
 // A document type that names an external DTD is read without fetching it: a

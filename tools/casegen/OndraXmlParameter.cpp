@@ -473,7 +473,7 @@ bool OndraXmlParameter::exeParse() {
         return false;
     }
     bool parsed = true;
-    std::string cause;  // why the parse failed: the detail line after "Miss Parse"
+    std::string cause;  // why the file cannot be read: the detail line after "Miss Parse"
     {
         static const XMLCh kLS[] = {xercesc::chLatin_L, xercesc::chLatin_S, xercesc::chNull};
         xercesc::DOMImplementation* impl = xercesc::DOMImplementationRegistry::getDOMImplementation(kLS);
@@ -496,24 +496,26 @@ bool OndraXmlParameter::exeParse() {
             cause = unreadable(xmlFile);
             if (!cause.empty()) throw 0;
             const xercesc::DOMDocument* doc = parser->parseURI(xmlFile.c_str());
-            if (resolver.refused)
-                cause = "external entity refused > " + resolver.name;
-            else if (depth.exceeded)
-                cause = "elements nested deeper than " + std::to_string(kDepthLimit) + " levels";
-            else if (errors.failed)
-                cause = (errors.line > 0 ? "line " + std::to_string(errors.line) + ", column " +
-                                               std::to_string(errors.column) + ": "
-                                         : std::string()) +
-                        errors.message;
-            if (!cause.empty()) throw 0;
+            if (resolver.refused || depth.exceeded || errors.failed) throw 0;
             XmlWalk(*this).document(doc);
         } catch (...) {
             std::cout.flush();
             std::cerr << "Miss Parse\n";
-            if (cause.empty()) cause = "the parser stopped";
-            // A located cause reads "<file>, line L, column C: ..."; others "<file>: ...".
-            const bool located = cause.starts_with("line ");
-            std::cerr << "  ERROR-DETAIL:" << printable(xmlFile, false) << (located ? ", " : ": ") << cause << "\n";
+            // The refusals stop the parser by an exception of their own.
+            if (!cause.empty())
+                cause = ": " + cause;
+            else if (resolver.refused)
+                cause = ": external entity refused > " + resolver.name;
+            else if (depth.exceeded)
+                cause = ": elements nested deeper than " + std::to_string(kDepthLimit) + " levels";
+            else if (errors.failed && errors.line > 0)
+                cause = ", line " + std::to_string(errors.line) + ", column " + std::to_string(errors.column) + ": " +
+                        errors.message;
+            else if (errors.failed)
+                cause = ": " + errors.message;
+            else
+                cause = ": the parser stopped";
+            std::cerr << "  ERROR-DETAIL:" << printable(xmlFile, false) << cause << "\n";
             parsed = false;
         }
         // The parser owns the parsed tree: release it before Xerces terminates.
