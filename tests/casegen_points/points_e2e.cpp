@@ -110,8 +110,8 @@ TEST_P(CasegenPointError, EndsWithTheCodeLine) {
     EXPECT_FALSE(fs::exists(c.dir / "CalcParameter_proj.txt"));
 }
 
-const std::string kNameRule = " (at most 32 characters; no blank, comma, slash or quote)";
-const std::string kExtractNameRule = " (at most 256 characters; no blank, comma, slash or quote)";
+const std::string kNameRule = " (at most 32 characters; no blank, comma, slash, quote or control character)";
+const std::string kExtractNameRule = " (at most 256 characters; no blank, comma, slash, quote or control character)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CasegenPointError,

@@ -95,7 +95,8 @@ TEST_P(StationListError, StopsAtTheLine) {
 
 const std::string kFormat = "  ERROR-DETAIL:You should check the Format of Station File.";
 std::string badName(const std::string& name) {
-    return "  ERROR-DETAIL:Point name > " + name + " (at most 32 characters; no blank, comma, slash or quote)";
+    return "  ERROR-DETAIL:Point name > " + name +
+           " (at most 32 characters; no blank, comma, slash, quote or control character)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadList{"comma", "1 2 A,B\n", badName("A,B")}, BadList{"slash", "1 2 A/B\n", badName("A/B")},
                     BadList{"apostrophe", "1 2 A'B\n", badName("A'B")},
                     BadList{"double quote", "1 2 \"AB\"\n", badName("\"AB\"")},
-                    BadList{"carriage return inside", "1 2 A\rB\n", badName("A\rB")},
+                    BadList{"carriage return inside", "1 2 A\rB\n", badName("A\\x0dB")},
+                    // An escape sequence is refused and printed as a code, never as itself.
+                    BadList{"escape", "1 2 A\x1b[2JB\n", badName("A\\x1b[2JB")},
+                    BadList{"C1 control",
+                            "1 2 A\xc2\x9b"
+                            "2JB\n",
+                            badName("A\\u009b2JB")},
                     BadList{"33 characters", "1 2 " + std::string(33, 'N') + "\n", badName(std::string(33, 'N'))}),
     [](const testing::TestParamInfo<BadList>& i) { return "case" + std::to_string(i.index); });
 

@@ -16,6 +16,7 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "TextSafety.h"
 #include "error_report.h"
 #include "file.h"
 #include "text_input.h"
@@ -45,44 +46,6 @@ bool first_text(const DOMNode* n, std::string& text) {
 
 void banner(const std::string& name) { std::cout << "\n[[--- " << name << " ---]]\n"; }
 
-// The first control character of UTF-8 text (C0, DEL or C1), or -1. A
-// terminal acts on them (an escape sequence), and no name or path holds one.
-int first_control(std::string_view text) {
-    for (size_t k = 0; k < text.size(); ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if (c < 0x20 || c == 0x7f) return c;
-        if (c == 0xc2 && k + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[k + 1]);
-            if (next >= 0x80 && next <= 0x9f) return next;
-        }
-    }
-    return -1;
-}
-
-// The text with its control characters written as \xhh (C1 as \u00hh), so
-// that printing it never acts on the terminal; `keepLayout` leaves line
-// feeds and tabs as they are.
-std::string printable(std::string_view text, bool keepLayout) {
-    std::string out;
-    char code[8];
-    for (size_t k = 0; k < text.size(); ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if (keepLayout && (c == '\n' || c == '\t')) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x20 || c == 0x7f) {
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            out += code;
-        } else if (c == 0xc2 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[k + 1]) <= 0x9f) {
-            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[++k]));
-            out += code;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 // Why the file cannot be read as a case description; empty when it can.
 std::string unreadable(const std::string& path) {
     struct stat st {};
@@ -93,7 +56,7 @@ std::string unreadable(const std::string& path) {
 }
 
 // An element's echo: its name, ":" and its text as written.
-void echo(std::string_view name, std::string_view text) { std::cout << name << ":" << printable(text, true) << "\n"; }
+void echo(std::string_view name, std::string_view text) { std::cout << name << ":" << Printable(text, true) << "\n"; }
 
 // Notes whether the parser met an error, and where the first one stands: a
 // file that does not open or is not well-formed would otherwise give no
@@ -108,7 +71,7 @@ public:
                 line = at->getLineNumber();
                 column = at->getColumnNumber();
             }
-            message = printable(utf8(e.getMessage()), false);
+            message = Printable(utf8(e.getMessage()), false);
         }
         failed = true;
         return false;
@@ -132,7 +95,7 @@ public:
     xercesc::DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh* systemId,
                                          const XMLCh*) override {
         refused = true;
-        name = printable(utf8(systemId), false);
+        name = Printable(utf8(systemId), false);
         throw 0;
     }
     bool refused = false;
@@ -200,7 +163,7 @@ private:
     // directory names: the first one holding a control character (a line
     // break, a tab, an escape) is remembered and refused after the walk.
     void check_name(const std::string& name, const std::string& text) {
-        const int c = first_control(text);
+        const int c = FirstControl(text);
         if (!p_.badText.empty() || c < 0) return;
         const std::string where = element_path(name);
         if (c == '\n' || c == '\r' || c == '\t') {
@@ -226,7 +189,7 @@ private:
     void refuse_number(const std::string& name, const char* what, const std::string& text) {
         if (p_.badNumber.empty())
             p_.badNumber = {"  ERROR-DETAIL:" + std::string(what) + ": " + element_path(name) + " > " +
-                            printable(text, false)};
+                            Printable(text, false)};
     }
 
     bool leaf(const DOMNode* n, const std::string& name, const char* target, std::string& v) {
@@ -515,7 +478,7 @@ bool OndraXmlParameter::exeParse() {
                 cause = ": " + errors.message;
             else
                 cause = ": the parser stopped";
-            std::cerr << "  ERROR-DETAIL:" << printable(xmlFile, false) << cause << "\n";
+            std::cerr << "  ERROR-DETAIL:" << Printable(xmlFile, false) << cause << "\n";
             parsed = false;
         }
         // The parser owns the parsed tree: release it before Xerces terminates.
@@ -602,7 +565,7 @@ bool OndraXmlParameter::checkXML() const {
 
 bool OndraXmlParameter::refuse(const std::vector<std::string>& details) const {
     std::vector<std::string> lines{"ERROR:XML OBJECT METHOD",
-                                   "  ERROR-DETAIL:Abnormal action at Reading XML File :" + printable(xmlFile, false)};
+                                   "  ERROR-DETAIL:Abnormal action at Reading XML File :" + Printable(xmlFile, false)};
     lines.insert(lines.end(), details.begin(), details.end());
     tools::print_error_block(lines);
     return false;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "Shapefile.h"
+#include "TextSafety.h"
 #include "error_report.h"
 #include "file.h"
 #include "text_input.h"
@@ -35,7 +36,7 @@ bool IsSolverName(const std::string& name, size_t maxLength) {
     if (name.size() > maxLength) return false;
     for (unsigned char c : name)
         if (std::isspace(c) || c == ',' || c == '/' || c == '\'' || c == '"') return false;
-    return true;
+    return FirstControl(name) < 0;
 }
 
 Station::Station(const XML_STATION& element, size_t maxName)
@@ -69,8 +70,9 @@ bool Station::ReadFile() {
         // The solver reads names list-directed: a blank, comma, slash or quote
         // would end or garble the record, and it keeps nameMax characters only.
         if (!IsSolverName(p.name, nameMax))
-            return stationError({"  ERROR-DETAIL:Point name > " + p.name + " (at most " + std::to_string(nameMax) +
-                                 " characters; no blank, comma, slash or quote)"});
+            return stationError({"  ERROR-DETAIL:Point name > " + Printable(p.name) + " (at most " +
+                                 std::to_string(nameMax) +
+                                 " characters; no blank, comma, slash, quote or control character)"});
         points.push_back(p);
     }
     in.close();

@@ -49,7 +49,7 @@ public:
 };
 
 // True when the solver's list-directed reader takes the name back whole: at
-// most maxLength characters, no blank, comma, slash or quote.
+// most maxLength characters, no blank, comma, slash, quote or control character.
 bool IsSolverName(const std::string& name, size_t maxLength = Station::kNameMax);
 
 }  // namespace casegen
