@@ -4,7 +4,6 @@
 // where a file is written from them.
 #include "gpu_hooks.h"
 
-#include "deRariruv.h"
 #include "nesting/calc_control.h"
 #include "output/recording.h"
 #include "state/constant.h"
@@ -13,14 +12,15 @@ namespace surge {
 
 void gpu_update_cal_flag(GpuSolver& g, int step) {
     Tsunami& ts = g.s.ts;
-    update_cal_flag(g.s, step, [&ts](int r) {
+    DeviceLayer& layer = g.layer;
+    update_cal_flag(g.s, step, [&ts, &layer](int r) {
         const RegionState& c = ts.region(r);
         const RegionState& p = ts.region(c.base);
         float v = 0.0f;
         if (p.coordinate == c.coordinate)
-            deRariruvEdgeAbsMaxZCart(r, c.base, c.cnum, v);
+            layer.deRariruvEdgeAbsMaxZCart(r, c.base, c.cnum, v);
         else if (p.coordinate == Coordinates::latlon)
-            deRariruvEdgeAbsMaxZSph(r, c.base, c.cnum, v);
+            layer.deRariruvEdgeAbsMaxZSph(r, c.base, c.cnum, v);
         return v;
     });
 }
@@ -29,18 +29,18 @@ void gpu_level_feedback(GpuSolver& g, int r) {
     const RegionState& c = g.s.ts.region(r);
     const RegionState& p = g.s.ts.region(c.base);
     if (c.coordinate == p.coordinate)
-        deRariruvJointZ(r, c.base, to_int(p.nl));
+        g.layer.deRariruvJointZ(r, c.base, to_int(p.nl));
     else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian)
-        deRariruvInterpolateC2SBoundary(r, c.base, to_int(c.nl), p.cnum);
+        g.layer.deRariruvInterpolateC2SBoundary(r, c.base, to_int(c.nl), p.cnum);
 }
 
 void gpu_boundary_fluxes(GpuSolver& g, int r, int step) {
     const RegionState& c = g.s.ts.region(r);
     const RegionState& p = g.s.ts.region(c.base);
     if (c.coordinate == p.coordinate)
-        deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
+        g.layer.deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
     else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian)
-        deRariruvInterpolateS2CBoundary(r, c.base);
+        g.layer.deRariruvInterpolateS2CBoundary(r, c.base);
 }
 
 void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step) {
@@ -48,10 +48,10 @@ void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step) {
     if (r < 1) return;
     const RegionState& rs = g.s.ts.region(r);
     const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
-    if (rs.nep != 0) deRariruvCalCoastArrivalTime(r, t);
+    if (rs.nep != 0) g.layer.deRariruvCalCoastArrivalTime(r, t);
     // The inundation depth is recorded whatever the threshold list holds:
     // its grid is written whenever the LandInundation output is on.
-    if (rs.nl == LongWave::nonlinear && g.gpu.nland[static_cast<size_t>(r - 1)] > 0) deRariruvCalLandArrivalTime(r, t);
+    if (rs.nl == LongWave::nonlinear && g.gpu.region_points(r).nland > 0) g.layer.deRariruvCalLandArrivalTime(r, t);
 }
 
 void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
@@ -67,8 +67,8 @@ void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
             const RegionState& rs = s.ts.region(r);
             const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
             if (!snapshot_due(dz, t, rs.dt) && !snapshot_due(dmn, t, rs.dt)) continue;
-            deRariruvGetLevels(r, rs.cnum, to_int(rs.nl));
-            deRariruvGetFluxes(r, rs.cnum);
+            g.layer.deRariruvGetLevels(r, rs.cnum, to_int(rs.nl));
+            g.layer.deRariruvGetFluxes(r, rs.cnum);
         }
     }
     tsunami_out_snapshot(s, step);
@@ -96,10 +96,10 @@ void complete_shared_points(GpuSolver& g, int r) {
 void spread_land_points(GpuSolver& g) {
     const int na = g.s.ts.na;
     RegionState& rs = g.s.ts.region(na);
-    const size_t q = static_cast<size_t>(na - 1);
-    const std::vector<int32_t>& landp = g.gpu.landp[q];
-    const std::vector<float>& maxsdt = g.gpu.maxsdt[q];
-    const std::vector<float>& sdarrt1d = g.gpu.sdarrt1d[q];
+    const RegionPointMaps& points = g.gpu.region_points(na);
+    const std::vector<int32_t>& landp = points.landp;
+    const std::vector<float>& maxsdt = points.maxsdt;
+    const std::vector<float>& sdarrt1d = points.sdarrt1d;
     const int c3 = g.s.common.arrival(id_arrtli).nthr;
     for (int k = rs.csta; k <= rs.cnum; ++k) {
         const int p = landp[static_cast<size_t>(k)];
@@ -119,15 +119,15 @@ void spread_land_points(GpuSolver& g) {
 void tsunami_out_end_gpu(GpuSolver& g) {
     Solver& s = g.s;
     const int na = s.ts.na;
-    for (int r = 1; r <= na; ++r) deRariruvGetMaxMin(r, s.ts.region(r).cnum);
+    for (int r = 1; r <= na; ++r) g.layer.deRariruvGetMaxMin(r, s.ts.region(r).cnum);
     const int c1 = s.common.arrival(id_arrtch).nthr, c2 = s.common.arrival(id_arrtcrh).nthr;
     for (int r = 1; r <= na; ++r) {
         const RegionState& rs = s.ts.region(r);
-        if (r == na && rs.nep > 0) deRariruvGetCoast(r, rs.nep, c1, c2);
+        if (r == na && rs.nep > 0) g.layer.deRariruvGetCoast(r, rs.nep, c1, c2);
         if (rs.nep > 0) complete_shared_points(g, r);
     }
     if (na >= 1 && s.ts.region(na).nl == LongWave::nonlinear) {
-        deRariruvGetLand(na, g.gpu.nland[static_cast<size_t>(na - 1)], s.common.arrival(id_arrtli).nthr);
+        g.layer.deRariruvGetLand(na, g.gpu.region_points(na).nland, s.common.arrival(id_arrtli).nthr);
         spread_land_points(g);
     }
     tsunami_out_end(s);

@@ -1,11 +1,9 @@
 #include "gpu_program.h"
 
 #include <cstdint>
-#include <iostream>
 
 #include "console/console.h"
 #include "console/error.h"
-#include "deRariruv.h"
 #include "gpu_hooks.h"
 #include "gpu_stepping.h"
 #include "input/parameter.h"
@@ -67,8 +65,6 @@ int tsunami_gpu_main(const std::vector<std::string>& args, std::ostream& out, st
         out.flush();
         return 0;
     }
-    deRariruvReset();
-    deRariruvSetErrorStream(err);
     GpuSolver g(out, err);
     int status = 0;
     try {
@@ -78,7 +74,6 @@ int tsunami_gpu_main(const std::vector<std::string>& args, std::ostream& out, st
         status = e.status;
     }
     out.flush();
-    deRariruvSetErrorStream(std::cerr);
     return status;
 }
 

@@ -4,7 +4,6 @@
 // the steps whose monitor lines, station rows or snapshots read them.
 #include "gpu_stepping.h"
 
-#include "deRariruv.h"
 #include "gpu_hooks.h"
 #include "nesting/calc_control.h"
 #include "output/recording.h"
@@ -23,14 +22,14 @@ void mass_kernel(GpuSolver& g, int r, bool raised) {
     // The levels are copied back at the end of the driver, after the sponge,
     // the open boundary and the feedback have acted on them.
     if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::linear)
-        deRariruvMassL(r, rg.cnum, raised, false, sync);
+        g.layer.deRariruvMassL(r, rg.cnum, raised, false, sync);
     else if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::nonlinear)
-        deRariruvMassNL(r, rg.cnum, raised, false, sync);
+        g.layer.deRariruvMassNL(r, rg.cnum, raised, false, sync);
     else if (rg.coordinate == Coordinates::latlon)
-        deRariruvMassSpher(r, rg.cnum, raised, false, sync);
+        g.layer.deRariruvMassSpher(r, rg.cnum, raised, false, sync);
     if (rg.base == 0) {
-        if (g.s.common.is_valid_sponge == 1) deRariruvSpongeBoundZ(r);
-        deRariruvBound(r, to_int(rg.nl));
+        if (g.s.common.is_valid_sponge == 1) g.layer.deRariruvSpongeBoundZ(r);
+        g.layer.deRariruvBound(r, to_int(rg.nl));
     }
 }
 
@@ -40,19 +39,19 @@ void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
     if (rg.dispersive != 0 && rg.coordinate == Coordinates::latlon) {
-        deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
+        g.layer.deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
     } else if (rg.dispersive != 0 && rg.nl == LongWave::linear) {
-        deRariruvMomentumDisp(r, rg.cnum, false, sync);
+        g.layer.deRariruvMomentumDisp(r, rg.cnum, false, sync);
     } else if (rg.dispersive != 0 && rg.nl == LongWave::nonlinear) {
-        deRariruvCalDMN(r);
-        deRariruvMomentumDispNL(r, rg.cnum, wall_changed, false, sync);
+        g.layer.deRariruvCalDMN(r);
+        g.layer.deRariruvMomentumDispNL(r, rg.cnum, wall_changed, false, sync);
     } else if (rg.coordinate == Coordinates::latlon) {
-        deRariruvMomentumSpher(r, rg.cnum, false, sync);
+        g.layer.deRariruvMomentumSpher(r, rg.cnum, false, sync);
     } else if (rg.nl == LongWave::linear) {
-        deRariruvMomentumL(r, rg.cnum, false, sync);
+        g.layer.deRariruvMomentumL(r, rg.cnum, false, sync);
     } else if (rg.nl == LongWave::nonlinear) {
-        deRariruvCalDMN(r);
-        deRariruvMomentumNL(r, rg.cnum, wall_changed, false, sync);
+        g.layer.deRariruvCalDMN(r);
+        g.layer.deRariruvMomentumNL(r, rg.cnum, wall_changed, false, sync);
     }
 }
 
@@ -85,7 +84,7 @@ void tsunami_mass_gpu(GpuSolver& g, int step) {
     time_window_input(s, step, deformed, raised);
     if (hand_down_increments(s, deformed, raised)) {
         // The device depths take the deformation from the uploaded increment.
-        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), true);
+        for (int r = 1; r <= ts.na; ++r) g.layer.deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), true);
     }
     if (s.common.calctrl == 1) update_calctrl_flag(s);
     for (int r = 1; r <= ts.na; ++r) {
@@ -101,7 +100,7 @@ void tsunami_mass_gpu(GpuSolver& g, int step) {
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
         if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r))
-            deRariruvGetLevels(r, rg.cnum, to_int(rg.nl));
+            g.layer.deRariruvGetLevels(r, rg.cnum, to_int(rg.nl));
     }
 }
 
@@ -114,17 +113,17 @@ void tsunami_momentum_gpu(GpuSolver& g, int step) {
     }
     // A broken wall changes the face depths of its region.
     if (wall_changed)
-        for (int r = 1; r <= ts.na; ++r) deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), false);
+        for (int r = 1; r <= ts.na; ++r) g.layer.deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), false);
     if (g.s.common.is_valid_sponge == 1)
         for (int r = 1; r <= ts.na; ++r)
-            if (ts.region(r).base == 0) deRariruvSpongeBoundMN(r);
+            if (ts.region(r).base == 0) g.layer.deRariruvSpongeBoundMN(r);
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
         if (rg.base != 0 && rg.calculating()) gpu_boundary_fluxes(g, r, step);
     }
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) deRariruvGetFluxes(r, rg.cnum);
+        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) g.layer.deRariruvGetFluxes(r, rg.cnum);
     }
 }
 
@@ -134,7 +133,7 @@ void tsunami_change_gpu(GpuSolver& g, int step) {
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         if (!region_due(step, rg.rt)) continue;
-        if (!(s.common.calctrl == 1 && rg.calc == CalcState::not_yet)) deRariruvChange(r, to_int(rg.nl));
+        if (!(s.common.calctrl == 1 && rg.calc == CalcState::not_yet)) g.layer.deRariruvChange(r, to_int(rg.nl));
         schedule_copy_back(g, r, step);
     }
 }

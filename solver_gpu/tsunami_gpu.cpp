@@ -4,7 +4,6 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "deRariruv.h"
 #include "state/constant.h"
 #include "state/util.h"
 #include "stepping/stepping.h"
@@ -26,10 +25,10 @@ void check_device_limits(Solver& s) {
 // Coastal extract point number per cell; a later point on the same cell wins.
 void build_ext(GpuSolver& g) {
     Tsunami& ts = g.s.ts;
-    alloc_checked(g.s.out, g.gpu.ext, ts.na, "ext_");
+    alloc_checked(g.s.out, g.gpu.points, ts.na, "ext_");
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rs = ts.region(r);
-        std::vector<int32_t>& ext = g.gpu.ext[static_cast<size_t>(r - 1)];
+        std::vector<int32_t>& ext = g.gpu.region_points(r).ext;
         alloc_checked<int32_t>(g.s.out, ext, rs.cnum + 1LL, "ext_");
         for (int p = 1; p <= rs.nep; ++p) {
             const auto& e = rs.ep[static_cast<size_t>(p - 1)];
@@ -43,67 +42,34 @@ void build_ext(GpuSolver& g) {
 void build_land_points(GpuSolver& g) {
     Tsunami& ts = g.s.ts;
     TsunamiGpu& gpu = g.gpu;
-    alloc_checked(g.s.out, gpu.landp, ts.na, "landp_");
-    alloc_checked(g.s.out, gpu.nland, ts.na, "nland_");
     gpu.maxnland = 0;
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rs = ts.region(r);
-        std::vector<int32_t>& landp = gpu.landp[static_cast<size_t>(r - 1)];
-        alloc_checked<int32_t>(g.s.out, landp, rs.cnum + 1LL, "landp_");
+        RegionPointMaps& points = gpu.region_points(r);
+        alloc_checked<int32_t>(g.s.out, points.landp, rs.cnum + 1LL, "landp_");
         int count = 0;
         for (int k = rs.csta; k <= rs.cnum; ++k)
-            if (rs.lm[k] >= 1.0f && rs.hz[k] > hmax) landp[static_cast<size_t>(k)] = ++count;
-        gpu.nland[static_cast<size_t>(r - 1)] = count;
+            if (rs.lm[k] >= 1.0f && rs.hz[k] > hmax) points.landp[static_cast<size_t>(k)] = ++count;
+        points.nland = count;
         gpu.maxnland = std::max(gpu.maxnland, count);
     }
     const long long nthr3 = g.s.common.arrival(id_arrtli).nthr;
-    alloc_checked(g.s.out, gpu.maxsdt, ts.na, "maxsdt_");
-    alloc_checked(g.s.out, gpu.sdarrt1d, ts.na, "sdarrt1d_");
-    for (int r = 0; r < ts.na; ++r) {
-        alloc_checked(g.s.out, gpu.maxsdt[static_cast<size_t>(r)], 2LL * gpu.maxnland + 1, "maxsdt_", -99.0f);
-        alloc_checked(g.s.out, gpu.sdarrt1d[static_cast<size_t>(r)], nthr3 * gpu.maxnland + 1, "sdarrt1d_", -99.0f);
+    for (RegionPointMaps& points : gpu.points) {
+        alloc_checked(g.s.out, points.maxsdt, 2LL * gpu.maxnland + 1, "maxsdt_", -99.0f);
+        alloc_checked(g.s.out, points.sdarrt1d, nthr3 * gpu.maxnland + 1, "sdarrt1d_", -99.0f);
     }
-}
-
-// Cell 1 of a 1-based per-cell vector; null for a field the region does
-// not hold (a linear region has no total depths, friction or walls).
-template <class T>
-T* cells(std::vector<T>& v) {
-    return v.empty() ? nullptr : v.data() + 1;
 }
 
 void set_params(GpuSolver& g) {
     Solver& s = g.s;
-    const int na = s.ts.na;
-    std::vector<float> dt(static_cast<size_t>(na)), dxy(2 * static_cast<size_t>(na));
-    std::vector<double> origin(2 * static_cast<size_t>(na));
-    std::vector<int> nxye(2 * static_cast<size_t>(na)), nl(static_cast<size_t>(na)), jt(4 * static_cast<size_t>(na));
-    std::vector<int> ista(static_cast<size_t>(na)), iend(ista), jsta(ista), jend(ista);
-    for (int r = 1; r <= na; ++r) {
-        const RegionState& rs = s.ts.region(r);
-        const size_t q = static_cast<size_t>(r - 1);
-        dt[q] = rs.dt;
-        dxy[2 * q] = rs.dxy[0], dxy[2 * q + 1] = rs.dxy[1];
-        origin[2 * q] = rs.origin[0], origin[2 * q + 1] = rs.origin[1];
-        nxye[2 * q] = rs.nxye[0], nxye[2 * q + 1] = rs.nxye[1];
-        nl[q] = to_int(rs.nl);
-        for (size_t e = 0; e < 4; ++e) jt[4 * q + e] = rs.jt[e];
-        ista[q] = rs.ista, iend[q] = rs.iend, jsta[q] = rs.jsta, jend[q] = rs.jend;
-    }
-    const arrival_setting &a1 = s.common.arrival(id_arrtch), &a2 = s.common.arrival(id_arrtcrh),
-                          &a3 = s.common.arrival(id_arrtli);
     int ierr = 0;
     // The potential's solve takes the solver's own limit, tolerance and least
     // depth, so that both builds solve the same dispersive systems alike.
-    deRariruvSetParams(s.common.max_iter, na, dt.data(), dxy.data(), origin.data(), nxye.data(), 9.8, 6371000.0,
-                       7.27220522e-5, 1e-5f, 1e-10f, 0.01f, 2.5f, 400.0f, -100.0f, s.common.tidewl,
-                       s.common.loading_coef, s.common.flow_lim, s.common.froude_lim, s.common.min_depth,
-                       s.common.conv_val, nl.data(), jt.data(), ista.data(), iend.data(), jsta.data(), jend.data(),
-                       a1.nthr, a1.thr.data(), a2.nthr, a2.thr.data(), a3.nthr, a3.thr.data(), sposize, sponge_coef + 1,
-                       ierr);
+    g.layer.deRariruvSetParams(s.common, s.ts, ierr);
     check_gpu(s.out, ierr, "cutlib_set_params");
     s.out.flush();
 
+    const int na = s.ts.na;
     std::vector<int> inum(static_cast<size_t>(na)), jnum(inum), jtctrl(4 * static_cast<size_t>(na));
     for (int r = 1; r <= na; ++r) {
         const RegionState& rs = s.ts.region(r);
@@ -111,7 +77,7 @@ void set_params(GpuSolver& g) {
         inum[q] = rs.inum, jnum[q] = rs.jnum;
         for (size_t e = 0; e < 4; ++e) jtctrl[4 * q + e] = rs.jtctrl[e];
     }
-    deRariruvInitCalcCtrl(na, inum.data(), jnum.data(), s.common.calctrl, jtctrl.data(), ierr);
+    g.layer.deRariruvInitCalcCtrl(na, inum.data(), jnum.data(), s.common.calctrl, jtctrl.data(), ierr);
 }
 
 void gpgpu_table(std::ostream& out, int r, const char* name, const int grid[3], const int block[3]) {
@@ -130,14 +96,12 @@ void gpgpu_table(std::ostream& out, int r, const char* name, const int grid[3], 
 void device_block(GpuSolver& g) {
     Solver& s = g.s;
     Tsunami& ts = s.ts;
+    DeviceLayer& layer = g.layer;
     tgpu_init(g, g.gpu.mydevice);
     s.out << " tgpu_init complete\n";
     set_params(g);
-    const int c1 = s.common.arrival(id_arrtch).nthr, c2 = s.common.arrival(id_arrtcrh).nthr;
-    const int c3 = s.common.arrival(id_arrtli).nthr;
     for (int r = 1; r <= ts.na; ++r) {
         RegionState& rs = ts.region(r);
-        const size_t q = static_cast<size_t>(r - 1);
         char name[128];
         int grid[3], block[3], ierr = 0;
         // A Cartesian region in a latitude-longitude parent takes the
@@ -145,42 +109,20 @@ void device_block(GpuSolver& g) {
         // use stop the run.
         if (rs.base != 0 && rs.coordinate == Coordinates::cartesian &&
             ts.region(rs.base).coordinate == Coordinates::latlon) {
-            const SphereNesting& t = ts.s2c;
-            const auto f = [](const Field& v) { return v.data() + 1; };
-            deRariruvInitArraysSpher(
-                r, rs.base, rs.cnum, ts.region(rs.base).cnum, t.cell_s2c.data() + 1, f(t.coef_s2c_1), f(t.coef_s2c_2),
-                f(t.coef_s2c_3), f(t.coef_s2c_4), f(t.coef_smw2cm), f(t.coef_smw2cn), f(t.coef_sns2cm),
-                f(t.coef_sns2cn), f(t.coef_sme2cm), f(t.coef_sme2cn), f(t.coef_snn2cm), f(t.coef_snn2cn),
-                t.cell_c2s.data() + 1, f(t.coef_c2s_1), f(t.coef_c2s_2), f(t.coef_c2s_3), f(t.coef_c2s_4), ierr);
+            layer.deRariruvInitArraysSpher(r, rs.base, rs.cnum, ts.region(rs.base).cnum, ts.s2c, ierr);
             check_gpu(s.out, ierr, "cutlib_init_arrays_spher");
         }
-        deRariruvGetCalcInfo(r, name, grid, block, 128, ierr);
+        layer.deRariruvGetCalcInfo(r, name, grid, block, 128, ierr);
         check_gpu(s.out, ierr, "cutlib_get_gpgpu_info");
         gpgpu_table(s.out, r, std::string(name, sizeof(name)).c_str(), grid, block);
 
-        // A non-linear region without walls holds no wall types or crest
-        // heights; the device's are all 0 then (no face has a wall).
-        std::vector<int32_t> no_ir;
-        std::vector<float> no_bt;
-        if (rs.nl == LongWave::nonlinear && !rs.walls) {
-            no_ir.assign(2 * static_cast<size_t>(rs.cnum) + 1, 0);
-            no_bt.assign(2 * static_cast<size_t>(rs.cnum) + 1, 0.0f);
-        }
-        deRariruvInitArrays(r, rs.inum, rs.jnum, rs.cnum, to_int(rs.nl), rs.dispersive, cells(rs.z[0]), cells(rs.hini),
-                            cells(rs.hz), cells(rs.dz[0]), cells(rs.fm), cells(rs.walls ? rs.ir : no_ir),
-                            cells(rs.walls ? rs.bt : no_bt), cells(rs.lm), cells(g.gpu.ext[q]), cells(g.gpu.landp[q]),
-                            rs.nep, cells(rs.maxwlt), cells(rs.maxrht), g.gpu.nland[q], cells(g.gpu.maxsdt[q]), c1,
-                            cells(rs.wlarrt), c2, cells(rs.rharrt), c3, cells(g.gpu.sdarrt1d[q]), ierr);
+        RegionPointMaps& points = g.gpu.region_points(r);
+        layer.deRariruvInitArrays(r, rs, points, s.common, ierr);
         check_gpu(s.out, ierr, "cutlib_init_arrays");
         s.out << "init device arrays complete.\n";
         s.out.flush();
-        deRariruvJointArraysL(r, rs.cnum, cells(rs.z[0]), cells(rs.z[1]), cells(rs.m[1]), cells(rs.n[1]), cells(rs.upz),
-                              cells(rs.vrt), cells(rs.zmax), cells(rs.zmin), cells(rs.mmax), cells(rs.mmin),
-                              cells(rs.nmax), cells(rs.nmin), rs.nep, cells(rs.maxwlt), cells(rs.maxrht), c1,
-                              cells(rs.wlarrt), c2, cells(rs.rharrt));
-        if (rs.nl == LongWave::nonlinear)
-            deRariruvJointArraysNL(r, rs.cnum, cells(rs.dz[0]), cells(rs.dz[1]), g.gpu.nland[q], cells(g.gpu.maxsdt[q]),
-                                   c3, cells(g.gpu.sdarrt1d[q]));
+        layer.deRariruvJointArraysL(r, rs, s.common);
+        if (rs.nl == LongWave::nonlinear) layer.deRariruvJointArraysNL(r, rs, points, s.common);
     }
 }
 
@@ -205,10 +147,10 @@ void tgpu_init(GpuSolver& g, int device) {
     out << " Init. GPU Device ...";
     out.flush();
     int status = 0;
-    deRariruvGetDeviceNum(gpu.devnum, status);
+    g.layer.deRariruvGetDeviceNum(gpu.devnum, status);
     if (device >= gpu.devnum) plain_stop(out, " GPU Device Setting Invalid");
     gpu.pinned = true;
-    deRariruvInit(device, gpu.pinned, status);
+    g.layer.deRariruvInit(device, gpu.pinned, status);
     out << " Device Num: " << gpu.devnum << '\n';
     out << " My Device : " << device << '\n';
     check_gpu(out, status, "cutlib_init_device");
@@ -221,7 +163,7 @@ void tgpu_init(GpuSolver& g, int device) {
 
 void tgpu_destroy(GpuSolver& g, int r, int nl, int dispersive, int nep, int c1, int c2, int nland, int c3) {
     int ierr = 0;
-    deRariruvDestroy(r, nl, dispersive, nep, c1, c2, nland, c3, ierr);
+    g.layer.deRariruvDestroy(r, nl, dispersive, nep, c1, c2, nland, c3, ierr);
     check_gpu(g.s.out, ierr, "cutlib_destroy");
 }
 
@@ -241,7 +183,7 @@ void tsunami_init_device(GpuSolver& g) {
     device_block(g);
     for (int r = 1; r <= g.s.ts.na; ++r) {
         const RegionState& rs = g.s.ts.region(r);
-        deRariruvCalH(r, rs.cnum, to_int(rs.nl), false);
+        g.layer.deRariruvCalH(r, rs.cnum, to_int(rs.nl), false);
     }
 }
 
@@ -251,9 +193,9 @@ void tsunami_destroy_gpu(GpuSolver& g) {
     const int c3 = s.common.arrival(id_arrtli).nthr;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rs = s.ts.region(r);
-        tgpu_destroy(g, r, to_int(rs.nl), rs.dispersive, rs.nep, c1, c2, g.gpu.nland[static_cast<size_t>(r - 1)], c3);
+        tgpu_destroy(g, r, to_int(rs.nl), rs.dispersive, rs.nep, c1, c2, g.gpu.region_points(r).nland, c3);
     }
-    deRariruvDestroySpher();
+    g.layer.deRariruvDestroySpher();
     // The host arrays are unregistered now and may go.
     tsunami_destroy(s);
     const int device = g.gpu.mydevice;

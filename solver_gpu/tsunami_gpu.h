@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deRariruv.h"
 #include "state/solver.h"
 
 namespace surge {
@@ -21,26 +22,25 @@ struct TsunamiGpu {
     // the next mass and momentum calls; synchronise after them.
     std::array<uint8_t, 22> get_device_val{};
     std::array<uint8_t, 22> output_maxmin{};
-    // Per-cell maps (cell 1 first at index 1; index 0 unused) of the coastal
-    // extract point number and the land-point number of every region.
-    std::vector<std::vector<int32_t>> ext, landp;
-    std::vector<int> nland;
+    // Per region (index r - 1): the coastal extract point and land point
+    // number of every cell, the land point count and the land records
+    // (deRariruv.h); maxsdt and sdarrt1d hold maxnland points in each region.
+    std::vector<RegionPointMaps> points;
     int maxnland = 0;
-    // Land results per land point: maximum depth at 2p-1 and its time at 2p;
-    // arrival times at (p-1)*nthr3 + t. Index 0 unused.
-    std::vector<std::vector<float>> maxsdt, sdarrt1d;
+
+    RegionPointMaps& region_points(int r) { return points[static_cast<size_t>(r - 1)]; }
+    const RegionPointMaps& region_points(int r) const { return points[static_cast<size_t>(r - 1)]; }
 };
 
+// The GPU solver: the solver state of the CPU build, the module data of the
+// GPU build and the device layer that holds the device side of the run.
 struct GpuSolver {
-    GpuSolver(std::ostream& console, std::ostream& errors) : s(console), err(errors) {}
+    GpuSolver(std::ostream& console, std::ostream& errors) : s(console), err(errors), layer(errors) {}
     Solver s;
     std::ostream& err;  // runtime failure reports
     TsunamiGpu gpu;
+    DeviceLayer layer;
 };
-
-// The device tables hold at most this many regions and thresholds per list.
-inline constexpr int kGpuMaxRegions = 10;
-inline constexpr int kGpuMaxThresholds = 20;
 
 // The device ordinal of the second command-line argument (list-directed: the
 // number ends at a blank, comma or slash). Stops the run when it is no number.

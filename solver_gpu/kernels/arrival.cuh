@@ -3,8 +3,10 @@
 // thread serves the point at its own cell (the per-cell maps ext and landp
 // hold 1-based point numbers, 0 elsewhere), so no two threads write one
 // point's entries.
+// Launched by the results part (deRariruv_results.cu).
 #pragma once
 
+#include "deRariruvKernel.cuh"
 #include "rules/arrival.h"
 
 // Coastal point at cell k: water level wl = new level + tide and relative

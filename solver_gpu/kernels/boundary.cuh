@@ -1,5 +1,5 @@
 // Open boundary and sponge layers of a top-level region on the device.
-// Included by deRariruv.cu after deRariruvKernel.cuh.
+// Launched by the stepping part (deRariruv_stepping.cu).
 #pragma once
 
 #include <cmath>

@@ -1,6 +1,5 @@
 // Time-level change on the device: the running extremes of the new level,
-// then level 2 copied onto level 1. Included by deRariruv.cu after
-// deRariruvKernel.cuh.
+// then level 2 copied onto level 1. Launched by the stepping part (deRariruv_stepping.cu).
 #pragma once
 
 #include "deRariruvKernel.cuh"

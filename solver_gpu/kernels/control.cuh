@@ -1,7 +1,10 @@
 // Calculation control on the device: the largest |level| of a parent along a
 // waiting child's control edge, gathered into the child's edge buffer (one
 // entry per border cell of the control window) and reduced to its entry 0.
+// Launched by the calculation control part (deRariruv_control.cu).
 #pragma once
+
+#include "deRariruvKernel.cuh"
 
 // Entry of border cell (i, j) of child r's control window in its edge
 // buffer, or -1 for a cell off the border. The south row comes first, then

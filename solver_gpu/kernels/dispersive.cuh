@@ -3,9 +3,10 @@
 // their forcing terms, the five-band system for the potential psi in
 // compressed rows with its right side and starting values, and the fluxes
 // corrected by the differences of psi. Cosines and sines are evaluated per
-// thread in double precision. Included by deRariruv.cu after spherical.cuh.
+// thread in double precision. Launched by the dispersive part (deRariruv_dispersive.cu).
 #pragma once
 
+#include "deRariruvKernel.cuh"
 #include "rules/five_point.h"
 #include "rules/gravity.h"
 #include "rules/nl_disp.h"

@@ -1,7 +1,7 @@
 // Momentum kernels of a Cartesian region on the device: linear momentum,
 // the total depths at the flux faces, and the non-linear momentum with the
 // wall treatment and the block OR of its wall breaks.
-// Included by deRariruv.cu after deRariruvKernel.cuh.
+// Launched by the stepping part (deRariruv_stepping.cu).
 #pragma once
 
 #include <cmath>

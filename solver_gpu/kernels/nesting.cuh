@@ -3,8 +3,10 @@
 // levels fed back into the ring of parent cells along its footprint, and the
 // parent's fluxes handed to the child's four boundary lines. Both run on the
 // child's grid; r is the child's and b the parent's region index.
+// Launched by the nesting part (deRariruv_nesting.cu).
 #pragma once
 
+#include "deRariruvKernel.cuh"
 #include "rules/nesting.h"
 
 // Calls write(first child column, first child row, parent column, parent row)

@@ -10,11 +10,12 @@
 // - the factorisation and the two triangular sweeps run as wavefronts over
 //   the anti-diagonals i + j of the grid in one block, a barrier between
 //   diagonals: a cell's west and south neighbours lie on the diagonal before.
-// Included by deRariruv.cu after dispersive.cuh.
+// Launched by the dispersive part (deRariruv_dispersive.cu).
 #pragma once
 
 #include <cmath>
 
+#include "deRariruvKernel.cuh"
 #include "rules/bicgstab.h"
 #include "rules/five_point.h"
 

@@ -2,9 +2,10 @@
 // Cartesian child, with the per-cell arithmetic of the CPU solver (shared
 // helpers). The tables hold parent cells for child cells (cell_S2C) and
 // child cells for parent cells (cell_C2S, -1 where the parent cell takes no
-// feedback), both from 0. Included by deRariruv.cu after the common kernels.
+// feedback), both from 0. Launched by the latitude-longitude part (deRariruv_spherical.cu).
 #pragma once
 
+#include "deRariruvKernel.cuh"
 #include "rules/sphere_exchange.h"
 #include "rules/wet_dry.h"
 

@@ -1,10 +1,10 @@
 // Device kernels of a latitude-longitude region (linear): continuity and
 // momentum with the metric of the sphere and the Coriolis terms. Every
 // thread evaluates its own cosines and sines in single precision; no per-row
-// tables live on the device. Included by deRariruv.cu after the common
-// kernels (region_cell, inflow).
+// tables live on the device. Launched by the latitude-longitude part (deRariruv_spherical.cu).
 #pragma once
 
+#include "deRariruvKernel.cuh"
 #include "rules/gravity.h"
 #include "rules/spherical.h"
 #include "rules/wet_dry.h"

@@ -65,11 +65,11 @@ void Case::set_regions(std::vector<surge::RegionState> regions) {
 }
 
 void Case::to_device() {
-    // A fresh runtime: an earlier case's registrations of host arrays that
-    // are gone must not meet this case's arrays at the same addresses.
+    // A fresh runtime and a fresh layer: an earlier case's registrations of
+    // host arrays that are gone must not meet this case's arrays at the same
+    // addresses.
     hostcuda::testing::reset();
-    surge::deRariruvReset();
-    surge::deRariruvSetErrorStream(err);
+    g.layer = surge::DeviceLayer(err);
     g.s.ts.host_face_depths = false;
     try {
         surge::tsunami_init_device(g);

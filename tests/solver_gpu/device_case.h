@@ -33,11 +33,12 @@ struct Case {
     surge::GpuSolver g{out, err};
     surge::Solver& s() { return g.s; }
     surge::RegionState& region(int r) { return g.s.ts.region(r); }
+    surge::DeviceLayer& layer() { return g.layer; }
 
     // Takes the regions (region 1 first) and sets the run's counts.
     void set_regions(std::vector<surge::RegionState> regions);
-    // The GPU start-up's device block on the host state, on a fresh host
-    // runtime (blocks run concurrently).
+    // The GPU start-up's device block on the host state, through the GPU
+    // solver's layer, on a fresh host runtime (blocks run concurrently).
     void to_device();
 };
 

@@ -76,13 +76,13 @@ TEST_F(GpuControl, EdgeMaximumMatchesTheCpuForEveryWindowShape) {
             c.s().common.calctrl = 1;
             c.set_regions(regions);
             c.to_device();
-            gpulayer::write_device(1, DeviceArray::z, 1, gpulayer::cells(parent.z[1], parent.cnum));
+            gpulayer::write_device(c.layer(), 1, DeviceArray::z, 1, gpulayer::cells(parent.z[1], parent.cnum));
             ht::set_block_order(order, 23);
             for (int r = 2; r <= c.s().ts.na; ++r) {
                 const Window& w = windows[r - 2];
                 SCOPED_TRACE(w.what);
                 float got = -1.0f;
-                surge::deRariruvEdgeAbsMaxZCart(r, 1, 9, got);
+                c.layer().deRariruvEdgeAbsMaxZCart(r, 1, 9, got);
                 const float want = surge::edge_absmaxz_cart(parent.z[1].data(), parent.lm.data(), parent.inum, w.e);
                 EXPECT_EQ(got, want);
                 // A land cell with the largest |level| of the window is passed over.
@@ -106,9 +106,9 @@ TEST_F(GpuControl, EdgeOnLandOrStillWaterGivesZero) {
         c.s().common.calctrl = 1;
         c.set_regions({parent, child});
         c.to_device();
-        gpulayer::write_device(1, DeviceArray::z, 1, gpulayer::cells(parent.z[1], parent.cnum));
+        gpulayer::write_device(c.layer(), 1, DeviceArray::z, 1, gpulayer::cells(parent.z[1], parent.cnum));
         float got = -1.0f;
-        surge::deRariruvEdgeAbsMaxZCart(2, 1, child.cnum, got);
+        c.layer().deRariruvEdgeAbsMaxZCart(2, 1, child.cnum, got);
         EXPECT_EQ(got, 0.0f) << "land " << land;
     }
 }
@@ -128,14 +128,14 @@ TEST_F(GpuControl, ReductionEqualsThePlainMaximumForManySizes) {
             jtctrl[4 * r] = 2, jtctrl[4 * r + 1] = 2, jtctrl[4 * r + 2] = 2 + span, jtctrl[4 * r + 3] = 2 + r % 2;
         }
         ht::reset();
-        surge::deRariruvReset();
+        surge::DeviceLayer layer(std::cerr);
         int status = 0;
-        surge::deRariruvInit(0, false, status);
+        layer.deRariruvInit(0, false, status);
         ASSERT_EQ(status, 0);
-        surge::deRariruvInitCalcCtrl(10, inum.data(), jnum.data(), 1, jtctrl.data(), status);
+        layer.deRariruvInitCalcCtrl(10, inum.data(), jnum.data(), 1, jtctrl.data(), status);
         for (int r = 1; r <= 10; ++r) {
             size_t bytes = 0;
-            surge::deRariruvArray(r, DeviceArray::edge_abszmax, 0, bytes);
+            layer.deRariruvArray(r, DeviceArray::edge_abszmax, 0, bytes);
             const size_t n = bytes / sizeof(float);
             for (const int where : {0, 1, 2, 3}) {
                 std::vector<float> values(n);
@@ -148,9 +148,9 @@ TEST_F(GpuControl, ReductionEqualsThePlainMaximumForManySizes) {
                 // Wider blocks, which run slowly on the host runtime, once per buffer.
                 const std::vector<int> widths = where == 3 ? std::vector<int>{32, 64, 256} : std::vector<int>{32};
                 for (const int threads : widths) {
-                    if (n > 0) gpulayer::write_device(r, DeviceArray::edge_abszmax, 0, values);
+                    if (n > 0) gpulayer::write_device(layer, r, DeviceArray::edge_abszmax, 0, values);
                     float got = -1.0f;
-                    surge::deRariruvReduceEdge(r, threads, got);
+                    layer.deRariruvReduceEdge(r, threads, got);
                     EXPECT_EQ(got, want) << "entries " << n << " threads " << threads << " where " << where;
                 }
             }
@@ -214,7 +214,8 @@ TEST_F(GpuControl, WaitingChildrenStartAsInTheCpuBuild) {
         cpu.ts = c.s().ts;
         c.to_device();
         for (int r = 1; r <= 3; ++r)
-            gpulayer::write_device(r, DeviceArray::z, 1, gpulayer::cells(c.region(r).z[1], c.region(r).cnum));
+            gpulayer::write_device(c.layer(), r, DeviceArray::z, 1,
+                                   gpulayer::cells(c.region(r).z[1], c.region(r).cnum));
         surge::gpu_update_cal_flag(c.g, 7);
         surge::update_cal_flag(cpu, 7);
         for (int r = 1; r <= 3; ++r) {

@@ -108,12 +108,12 @@ Outcome device_solve(const BandSystem& s, int max_iter, double tol) {
     rg.nl = surge::LongWave::linear;
     rg.dispersive = 1;
     devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, max_iter, tol);
-    write_device(1, DeviceArray::csrValA, 0, s.csr());
-    write_device(1, DeviceArray::br, 0, cells(s.b, rg.cnum));
-    write_device(1, DeviceArray::psi, 0, cells(s.x, rg.cnum));
-    write_device(1, DeviceArray::imap, 0, std::vector<int>(s.mask.begin() + 1, s.mask.end()));
-    const surge::PotentialSolve p = surge::deRariruvSolvePotential(1);
-    return {p.iter, p.r0norm, p.resnorm, read_device<double>(1, DeviceArray::psi)};
+    write_device(dev.layer(), 1, DeviceArray::csrValA, 0, s.csr());
+    write_device(dev.layer(), 1, DeviceArray::br, 0, cells(s.b, rg.cnum));
+    write_device(dev.layer(), 1, DeviceArray::psi, 0, cells(s.x, rg.cnum));
+    write_device(dev.layer(), 1, DeviceArray::imap, 0, std::vector<int>(s.mask.begin() + 1, s.mask.end()));
+    const surge::PotentialSolve p = dev.layer().deRariruvSolvePotential(1);
+    return {p.iter, p.r0norm, p.resnorm, read_device<double>(dev.layer(), 1, DeviceArray::psi)};
 }
 
 ::testing::AssertionResult same_doubles(const std::vector<double>& a, const std::vector<double>& b) {
@@ -250,9 +250,10 @@ void change_levels(RegionState& rg) {
 struct Fields {
     std::vector<float> z, m, n;
 };
-Fields device_fields() {
-    return {read_device<float>(1, DeviceArray::z, 0), read_device<float>(1, DeviceArray::m, 0),
-            read_device<float>(1, DeviceArray::n, 0)};
+Fields device_fields(devtest::DeviceRegions& dev) {
+    return {read_device<float>(dev.layer(), 1, DeviceArray::z, 0),
+            read_device<float>(dev.layer(), 1, DeviceArray::m, 0),
+            read_device<float>(dev.layer(), 1, DeviceArray::n, 0)};
 }
 
 // Largest difference of a device field from the CPU's, over the largest
@@ -298,10 +299,10 @@ TEST_F(GpuDispersiveStep, CartesianRegionFollowsTheCpuBitForBit) {
                         cpu.n[0].data(), cpu.n_sth.data(), cpu.upz.data(), cpu.hz.data(), cx, cy);
             surge::momentum_disp(out, cpu, cpu_settings());
             change_levels(cpu);
-            surge::deRariruvMassL(1, rg.cnum, false, false, false);
-            surge::deRariruvMomentumDisp(1, rg.cnum, false, false);
-            surge::deRariruvChange(1, 0);
-            const Fields d = device_fields();
+            dev.layer().deRariruvMassL(1, rg.cnum, false, false, false);
+            dev.layer().deRariruvMomentumDisp(1, rg.cnum, false, false);
+            dev.layer().deRariruvChange(1, 0);
+            const Fields d = device_fields(dev);
             ASSERT_TRUE(gpulayer::same_bits(d.z, cells(cpu.z[0], rg.cnum))) << "step " << step;
             ASSERT_TRUE(gpulayer::same_bits(d.m, cells(cpu.m[0], rg.cnum))) << "step " << step;
             ASSERT_TRUE(gpulayer::same_bits(d.n, cells(cpu.n[0], rg.cnum))) << "step " << step;
@@ -309,7 +310,7 @@ TEST_F(GpuDispersiveStep, CartesianRegionFollowsTheCpuBitForBit) {
         // The solve ran (its progress lines) and the correction is not
         // trivial: the potential is far from 0 somewhere.
         EXPECT_NE(out.str().find("m1bcgs iter:"), std::string::npos);
-        const std::vector<double> psi = read_device<double>(1, DeviceArray::psi);
+        const std::vector<double> psi = read_device<double>(dev.layer(), 1, DeviceArray::psi);
         double largest = 0.0;
         for (double v : psi) largest = std::max(largest, std::fabs(v));
         EXPECT_GT(largest, 1e-3);
@@ -342,16 +343,16 @@ TEST_F(GpuDispersiveStep, LatitudeLongitudeRegionFollowsTheCpu) {
                           cpu.m[0].data(), cpu.m_wst.data(), cpu.n[0].data(), cpu.n_sth.data());
         surge::momentum_disp_spher(out, cpu, cpu_settings());
         change_levels(cpu);
-        surge::deRariruvMassSpher(1, rg.cnum, false, false, false);
-        surge::deRariruvMomentumDispSpher(1, rg.cnum, false, false);
-        surge::deRariruvChange(1, 0);
-        const Fields d = device_fields();
+        dev.layer().deRariruvMassSpher(1, rg.cnum, false, false, false);
+        dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, false, false);
+        dev.layer().deRariruvChange(1, 0);
+        const Fields d = device_fields(dev);
         zgap = std::max(zgap, relative_gap(d.z, cpu.z[0], rg.cnum));
         mgap = std::max(mgap, relative_gap(d.m, cpu.m[0], rg.cnum));
         ngap = std::max(ngap, relative_gap(d.n, cpu.n[0], rg.cnum));
     }
     double largest = 0.0;
-    for (double v : read_device<double>(1, DeviceArray::psi)) largest = std::max(largest, std::fabs(v));
+    for (double v : read_device<double>(dev.layer(), 1, DeviceArray::psi)) largest = std::max(largest, std::fabs(v));
     EXPECT_GT(largest, 1e-3);  // the correction is far from trivial
     std::cout << "latitude-longitude dispersive lock step: levels within " << zgap << ", fluxes within " << mgap
               << " and " << ngap << " of the largest\n";

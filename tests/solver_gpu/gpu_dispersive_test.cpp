@@ -75,19 +75,19 @@ struct Results {
 
 Results run_device(const RegionState& rg) {
     devtest::DeviceRegions dev({&rg});
-    surge::deRariruvMomentumDispSpher(1, rg.cnum, true, true);
-    Results r{dev.host(1).m,
-              dev.host(1).n,
-              read_device<int>(1, DeviceArray::imap),
-              read_device<int>(1, DeviceArray::csrRowPtrA),
-              read_device<int>(1, DeviceArray::csrColIndA),
-              read_device<double>(1, DeviceArray::f1),
-              read_device<double>(1, DeviceArray::f2),
-              read_device<double>(1, DeviceArray::csrValA),
-              read_device<double>(1, DeviceArray::psi),
-              read_device<double>(1, DeviceArray::br)};
+    dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, true, true);
+    Results r{cells(dev.host(1).m[1], rg.cnum),
+              cells(dev.host(1).n[1], rg.cnum),
+              read_device<int>(dev.layer(), 1, DeviceArray::imap),
+              read_device<int>(dev.layer(), 1, DeviceArray::csrRowPtrA),
+              read_device<int>(dev.layer(), 1, DeviceArray::csrColIndA),
+              read_device<double>(dev.layer(), 1, DeviceArray::f1),
+              read_device<double>(dev.layer(), 1, DeviceArray::f2),
+              read_device<double>(dev.layer(), 1, DeviceArray::csrValA),
+              read_device<double>(dev.layer(), 1, DeviceArray::psi),
+              read_device<double>(dev.layer(), 1, DeviceArray::br)};
     // The second value array and the solver's vectors are never written.
-    for (double v : read_device<double>(1, DeviceArray::csrValM)) EXPECT_EQ(v, 0.0);
+    for (double v : read_device<double>(dev.layer(), 1, DeviceArray::csrValM)) EXPECT_EQ(v, 0.0);
     return r;
 }
 
@@ -233,19 +233,19 @@ TEST_F(GpuDispersive, DepthsOnTheEastAndNorthEdgeFacesChangeNothing) {
             }
             devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, 5, 1e-10);
             if (coordinate == surge::Coordinates::latlon)
-                surge::deRariruvMomentumDispSpher(1, rg.cnum, true, true);
+                dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, true, true);
             else
-                surge::deRariruvMomentumDisp(1, rg.cnum, true, true);
-            *out = Results{dev.host(1).m,
-                           dev.host(1).n,
-                           read_device<int>(1, DeviceArray::imap),
+                dev.layer().deRariruvMomentumDisp(1, rg.cnum, true, true);
+            *out = Results{cells(dev.host(1).m[1], rg.cnum),
+                           cells(dev.host(1).n[1], rg.cnum),
+                           read_device<int>(dev.layer(), 1, DeviceArray::imap),
                            {},
                            {},
                            {},
                            {},
-                           read_device<double>(1, DeviceArray::csrValA),
-                           read_device<double>(1, DeviceArray::psi),
-                           read_device<double>(1, DeviceArray::br)};
+                           read_device<double>(dev.layer(), 1, DeviceArray::csrValA),
+                           read_device<double>(dev.layer(), 1, DeviceArray::psi),
+                           read_device<double>(dev.layer(), 1, DeviceArray::br)};
         }
         EXPECT_TRUE(with_depth == without);
         EXPECT_NE(without.psi, std::vector<double>(without.psi.size(), 0.0));
@@ -258,14 +258,14 @@ TEST_F(GpuDispersive, CartesianCallCopiesTheNewFluxesBackOnlyWhenAsked) {
     rg.dispersive = 1;
     for (int k = 1; k <= rg.cnum; ++k) rg.z[1][k] = 0.1f * static_cast<float>(k % 3), rg.n[1][k] = -1.0f;
     devtest::DeviceRegions dev({&rg});
-    surge::deRariruvMomentumDisp(1, rg.cnum, false, true);
-    EXPECT_EQ(dev.host(1).m, std::vector<float>(20, 0.0f));
-    EXPECT_EQ(dev.host(1).n, std::vector<float>(20, 0.0f));
-    const std::vector<float> m = read_device<float>(1, DeviceArray::m, 1);
+    dev.layer().deRariruvMomentumDisp(1, rg.cnum, false, true);
+    EXPECT_EQ(cells(dev.host(1).m[1], rg.cnum), std::vector<float>(20, 0.0f));
+    EXPECT_EQ(cells(dev.host(1).n[1], rg.cnum), std::vector<float>(20, 0.0f));
+    const std::vector<float> m = read_device<float>(dev.layer(), 1, DeviceArray::m, 1);
     EXPECT_NE(m, std::vector<float>(20, 0.0f));  // the step has advanced the fluxes
-    surge::deRariruvMomentumDisp(1, rg.cnum, true, true);
-    EXPECT_EQ(dev.host(1).m, read_device<float>(1, DeviceArray::m, 1));
-    EXPECT_EQ(dev.host(1).n, read_device<float>(1, DeviceArray::n, 1));
+    dev.layer().deRariruvMomentumDisp(1, rg.cnum, true, true);
+    EXPECT_EQ(cells(dev.host(1).m[1], rg.cnum), read_device<float>(dev.layer(), 1, DeviceArray::m, 1));
+    EXPECT_EQ(cells(dev.host(1).n[1], rg.cnum), read_device<float>(dev.layer(), 1, DeviceArray::n, 1));
 }
 
 }  // namespace

@@ -34,14 +34,6 @@ constexpr float kEps = std::numeric_limits<float>::epsilon();
 const ht::BlockOrder kOrders[] = {ht::BlockOrder::Forward, ht::BlockOrder::Reverse, ht::BlockOrder::Random,
                                   ht::BlockOrder::Concurrent};
 
-// A 1-based copy (entry 0 unused) of a 0-based device-ordered array.
-template <class T>
-std::vector<T> one(const std::vector<T>& v) {
-    std::vector<T> o(1, T{});
-    o.insert(o.end(), v.begin(), v.end());
-    return o;
-}
-
 // Fluxes whose magnitudes spread over ten decades, so that every cut-off
 // of the kernels is crossed somewhere.
 float spread_flux(std::mt19937& rng) {
@@ -75,16 +67,16 @@ TEST_F(GpuKernels, OpenBoundaryEqualsTheCpuOnDeepRingCellsSaveTheNamedCutOffs) {
         Layer l({inum}, {jnum}, nl);
         l.hz[0] = hz;
         l.init(1, nl);
-        write_device(1, DeviceArray::m, 0, m1);
-        write_device(1, DeviceArray::n, 0, n1);
-        write_device(1, DeviceArray::z, 1, z2);
+        write_device(l.dev, 1, DeviceArray::m, 0, m1);
+        write_device(l.dev, 1, DeviceArray::n, 0, n1);
+        write_device(l.dev, 1, DeviceArray::z, 1, z2);
         std::vector<float> dz2_dev(cnum, 0.75f);
-        if (nl == 1) write_device(1, DeviceArray::dz, 1, dz2_dev);
-        const int step0 = surge::deRariruvStepCount();
-        surge::deRariruvBound(1, nl);
-        EXPECT_EQ(surge::deRariruvStepCount(), step0 + 1);
-        const std::vector<float> gz = read_device<float>(1, DeviceArray::z, 1);
-        const std::vector<float> gdz = nl == 1 ? read_device<float>(1, DeviceArray::dz, 1) : dz2_dev;
+        if (nl == 1) write_device(l.dev, 1, DeviceArray::dz, 1, dz2_dev);
+        const int step0 = l.dev.deRariruvStepCount();
+        l.dev.deRariruvBound(1, nl);
+        EXPECT_EQ(l.dev.deRariruvStepCount(), step0 + 1);
+        const std::vector<float> gz = read_device<float>(l.dev, 1, DeviceArray::z, 1);
+        const std::vector<float> gdz = nl == 1 ? read_device<float>(l.dev, 1, DeviceArray::dz, 1) : dz2_dev;
 
         std::vector<float> cz = one(z2), cdz = one(dz2_dev);
         surge::boundary(w, cz.data(), cdz.data(), one(m1).data(), one(n1).data(), one(hz).data(),
@@ -150,15 +142,15 @@ TEST_F(GpuKernels, OpenBoundaryOnHandComputedRingCells) {
         l.hz[0].assign(9, 490.0f);
         if (nl == 1) l.hz[0][1] = 10.0f;  // shallow ring cell: non-linear only
         l.init(1, nl);
-        write_device(1, DeviceArray::m, 0, std::vector<float>{1.0f, 3.0f, 0, 0, 0, 0, 0, 0, 0});
-        write_device(1, DeviceArray::n, 0, std::vector<float>{-3.0f, 2.0f, 0, 0, 0, 0, 0, 0, 0});
-        surge::deRariruvBound(1, nl);
-        const std::vector<float> z = read_device<float>(1, DeviceArray::z, 1);
+        write_device(l.dev, 1, DeviceArray::m, 0, std::vector<float>{1.0f, 3.0f, 0, 0, 0, 0, 0, 0, 0});
+        write_device(l.dev, 1, DeviceArray::n, 0, std::vector<float>{-3.0f, 2.0f, 0, 0, 0, 0, 0, 0, 0});
+        l.dev.deRariruvBound(1, nl);
+        const std::vector<float> z = read_device<float>(l.dev, 1, DeviceArray::z, 1);
         EXPECT_FLOAT_EQ(z[0], std::sqrt(10.0f) / c);
         const float south = nl == 0 ? -std::sqrt(8.0f) / c : -std::sqrt(8.0f) / std::sqrt(98.0f);
         EXPECT_FLOAT_EQ(z[1], south);
         if (nl == 1) {
-            EXPECT_FLOAT_EQ(read_device<float>(1, DeviceArray::dz, 1)[1], 10.0f + south);
+            EXPECT_FLOAT_EQ(read_device<float>(l.dev, 1, DeviceArray::dz, 1)[1], 10.0f + south);
         }
         EXPECT_EQ(z[4], 0.0f);  // the interior cell keeps its level
         l.destroy(1, nl);
@@ -172,18 +164,16 @@ TEST_F(GpuKernels, SpongeDividesLikeTheCpuWithinTwoUlpAndCutsNothing) {
     std::mt19937 rng(9);
     std::vector<float> z2(cnum), m2(cnum), n2(cnum);
     for (int k = 0; k < cnum; ++k) z2[k] = spread_flux(rng) * 0.1f, m2[k] = spread_flux(rng), n2[k] = spread_flux(rng);
-    LayerSettings set;
-    set.real_sponge = true;
-    Layer l({inum}, {jnum}, 0, {}, {}, set);
+    Layer l({inum}, {jnum}, 0);
     l.init(1, 0);
-    write_device(1, DeviceArray::z, 1, z2);
-    write_device(1, DeviceArray::m, 1, m2);
-    write_device(1, DeviceArray::n, 1, n2);
-    surge::deRariruvSpongeBoundZ(1);
-    surge::deRariruvSpongeBoundMN(1);
-    const std::vector<float> gz = read_device<float>(1, DeviceArray::z, 1);
-    const std::vector<float> gm = read_device<float>(1, DeviceArray::m, 1);
-    const std::vector<float> gn = read_device<float>(1, DeviceArray::n, 1);
+    write_device(l.dev, 1, DeviceArray::z, 1, z2);
+    write_device(l.dev, 1, DeviceArray::m, 1, m2);
+    write_device(l.dev, 1, DeviceArray::n, 1, n2);
+    l.dev.deRariruvSpongeBoundZ(1);
+    l.dev.deRariruvSpongeBoundMN(1);
+    const std::vector<float> gz = read_device<float>(l.dev, 1, DeviceArray::z, 1);
+    const std::vector<float> gm = read_device<float>(l.dev, 1, DeviceArray::m, 1);
+    const std::vector<float> gn = read_device<float>(l.dev, 1, DeviceArray::n, 1);
     const surge::CellWindow w{1, inum, inum, 1, jnum, jnum};
     std::vector<float> cz = one(z2), cm = one(m2), cn = one(n2);
     surge::sponge_boundary_z(w, cz.data());
@@ -234,16 +224,16 @@ TEST_F(GpuKernels, LinearMomentumEqualsTheCpuWithinTheCoefficientsRounding) {
         Layer l({inum}, {jnum}, 0, {}, {}, set);
         l.hz[0] = hz;
         l.init(1, 0);
-        surge::deRariruvCalH(1, cnum, 0, false);
-        const std::vector<float> hm = read_device<float>(1, DeviceArray::hm),
-                                 hn = read_device<float>(1, DeviceArray::hn);
-        write_device(1, DeviceArray::z, 1, z2);
-        write_device(1, DeviceArray::m, 0, m1);
-        write_device(1, DeviceArray::n, 0, n1);
-        write_device(1, DeviceArray::m, 1, sentinel);
-        write_device(1, DeviceArray::n, 1, sentinel);
-        surge::deRariruvMomentumL(1, cnum, true, true);
-        const std::vector<float>&gm = l.host[2][0], &gn = l.host[3][0];  // copied back
+        l.dev.deRariruvCalH(1, cnum, 0, false);
+        const std::vector<float> hm = read_device<float>(l.dev, 1, DeviceArray::hm),
+                                 hn = read_device<float>(l.dev, 1, DeviceArray::hn);
+        write_device(l.dev, 1, DeviceArray::z, 1, z2);
+        write_device(l.dev, 1, DeviceArray::m, 0, m1);
+        write_device(l.dev, 1, DeviceArray::n, 0, n1);
+        write_device(l.dev, 1, DeviceArray::m, 1, sentinel);
+        write_device(l.dev, 1, DeviceArray::n, 1, sentinel);
+        l.dev.deRariruvMomentumL(1, cnum, true, true);
+        const std::vector<float> gm = cells(l.host(1).m[1], cnum), gn = cells(l.host(1).n[1], cnum);  // copied back
 
         std::vector<float> cm(cnum + 1, 0.0f), cn(cnum + 1, 0.0f);
         surge::momentum({1, inum, inum, 1, jnum, jnum}, 0.5f, 30.0f, 30.0f, 0.03f, one(hm).data(), one(hn).data(),
@@ -342,24 +332,24 @@ TEST_F(GpuKernels, NonLinearMomentumWithWallsMatchesTheCpuInEveryBlockOrder) {
         Layer l({st.inum}, {st.jnum}, 1);
         l.hz[0] = st.hz, l.ir[0] = st.ir, l.bt[0] = st.bt, l.fm[0] = st.fm, l.z[0] = st.z1, l.dz[0] = st.dz1;
         l.init(1, 1);
-        surge::deRariruvCalH(1, cnum, 1, false);
-        const std::vector<float> hm = read_device<float>(1, DeviceArray::hm),
-                                 hn = read_device<float>(1, DeviceArray::hn);
-        write_device(1, DeviceArray::z, 1, st.z2);
-        write_device(1, DeviceArray::dz, 1, st.dz2);
-        write_device(1, DeviceArray::m, 0, st.m1);
-        write_device(1, DeviceArray::n, 0, st.n1);
-        write_device(1, DeviceArray::m, 1, std::vector<float>(static_cast<size_t>(cnum), 7.0f));
-        write_device(1, DeviceArray::n, 1, std::vector<float>(static_cast<size_t>(cnum), 7.0f));
-        write_device(1, DeviceArray::zmax, 0, st.zmax);
+        l.dev.deRariruvCalH(1, cnum, 1, false);
+        const std::vector<float> hm = read_device<float>(l.dev, 1, DeviceArray::hm),
+                                 hn = read_device<float>(l.dev, 1, DeviceArray::hn);
+        write_device(l.dev, 1, DeviceArray::z, 1, st.z2);
+        write_device(l.dev, 1, DeviceArray::dz, 1, st.dz2);
+        write_device(l.dev, 1, DeviceArray::m, 0, st.m1);
+        write_device(l.dev, 1, DeviceArray::n, 0, st.n1);
+        write_device(l.dev, 1, DeviceArray::m, 1, std::vector<float>(static_cast<size_t>(cnum), 7.0f));
+        write_device(l.dev, 1, DeviceArray::n, 1, std::vector<float>(static_cast<size_t>(cnum), 7.0f));
+        write_device(l.dev, 1, DeviceArray::zmax, 0, st.zmax);
 
         surge::RegionState rg = st.cpu(hm, hn);
         surge::caldmn(rg.window(), rg.hm.data(), rg.hn.data(), rg.ir.data(), rg.z, rg.dz, rg.dm, rg.dn);
-        surge::deRariruvCalDMN(1);
+        l.dev.deRariruvCalDMN(1);
         // Face total depths: the same rule with the same arithmetic.
         for (int level : {0, 1}) {
-            EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::dm, level), cells(rg.dm[level], cnum)));
-            EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::dn, level), cells(rg.dn[level], cnum)));
+            EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::dm, level), cells(rg.dm[level], cnum)));
+            EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::dn, level), cells(rg.dn[level], cnum)));
         }
         std::ostringstream sink;
         surge::alloc_nlmomentum_work(sink, rg);
@@ -368,9 +358,9 @@ TEST_F(GpuKernels, NonLinearMomentumWithWallsMatchesTheCpuInEveryBlockOrder) {
         surge::overflow(rg, cpu_changed);
 
         bool changed = false;
-        surge::deRariruvMomentumNL(1, cnum, changed, true, true);
-        const std::vector<float>&gm = l.host[2][0], &gn = l.host[3][0];
-        const std::vector<int32_t> gir = read_device<int32_t>(1, DeviceArray::ir);
+        l.dev.deRariruvMomentumNL(1, cnum, changed, true, true);
+        const std::vector<float> gm = cells(l.host(1).m[1], cnum), gn = cells(l.host(1).n[1], cnum);
+        const std::vector<int32_t> gir = read_device<int32_t>(l.dev, 1, DeviceArray::ir);
 
         // The same walls break, and the region reports it.
         EXPECT_EQ(gir, cells(rg.ir, 2 * cnum));
@@ -420,15 +410,15 @@ TEST_F(GpuKernels, WallFlagIsRewrittenAtEveryCall) {
     Layer l({st.inum}, {st.jnum}, 1);
     l.hz[0] = st.hz, l.z[0] = st.z1, l.dz[0] = st.dz1;
     l.init(1, 1);
-    surge::deRariruvCalH(1, st.cnum, 1, false);
-    write_device(1, DeviceArray::updateIR, 0, std::vector<unsigned char>(4, 1));  // 2 x 2 blocks
-    surge::deRariruvCalDMN(1);
+    l.dev.deRariruvCalH(1, st.cnum, 1, false);
+    write_device(l.dev, 1, DeviceArray::updateIR, 0, std::vector<unsigned char>(4, 1));  // 2 x 2 blocks
+    l.dev.deRariruvCalDMN(1);
     bool changed = false;
-    surge::deRariruvMomentumNL(1, st.cnum, changed, false, false);
+    l.dev.deRariruvMomentumNL(1, st.cnum, changed, false, false);
     EXPECT_FALSE(changed);
-    EXPECT_EQ(read_device<unsigned char>(1, DeviceArray::updateIR)[0], 0);
+    EXPECT_EQ(read_device<unsigned char>(l.dev, 1, DeviceArray::updateIR)[0], 0);
     changed = true;
-    surge::deRariruvMomentumNL(1, st.cnum, changed, false, false);
+    l.dev.deRariruvMomentumNL(1, st.cnum, changed, false, false);
     EXPECT_TRUE(changed);
     l.destroy(1, 1);
 }
@@ -496,26 +486,26 @@ TEST_F(GpuKernels, LevelChangeFoldsTheExtremesAndCopiesTheNewLevel) {
         l.init(1, nl);
         std::vector<float> z2(cnum), m2(cnum), n2(cnum), dz2(cnum);
         for (int k = 0; k < cnum; ++k) z2[k] = v(rng), m2[k] = v(rng), n2[k] = v(rng), dz2[k] = v(rng);
-        write_device(1, DeviceArray::z, 1, z2);
-        write_device(1, DeviceArray::m, 1, m2);
-        write_device(1, DeviceArray::n, 1, n2);
-        if (nl == 1) write_device(1, DeviceArray::dz, 1, dz2);
-        surge::deRariruvChange(1, nl);
+        write_device(l.dev, 1, DeviceArray::z, 1, z2);
+        write_device(l.dev, 1, DeviceArray::m, 1, m2);
+        write_device(l.dev, 1, DeviceArray::n, 1, n2);
+        if (nl == 1) write_device(l.dev, 1, DeviceArray::dz, 1, dz2);
+        l.dev.deRariruvChange(1, nl);
         // The CPU's change on the same start: zmax and zmin from the initial
         // level, the flux extremes from beyond any value.
         std::vector<float> cz1 = one(l.z[0]), zmax = one(l.z[0]), zmin = one(l.z[0]);
         std::vector<float> cm1(cnum + 1), mmax(cnum + 1, -1e38f), mmin(cnum + 1, 1e38f);
         surge::change_level(cnum, one(z2).data(), cz1.data(), zmax.data(), zmin.data());
         surge::change_level(cnum, one(m2).data(), cm1.data(), mmax.data(), mmin.data());
-        EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::z, 0), cells(cz1, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::zmax), cells(zmax, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::zmin), cells(zmin, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::m, 0), m2));
-        EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::mmax), cells(mmax, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::mmin), cells(mmin, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::nmax), n2));  // first value sets it
+        EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::z, 0), cells(cz1, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::zmax), cells(zmax, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::zmin), cells(zmin, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::m, 0), m2));
+        EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::mmax), cells(mmax, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::mmin), cells(mmin, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::nmax), n2));  // first value sets it
         if (nl == 1) {
-            EXPECT_TRUE(same_bits(read_device<float>(1, DeviceArray::dz, 0), dz2));
+            EXPECT_TRUE(same_bits(read_device<float>(l.dev, 1, DeviceArray::dz, 0), dz2));
         }
         l.destroy(1, nl);
     }

@@ -1,16 +1,21 @@
-// Test helpers of the device layer: regions set up on the device from plain
-// arrays, reading and writing device arrays, bitwise comparison.
+// Test helpers of the device layer: a layer with regions set up on the
+// device from plain arrays, reading and writing device arrays, bitwise
+// comparison.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <iostream>
 #include <vector>
 
 #include "deRariruv.h"
 #include "gpu_stepping.h"
 #include "hostcuda/hostcuda.h"
+#include "state/common.h"
 #include "state/constant.h"
+#include "state/tsunami.h"
 #include "stepping/stepping.h"
 #include "tsunami_gpu.h"
 
@@ -27,19 +32,35 @@ inline void step_both(surge::Solver& cpu, surge::GpuSolver& g, int step) {
 }
 
 template <class T>
-std::vector<T> read_device(int r, surge::DeviceArray a, int level = 0) {
+std::vector<T> read_device(const surge::DeviceLayer& layer, int r, surge::DeviceArray a, int level = 0) {
     size_t bytes = 0;
-    const void* p = surge::deRariruvArray(r, a, level, bytes);
+    const void* p = layer.deRariruvArray(r, a, level, bytes);
     EXPECT_NE(p, nullptr);
     std::vector<T> v(bytes / sizeof(T));
     EXPECT_EQ(cudaMemcpy(v.data(), p, bytes, cudaMemcpyDeviceToHost), cudaSuccess);
     return v;
 }
 
+template <class T>
+void write_device(const surge::DeviceLayer& layer, int r, surge::DeviceArray a, int level, const std::vector<T>& v) {
+    size_t bytes = 0;
+    void* p = const_cast<void*>(layer.deRariruvArray(r, a, level, bytes));
+    ASSERT_EQ(bytes, v.size() * sizeof(T));
+    ASSERT_EQ(cudaMemcpy(p, v.data(), bytes, cudaMemcpyHostToDevice), cudaSuccess);
+}
+
 // Cells 1..cnum of a 1-based host vector.
 template <class T>
 std::vector<T> cells(const std::vector<T>& v, int cnum) {
     return std::vector<T>(v.begin() + 1, v.begin() + 1 + cnum);
+}
+
+// A 1-based copy (entry 0 unused) of a 0-based device-ordered array.
+template <class T>
+std::vector<T> one(const std::vector<T>& v) {
+    std::vector<T> o(1, T{});
+    o.insert(o.end(), v.begin(), v.end());
+    return o;
 }
 
 // Faces 1..count of a 1-based per-face host vector; a region without walls
@@ -61,82 +82,104 @@ inline ::testing::AssertionResult same_bits(const std::vector<float>& a, const s
 // Run settings that tests vary.
 struct LayerSettings {
     float loading_coef = 0.0f, flow_lim = 20.0f, froude_lim = 2.0f;
-    bool real_sponge = false;  // the solver's sponge divisors, else all 1
 };
 
-// One or more regions set up on the device from plain arrays.
+// A device layer of one or more regions of 30 m cells and 0.5 s steps, set
+// up on the device from plain arrays: the layer's run constants at once,
+// each region's arrays when the test calls init.
 struct Layer {
+    surge::DeviceLayer dev{std::cerr};
+    surge::Common run;
+    // The regions as the layer takes them: their host arrays are those the
+    // layer copies into (cell 1 at index 1).
+    surge::Tsunami ts;
     int na;
     std::vector<int> inum, jnum;
-    std::vector<std::vector<float>> z, hz, zero;
-    std::vector<std::vector<int32_t>> ir, izero;
-    std::vector<std::vector<float>> bt, vrt, dz1;
-    // Kept host arrays: z levels 1 and 2, m, n, upz, then the six extremes, then dz level 1.
-    std::vector<std::vector<float>> host[12];
+    // What init uploads, per region from cell 0: still-water depth (10 m),
+    // level (0), wall types and crest depths (north, east per cell; none),
+    // friction (0) and total depth (default: the level).
+    std::vector<std::vector<float>> z, hz;
+    std::vector<std::vector<int32_t>> ir;
+    std::vector<std::vector<float>> bt, fm, dz;
 
-    std::vector<std::vector<float>> fm, dz;  // friction and initial total depth (default 0 and z)
-
+    // thr1: the CoastalHeight thresholds (cm); jt: the footprints (four per
+    // region, from 1).
     Layer(std::vector<int> columns, std::vector<int> rows, int nl, std::vector<float> thr1 = {},
           std::vector<int> jt = {}, LayerSettings set = LayerSettings())
         : na(static_cast<int>(columns.size())), inum(std::move(columns)), jnum(std::move(rows)) {
-        surge::deRariruvReset();
         int status = 0, count = 0;
-        surge::deRariruvGetDeviceNum(count, status);
-        surge::deRariruvInit(0, true, status);
-        std::vector<float> dt(static_cast<size_t>(na), 0.5f), dxy(2 * static_cast<size_t>(na), 30.0f);
-        std::vector<double> origin(2 * static_cast<size_t>(na), 0.0);
-        std::vector<int> nxye, nls(static_cast<size_t>(na), nl), w(static_cast<size_t>(na), 1);
-        for (int r = 0; r < na; ++r)
-            nxye.insert(nxye.end(), {inum[static_cast<size_t>(r)], jnum[static_cast<size_t>(r)]});
-        if (jt.empty()) jt.assign(4 * static_cast<size_t>(na), 0);
-        std::vector<double> spo(50, 1.0);
-        if (set.real_sponge) spo.assign(surge::sponge_coef + 1, surge::sponge_coef + 51);
-        int ierr = 0;
-        surge::deRariruvSetParams(0, na, dt.data(), dxy.data(), origin.data(), nxye.data(), 9.8, 6371000.0,
-                                  7.27220522e-5, 1e-5f, 1e-10f, 0.01f, 2.5f, 400.0f, -100.0f, 0.0f, set.loading_coef,
-                                  set.flow_lim, set.froude_lim, 0.0f, 0.0, nls.data(), jt.data(), w.data(), w.data(),
-                                  w.data(), w.data(), static_cast<int>(thr1.size()), thr1.data(), 0, nullptr, 0,
-                                  nullptr, 50, spo.data(), ierr);
-        EXPECT_EQ(ierr, 0);
-        for (int r = 0; r < na; ++r) {
-            const size_t n = static_cast<size_t>(inum[static_cast<size_t>(r)] * jnum[static_cast<size_t>(r)]);
-            z.emplace_back(n, 0.0f), hz.emplace_back(n, 10.0f), zero.emplace_back(n, 0.0f);
-            ir.emplace_back(2 * n, 0), izero.emplace_back(n, 0), bt.emplace_back(2 * n, 0.0f),
-                vrt.emplace_back(n, 0.0f), dz1.emplace_back(n, 0.0f), fm.emplace_back(n, 0.0f), dz.emplace_back();
-            for (auto& h : host) h.emplace_back(n, 0.0f);
+        dev.deRariruvGetDeviceNum(count, status);
+        dev.deRariruvInit(0, true, status);
+        run.loading_coef = set.loading_coef;
+        run.flow_lim = set.flow_lim;
+        run.froude_lim = set.froude_lim;
+        surge::arrival_setting& heights = run.arrival(surge::id_arrtch);
+        heights.nthr = static_cast<int>(thr1.size());
+        heights.thr = thr1;
+        ts.na = na;
+        ts.regions.resize(static_cast<size_t>(na));
+        for (int r = 1; r <= na; ++r) {
+            const size_t q = static_cast<size_t>(r - 1);
+            surge::RegionState& rg = ts.region(r);
+            rg.inum = inum[q], rg.jnum = jnum[q], rg.cnum = inum[q] * jnum[q];
+            rg.nxye = {inum[q], jnum[q]};
+            rg.nl = static_cast<surge::LongWave>(nl);
+            rg.dt = 0.5f;
+            rg.dxy = {30.0f, 30.0f};
+            if (!jt.empty()) rg.jt = {jt[4 * q], jt[4 * q + 1], jt[4 * q + 2], jt[4 * q + 3]};
+            const size_t n = static_cast<size_t>(rg.cnum);
+            z.emplace_back(n, 0.0f), hz.emplace_back(n, 10.0f), ir.emplace_back(2 * n, 0), bt.emplace_back(2 * n, 0.0f),
+                fm.emplace_back(n, 0.0f), dz.emplace_back();
         }
+        int ierr = 0;
+        dev.deRariruvSetParams(run, ts, ierr);
+        EXPECT_EQ(ierr, 0);
     }
-    // Uploads region r (from 1) with its current hz, walls and crests.
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    // The host arrays of region r that the layer keeps (write in place, never
+    // assign or resize: the layer holds their addresses).
+    surge::RegionState& host(int r) { return ts.region(r); }
+
+    // Uploads region r (from 1) with its current inputs.
     void init(int r, int nl) {
         const size_t q = static_cast<size_t>(r - 1);
-        const int cnum = inum[q] * jnum[q];
+        surge::RegionState& rg = ts.region(r);
+        const size_t c = static_cast<size_t>(rg.cnum) + 1;
+        rg.nl = static_cast<surge::LongWave>(nl);
+        rg.z[0] = one(z[q]);
+        rg.z[1].assign(c, 0.0f);
+        for (auto* f : {&rg.m, &rg.n})
+            for (auto& level : *f) level.assign(c, 0.0f);
+        rg.hz = one(hz[q]);
+        rg.hini = rg.hz;
+        for (auto* f : {&rg.upz, &rg.vrt, &rg.lm, &rg.zmax, &rg.zmin, &rg.mmax, &rg.mmin, &rg.nmax, &rg.nmin})
+            f->assign(c, 0.0f);
+        if (nl == 1) {
+            rg.dz[0] = one(dz[q].empty() ? z[q] : dz[q]);
+            rg.dz[1].assign(c, 0.0f);
+            rg.fm = one(fm[q]);
+            rg.walls = true;
+            rg.ir = one(ir[q]);
+            rg.bt = one(bt[q]);
+        }
+        surge::RegionPointMaps& maps = points.emplace_back();
+        maps.ext.assign(c, 0);
+        maps.landp.assign(c, 0);
         int ierr = 0;
-        float none = -9999.0f;
-        // Every array its own memory: registering one range twice is refused.
-        std::vector<float> hini = hz[q], dz0 = dz[q].empty() ? z[q] : dz[q], fm0 = fm[q], lm = zero[q];
-        std::vector<int32_t> ext = izero[q], landp = izero[q];
-        surge::deRariruvInitArrays(r, inum[q], jnum[q], cnum, nl, 0, z[q].data(), hini.data(), hz[q].data(), dz0.data(),
-                                   fm0.data(), ir[q].data(), bt[q].data(), lm.data(), ext.data(), landp.data(), 0,
-                                   &none, &none, 0, &none, 0, &none, 0, &none, 0, &none, ierr);
-        auto& h = host;
-        surge::deRariruvJointArraysL(r, cnum, h[0][q].data(), h[1][q].data(), h[2][q].data(), h[3][q].data(),
-                                     h[4][q].data(), vrt[q].data(), h[5][q].data(), h[6][q].data(), h[7][q].data(),
-                                     h[8][q].data(), h[9][q].data(), h[10][q].data(), 0, nullptr, nullptr, 0, nullptr,
-                                     0, nullptr);
-        if (nl == 1) surge::deRariruvJointArraysNL(r, cnum, h[11][q].data(), dz1[q].data(), 0, nullptr, 0, nullptr);
+        dev.deRariruvInitArrays(r, rg, maps, run, ierr);
+        EXPECT_EQ(ierr, 0);
+        dev.deRariruvJointArraysL(r, rg, run);
+        if (nl == 1) dev.deRariruvJointArraysNL(r, rg, maps, run);
     }
     void destroy(int r, int nl) {
         int ierr = 0;
-        surge::deRariruvDestroy(r, nl, 0, 0, 0, 0, 0, 0, ierr);
+        dev.deRariruvDestroy(r, nl, 0, 0, 0, 0, 0, 0, ierr);
     }
-};
 
-template <class T>
-void write_device(int r, surge::DeviceArray a, int level, const std::vector<T>& v) {
-    size_t bytes = 0;
-    void* p = const_cast<void*>(surge::deRariruvArray(r, a, level, bytes));
-    ASSERT_EQ(bytes, v.size() * sizeof(T));
-    ASSERT_EQ(cudaMemcpy(p, v.data(), bytes, cudaMemcpyHostToDevice), cudaSuccess);
-}
+private:
+    std::deque<surge::RegionPointMaps> points;
+};
 
 }  // namespace gpulayer

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "case_fixture.h"
-#include "deRariruv.h"
 #include "gpu_layer.h"
 #include "gpu_program.h"
 #include "gpu_stepping.h"
@@ -62,16 +61,16 @@ Fields cpu_fields(const RegionState& rg) {
     return f;
 }
 
-Fields device_fields(surge::LongWave nl, int r = 1) {
-    Fields f{read_device<float>(r, DeviceArray::z, 0),
-             read_device<float>(r, DeviceArray::m, 0),
-             read_device<float>(r, DeviceArray::n, 0),
+Fields device_fields(const surge::DeviceLayer& layer, surge::LongWave nl, int r = 1) {
+    Fields f{read_device<float>(layer, r, DeviceArray::z, 0),
+             read_device<float>(layer, r, DeviceArray::m, 0),
+             read_device<float>(layer, r, DeviceArray::n, 0),
              {},
-             read_device<float>(r, DeviceArray::zmax, 0),
-             read_device<float>(r, DeviceArray::zmin, 0),
+             read_device<float>(layer, r, DeviceArray::zmax, 0),
+             read_device<float>(layer, r, DeviceArray::zmin, 0),
              {}};
     if (nl == surge::LongWave::nonlinear)
-        f.dz = read_device<float>(r, DeviceArray::dz, 0), f.ir = read_device<int32_t>(r, DeviceArray::ir);
+        f.dz = read_device<float>(layer, r, DeviceArray::dz, 0), f.ir = read_device<int32_t>(layer, r, DeviceArray::ir);
     return f;
 }
 
@@ -128,7 +127,6 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
     std::filesystem::current_path(dir);
     surge::parameter_read(cpu, "CalcParameter.txt");
     surge::tsunami_init(cpu);
-    surge::deRariruvReset();
     surge::parameter_read(g.s, "CalcParameter.txt");
     if (prepare) {
         g.s.ts.host_face_depths = false;
@@ -150,7 +148,7 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
         surge::tsunami_mass_gpu(g, step);
         surge::tsunami_momentum_gpu(g, step);
         surge::tsunami_change_gpu(g, step);
-        const Fields device = device_fields(nl);
+        const Fields device = device_fields(g.layer, nl);
         check(step, cpu_fields(cpu.ts.region(1)), device);
         if (copy_every_step) {
             const RegionState& host = g.s.ts.region(1);
@@ -159,7 +157,7 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
             EXPECT_TRUE(same_bits(cells(host.n[1], host.cnum), device.n)) << "step " << step;
         }
     }
-    Fields last = device_fields(nl);
+    Fields last = device_fields(g.layer, nl);
     surge::tsunami_destroy_gpu(g);
     surge::tsunami_destroy(cpu);
     EXPECT_EQ(ht::live_allocations(), 0u);
@@ -479,7 +477,6 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
     std::ostringstream cpu_out, gpu_out, gpu_err;
     surge::Solver cpu(cpu_out);
     surge::GpuSolver g(gpu_out, gpu_err);
-    surge::deRariruvReset();
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(c.dir.path());
     surge::parameter_read(cpu, "CalcParameter.txt");
@@ -504,7 +501,7 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
         step_both(cpu, g, step);
         for (int r = 1; r <= 3; ++r) {
             const RegionState& rg = cpu.ts.region(r);
-            const Fields cf = cpu_fields(rg), gf = device_fields(rg.nl, r);
+            const Fields cf = cpu_fields(rg), gf = device_fields(g.layer, rg.nl, r);
             gap[r].take(cf, gf);
             gap[r].z.take(gf.dz, cf.dz, 1.0f);
             ASSERT_LE(gap[r].z.worst, 1e-4) << "region " << r << " step " << step;
@@ -610,7 +607,6 @@ void sphere_plane_lock_step(bool dispersive) {
     std::ostringstream cpu_out, gpu_out, gpu_err;
     surge::Solver cpu(cpu_out);
     surge::GpuSolver g(gpu_out, gpu_err);
-    surge::deRariruvReset();
     const auto prepare = [dispersive](surge::Solver& s) {
         SpherePlaneCase::to_sphere_pair(s);
         s.ts.region(2).dispersive = dispersive ? 1 : 0;
@@ -638,7 +634,7 @@ void sphere_plane_lock_step(bool dispersive) {
         step_both(cpu, g, step);
         for (int r = 1; r <= 2; ++r) {
             const RegionState& rg = cpu.ts.region(r);
-            const Fields cf = cpu_fields(rg), gf = device_fields(rg.nl, r);
+            const Fields cf = cpu_fields(rg), gf = device_fields(g.layer, rg.nl, r);
             gap[r].take(cf, gf);
             ASSERT_LE(gap[r].z.worst, 5e-6) << "region " << r << " step " << step;
             ASSERT_LE(gap[r].m.worst, 5e-6) << "region " << r << " step " << step;

@@ -77,9 +77,9 @@ void setup(Pair& p, RegionState parent, RegionState child) {
     p.c.to_device();
     for (int r = 1; r <= 2; ++r) {
         const RegionState& rg = p.c.region(r);
-        gpulayer::write_device(r, DeviceArray::z, 1, gpulayer::cells(rg.z[1], rg.cnum));
+        gpulayer::write_device(p.c.layer(), r, DeviceArray::z, 1, gpulayer::cells(rg.z[1], rg.cnum));
         if (rg.nl == surge::LongWave::nonlinear)
-            gpulayer::write_device(r, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
+            gpulayer::write_device(p.c.layer(), r, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
     }
 }
 
@@ -117,16 +117,16 @@ TEST_F(GpuNesting, FeedbackMatchesTheCpuBitForBit) {
             Pair p;
             setup(p, parent, child);
             ht::set_block_order(order, 5);
-            surge::deRariruvJointZ(2, 1, surge::to_int(k.parent_nl));
+            p.c.layer().deRariruvJointZ(2, 1, surge::to_int(k.parent_nl));
             cpu_jointz(p.cpu_parent, p.cpu_child);
-            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::z, 1),
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(p.c.layer(), 1, DeviceArray::z, 1),
                                             gpulayer::cells(p.cpu_parent.z[1], parent.cnum)));
             if (k.parent_nl == LongWave::nonlinear) {
-                EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::dz, 1),
+                EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(p.c.layer(), 1, DeviceArray::dz, 1),
                                                 gpulayer::cells(p.cpu_parent.dz[1], parent.cnum)));
             }
             // The ring did change: the test is not passing on untouched fields.
-            EXPECT_FALSE(gpulayer::same_bits(gpulayer::read_device<float>(1, DeviceArray::z, 1),
+            EXPECT_FALSE(gpulayer::same_bits(gpulayer::read_device<float>(p.c.layer(), 1, DeviceArray::z, 1),
                                              gpulayer::cells(parent.z[1], parent.cnum)));
         }
     }
@@ -183,11 +183,11 @@ TEST_F(GpuNesting, FeedbackOfOneBlockByHand) {
         }
         Pair p;
         setup(p, parent, child);
-        surge::deRariruvJointZ(2, 1, surge::to_int(k.parent_nl));
+        p.c.layer().deRariruvJointZ(2, 1, surge::to_int(k.parent_nl));
         const int centre = 2 * 5 + 2;
-        EXPECT_FLOAT_EQ(gpulayer::read_device<float>(1, DeviceArray::z, 1)[centre], k.want_z);
+        EXPECT_FLOAT_EQ(gpulayer::read_device<float>(p.c.layer(), 1, DeviceArray::z, 1)[centre], k.want_z);
         if (k.parent_nl == LongWave::nonlinear) {
-            EXPECT_FLOAT_EQ(gpulayer::read_device<float>(1, DeviceArray::dz, 1)[centre], k.want_dz);
+            EXPECT_FLOAT_EQ(gpulayer::read_device<float>(p.c.layer(), 1, DeviceArray::dz, 1)[centre], k.want_dz);
         }
     }
 }
@@ -221,13 +221,13 @@ Pair flux_pair(int rtr, int rc) {
     const RegionState& pr = p.c.region(1);
     const RegionState& ch = p.c.region(2);
     for (int level : {0, 1}) {
-        gpulayer::write_device(1, DeviceArray::m, level, gpulayer::cells(pr.m[level], pr.cnum));
-        gpulayer::write_device(1, DeviceArray::n, level, gpulayer::cells(pr.n[level], pr.cnum));
+        gpulayer::write_device(p.c.layer(), 1, DeviceArray::m, level, gpulayer::cells(pr.m[level], pr.cnum));
+        gpulayer::write_device(p.c.layer(), 1, DeviceArray::n, level, gpulayer::cells(pr.n[level], pr.cnum));
     }
-    gpulayer::write_device(2, DeviceArray::m, 1, gpulayer::cells(ch.m[1], ch.cnum));
-    gpulayer::write_device(2, DeviceArray::n, 1, gpulayer::cells(ch.n[1], ch.cnum));
-    gpulayer::write_device(2, DeviceArray::mwst, 0, std::vector<float>(kCj, -7.0f));
-    gpulayer::write_device(2, DeviceArray::nsth, 0, std::vector<float>(kCi, -7.0f));
+    gpulayer::write_device(p.c.layer(), 2, DeviceArray::m, 1, gpulayer::cells(ch.m[1], ch.cnum));
+    gpulayer::write_device(p.c.layer(), 2, DeviceArray::n, 1, gpulayer::cells(ch.n[1], ch.cnum));
+    gpulayer::write_device(p.c.layer(), 2, DeviceArray::mwst, 0, std::vector<float>(kCj, -7.0f));
+    gpulayer::write_device(p.c.layer(), 2, DeviceArray::nsth, 0, std::vector<float>(kCi, -7.0f));
     return p;
 }
 
@@ -247,7 +247,7 @@ TEST_F(GpuNesting, BoundaryFluxesMatchTheCpuAndDryEdgeCellsGetZero) {
                          std::to_string(k.step) + " order " + std::to_string(static_cast<int>(order)));
             Pair p = flux_pair(k.rtr, k.rc);
             ht::set_block_order(order, 9);
-            surge::deRariruvJointMN(2, 1, k.rtr, k.step, k.rc);
+            p.c.layer().deRariruvJointMN(2, 1, k.rtr, k.step, k.rc);
             RegionState& pc = p.cpu_parent;
             RegionState& cc = p.cpu_child;
             surge::jointmn(cc.window(), pc.inum, {pc.m[0].data(), pc.m[1].data()}, {pc.n[0].data(), pc.n[1].data()},
@@ -269,10 +269,10 @@ TEST_F(GpuNesting, BoundaryFluxesMatchTheCpuAndDryEdgeCellsGetZero) {
                     if (dry(kCi, j)) want_m[(j - 1) * kCi + kCi - 1] = 0.0f;
                 }
             }
-            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::nsth), want_sth));
-            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::mwst), want_wst));
-            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::m, 1), want_m));
-            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(2, DeviceArray::n, 1), want_n));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(p.c.layer(), 2, DeviceArray::nsth), want_sth));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(p.c.layer(), 2, DeviceArray::mwst), want_wst));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(p.c.layer(), 2, DeviceArray::m, 1), want_m));
+            EXPECT_TRUE(gpulayer::same_bits(gpulayer::read_device<float>(p.c.layer(), 2, DeviceArray::n, 1), want_n));
             if (due) {
                 // Both dry corners: 0 on both of their lines.
                 EXPECT_EQ(want_sth[0], 0.0f);
@@ -291,12 +291,12 @@ TEST_F(GpuNesting, BoundaryFluxWeightsByHand) {
     // column jt0 alone, and so on a third of a parent cell per column.
     Pair p = flux_pair(1, 1);
     std::vector<float> hz(kCi * kCj, 20.0f);
-    gpulayer::write_device(2, DeviceArray::hz, 0, hz);
+    gpulayer::write_device(p.c.layer(), 2, DeviceArray::hz, 0, hz);
     std::vector<float> pn(kPi * kPj, 0.0f);
     for (int i = 1; i <= kPi; ++i) pn[(kJt[1] - 2) * kPi + i - 1] = 3.0f * static_cast<float>(i - 1);
-    gpulayer::write_device(1, DeviceArray::n, 1, pn);
-    surge::deRariruvJointMN(2, 1, 1, 1, 1);
-    const std::vector<float> sth = gpulayer::read_device<float>(2, DeviceArray::nsth);
+    gpulayer::write_device(p.c.layer(), 1, DeviceArray::n, 1, pn);
+    p.c.layer().deRariruvJointMN(2, 1, 1, 1, 1);
+    const std::vector<float> sth = gpulayer::read_device<float>(p.c.layer(), 2, DeviceArray::nsth);
     EXPECT_FLOAT_EQ(sth[0], 5.0f);
     EXPECT_FLOAT_EQ(sth[1], 6.0f);
     EXPECT_FLOAT_EQ(sth[2], 7.0f);

@@ -95,11 +95,11 @@ struct Coast {
             rg.z[1][k] = v;
             rg.dz[1][k] = d;
         }
-        gpulayer::write_device(1, DeviceArray::z, 1, gpulayer::cells(rg.z[1], rg.cnum));
-        gpulayer::write_device(1, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
+        gpulayer::write_device(c.layer(), 1, DeviceArray::z, 1, gpulayer::cells(rg.z[1], rg.cnum));
+        gpulayer::write_device(c.layer(), 1, DeviceArray::dz, 1, gpulayer::cells(rg.dz[1], rg.cnum));
         const float t = (static_cast<float>(n) * rg.dt) / static_cast<float>(rg.rt);
-        surge::deRariruvCalCoastArrivalTime(1, t);
-        surge::deRariruvCalLandArrivalTime(1, t);
+        c.layer().deRariruvCalCoastArrivalTime(1, t);
+        c.layer().deRariruvCalLandArrivalTime(1, t);
         surge::tsunami_cal_arrivaltime(cpu, n);
     }
 };
@@ -126,7 +126,7 @@ TEST_F(GpuRecords, CoastalRecordsMatchTheCpuOnSeaPoints) {
         std::mt19937 rng(5);
         for (int n = 1; n <= 40; ++n) co.step(n, random_levels(rng, 1.0f + 0.05f * static_cast<float>(n)));
         const RegionState& rg = co.c.region(1);
-        surge::deRariruvGetCoast(1, rg.nep, 4, 2);
+        co.c.layer().deRariruvGetCoast(1, rg.nep, 4, 2);
         const RegionState& cp = co.cpu.ts.region(1);
         for (int p = 1; p <= rg.nep; ++p) {
             SCOPED_TRACE("point " + std::to_string(p));
@@ -173,7 +173,7 @@ TEST_F(GpuRecords, CoastalThresholdsByHand) {
     const float levels[] = {0.1f, -0.8f, 0.3f, 0.9f};
     for (int n = 1; n <= 4; ++n) co.step(n, std::vector<float>(kI * kJ, levels[n - 1]));
     RegionState& rg = co.c.region(1);
-    surge::deRariruvGetCoast(1, rg.nep, 4, 2);
+    co.c.layer().deRariruvGetCoast(1, rg.nep, 4, 2);
     EXPECT_FLOAT_EQ(rg.maxwlt[1], 1.15f);
     EXPECT_EQ(rg.maxwlt[2], 2.0f);
     EXPECT_EQ(rg.wlarrt[1], 0.5f);
@@ -192,18 +192,18 @@ TEST_F(GpuRecords, LandRecordsByHandAndAgainstTheCpu) {
     Coast co;
     const int cell = (kJ - 4) * kI + 1;
     co.cpu.ts.region(1).hz[cell] = -0.5f;
-    gpulayer::write_device(1, DeviceArray::hz, 0, gpulayer::cells(co.cpu.ts.region(1).hz, kI * kJ));
+    gpulayer::write_device(co.c.layer(), 1, DeviceArray::hz, 0, gpulayer::cells(co.cpu.ts.region(1).hz, kI * kJ));
     const float depths[] = {0.25f, 0.5f, 0.125f, 0.75f};
     for (int n = 1; n <= 4; ++n) {
         std::vector<float> z(kI * kJ, -5.0f);
         z[static_cast<size_t>(cell - 1)] = 0.5f + depths[n - 1];
         co.step(n, z);
     }
-    const int p = co.c.g.gpu.landp[0][static_cast<size_t>(cell)];
+    const int p = co.c.g.gpu.region_points(1).landp[static_cast<size_t>(cell)];
     ASSERT_GT(p, 0);
-    surge::deRariruvGetLand(1, co.c.g.gpu.nland[0], 3);
-    const std::vector<float>& maxsdt = co.c.g.gpu.maxsdt[0];
-    const std::vector<float>& arr = co.c.g.gpu.sdarrt1d[0];
+    co.c.layer().deRariruvGetLand(1, co.c.g.gpu.region_points(1).nland, 3);
+    const std::vector<float>& maxsdt = co.c.g.gpu.region_points(1).maxsdt;
+    const std::vector<float>& arr = co.c.g.gpu.region_points(1).sdarrt1d;
     const size_t v = static_cast<size_t>(2 * p - 1), a = static_cast<size_t>(3 * (p - 1));
     EXPECT_EQ(maxsdt[v], 0.75f);
     EXPECT_EQ(maxsdt[v + 1], 2.0f);
@@ -219,7 +219,7 @@ TEST_F(GpuRecords, LandRecordsByHandAndAgainstTheCpu) {
     EXPECT_EQ(cp.maxsd[cell], 0.75f);
     EXPECT_EQ(cp.maxsdarrt[cell], 2.0f);
     // Every other land point stayed dry: start values.
-    for (int q = 1; q <= co.c.g.gpu.nland[0]; ++q) {
+    for (int q = 1; q <= co.c.g.gpu.region_points(1).nland; ++q) {
         if (q == p) continue;
         EXPECT_EQ(maxsdt[static_cast<size_t>(2 * q - 1)], -99.0f) << q;
         EXPECT_EQ(arr[static_cast<size_t>(3 * (q - 1) + 1)], -99.0f) << q;
@@ -233,10 +233,10 @@ TEST_F(GpuRecords, LandMaximaMatchTheCpuOverARandomRun) {
         ht::set_block_order(order, 31);
         std::mt19937 rng(8);
         for (int n = 1; n <= 30; ++n) co.step(n, random_levels(rng, 2.0f));
-        surge::deRariruvGetLand(1, co.c.g.gpu.nland[0], 3);
+        co.c.layer().deRariruvGetLand(1, co.c.g.gpu.region_points(1).nland, 3);
         const RegionState& cp = co.cpu.ts.region(1);
-        const std::vector<int32_t>& landp = co.c.g.gpu.landp[0];
-        const std::vector<float>& maxsdt = co.c.g.gpu.maxsdt[0];
+        const std::vector<int32_t>& landp = co.c.g.gpu.region_points(1).landp;
+        const std::vector<float>& maxsdt = co.c.g.gpu.region_points(1).maxsdt;
         int wet = 0;
         for (int k = 1; k <= cp.cnum; ++k) {
             const int p = landp[static_cast<size_t>(k)];
@@ -261,7 +261,7 @@ TEST_F(GpuRecords, SharedCellPointsTakeTheRecordedPointsValuesAtTheEnd) {
     std::mt19937 rng(6);
     for (int n = 1; n <= 25; ++n) co.step(n, random_levels(rng, 1.5f));
     RegionState& rg = co.c.region(1);
-    surge::deRariruvGetCoast(1, rg.nep, 4, 2);
+    co.c.layer().deRariruvGetCoast(1, rg.nep, 4, 2);
     const std::vector<float> before = rg.maxwlt;
     surge::complete_shared_points(co.c.g, 1);
     const RegionState& cp = co.cpu.ts.region(1);
@@ -294,14 +294,14 @@ TEST_F(GpuRecords, LandPointRecordsSpreadOverTheLandGrids) {
     Coast co;
     surge::GpuSolver& g = co.c.g;
     RegionState& rg = co.c.region(1);
-    const std::vector<int32_t>& landp = g.gpu.landp[0];
+    const std::vector<int32_t>& landp = g.gpu.region_points(1).landp;
     std::vector<int> land;
     for (int k = 1; k <= rg.cnum && land.size() < 3; ++k)
         if (landp[static_cast<size_t>(k)] > 0) land.push_back(k);
     ASSERT_EQ(land.size(), 3u);
     auto point = [&](int k) { return static_cast<size_t>(landp[static_cast<size_t>(k)]); };
-    std::vector<float>& maxsdt = g.gpu.maxsdt[0];
-    std::vector<float>& arr = g.gpu.sdarrt1d[0];
+    std::vector<float>& maxsdt = g.gpu.region_points(1).maxsdt;
+    std::vector<float>& arr = g.gpu.region_points(1).sdarrt1d;
     maxsdt[2 * point(land[0]) - 1] = 0.75f, maxsdt[2 * point(land[0])] = 2.0f;
     arr[3 * (point(land[0]) - 1) + 1] = 0.5f, arr[3 * (point(land[0]) - 1) + 2] = 1.0f;
     maxsdt[2 * point(land[1]) - 1] = 5e-6f, maxsdt[2 * point(land[1])] = 1.5f;
@@ -333,15 +333,15 @@ TEST_F(GpuRecords, InundationDepthIsRecordedWithoutLandThresholds) {
     RegionState& rg = co.c.region(1);
     std::vector<float> z = gpulayer::cells(rg.z[0], rg.cnum);
     z[static_cast<size_t>(cell - 1)] = -rg.hz[cell] + 0.5f;
-    gpulayer::write_device(1, DeviceArray::z, 1, z);
+    gpulayer::write_device(co.c.layer(), 1, DeviceArray::z, 1, z);
     std::vector<float> dz(static_cast<size_t>(rg.cnum), 0.0f);
     dz[static_cast<size_t>(cell - 1)] = 0.5f;
-    gpulayer::write_device(1, DeviceArray::dz, 1, dz);
+    gpulayer::write_device(co.c.layer(), 1, DeviceArray::dz, 1, dz);
     surge::tsunami_cal_arrivaltime_gpu(co.c.g, 3);
-    surge::deRariruvGetLand(1, co.c.g.gpu.nland[0], 0);
-    const size_t p = static_cast<size_t>(co.c.g.gpu.landp[0][static_cast<size_t>(cell)]);
-    EXPECT_EQ(co.c.g.gpu.maxsdt[0][2 * p - 1], 0.5f);
-    EXPECT_EQ(co.c.g.gpu.maxsdt[0][2 * p], 1.5f);
+    co.c.layer().deRariruvGetLand(1, co.c.g.gpu.region_points(1).nland, 0);
+    const size_t p = static_cast<size_t>(co.c.g.gpu.region_points(1).landp[static_cast<size_t>(cell)]);
+    EXPECT_EQ(co.c.g.gpu.region_points(1).maxsdt[2 * p - 1], 0.5f);
+    EXPECT_EQ(co.c.g.gpu.region_points(1).maxsdt[2 * p], 1.5f);
 }
 TEST_F(GpuRecords, ExtremesReachTheHostColumns) {
     Coast co;
@@ -355,9 +355,9 @@ TEST_F(GpuRecords, ExtremesReachTheHostColumns) {
         entry0.push_back((rg.*columns[a])[0]);
         std::vector<float> v(static_cast<size_t>(rg.cnum));
         for (size_t k = 0; k < v.size(); ++k) v[k] = static_cast<float>(a * 1000) + static_cast<float>(k) * 0.5f;
-        gpulayer::write_device(1, arrays[a], 0, v);
+        gpulayer::write_device(co.c.layer(), 1, arrays[a], 0, v);
     }
-    surge::deRariruvGetMaxMin(1, rg.cnum);
+    co.c.layer().deRariruvGetMaxMin(1, rg.cnum);
     for (int a = 0; a < 6; ++a) {
         const std::vector<float>& host = rg.*columns[a];
         EXPECT_EQ(host[0], entry0[static_cast<size_t>(a)]) << a;  // entry 0 is not a cell

@@ -78,15 +78,10 @@ struct Pair {
         for (float& v : c.n_sth) v = flux(rng);
     }
 
-    // The tables to the device; returns the status.
-    int upload() {
+    // The tables to the layer's device; returns the status.
+    int upload(surge::DeviceLayer& layer) {
         int ierr = -1;
-        auto f = [](const surge::Field& v) { return v.data() + 1; };
-        surge::deRariruvInitArraysSpher(2, 1, c.cnum, p.cnum, sn.cell_s2c.data() + 1, f(sn.coef_s2c_1),
-                                        f(sn.coef_s2c_2), f(sn.coef_s2c_3), f(sn.coef_s2c_4), f(sn.coef_smw2cm),
-                                        f(sn.coef_smw2cn), f(sn.coef_sns2cm), f(sn.coef_sns2cn), f(sn.coef_sme2cm),
-                                        f(sn.coef_sme2cn), f(sn.coef_snn2cm), f(sn.coef_snn2cn), sn.cell_c2s.data() + 1,
-                                        f(sn.coef_c2s_1), f(sn.coef_c2s_2), f(sn.coef_c2s_3), f(sn.coef_c2s_4), ierr);
+        layer.deRariruvInitArraysSpher(2, 1, c.cnum, p.cnum, sn, ierr);
         return ierr;
     }
 };
@@ -94,15 +89,15 @@ struct Pair {
 // Runs the CPU exchange of pair a (parent region 1, child region 2) both ways
 // and expects the device to hold its result in every entry, the untouched
 // ones included; returns the CPU's parent and child.
-std::pair<RegionState, RegionState> expect_device_holds_cpu_exchange(const Pair& a) {
+std::pair<RegionState, RegionState> expect_device_holds_cpu_exchange(const surge::DeviceLayer& layer, const Pair& a) {
     RegionState p = a.p, c = a.c;
     surge::interpolate_s2c_boundary(p, c, a.sn);
     surge::interpolate_c2s_boundary(p, c, a.sn);
-    EXPECT_EQ(read_device<float>(2, DeviceArray::m, 1), cells(c.m[1], c.cnum));
-    EXPECT_EQ(read_device<float>(2, DeviceArray::n, 1), cells(c.n[1], c.cnum));
-    EXPECT_EQ(read_device<float>(2, DeviceArray::mwst), cells(c.m_wst, c.jnum));
-    EXPECT_EQ(read_device<float>(2, DeviceArray::nsth), cells(c.n_sth, c.inum));
-    EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), cells(p.z[1], p.cnum));
+    EXPECT_EQ(read_device<float>(layer, 2, DeviceArray::m, 1), cells(c.m[1], c.cnum));
+    EXPECT_EQ(read_device<float>(layer, 2, DeviceArray::n, 1), cells(c.n[1], c.cnum));
+    EXPECT_EQ(read_device<float>(layer, 2, DeviceArray::mwst), cells(c.m_wst, c.jnum));
+    EXPECT_EQ(read_device<float>(layer, 2, DeviceArray::nsth), cells(c.n_sth, c.inum));
+    EXPECT_EQ(read_device<float>(layer, 1, DeviceArray::z, 1), cells(p.z[1], p.cnum));
     return {std::move(p), std::move(c)};
 }
 
@@ -117,10 +112,10 @@ TEST_F(GpuSphereNesting, TablesGoUpCountedFromZero) {
     ASSERT_EQ(a.out.str(), "");
     devtest::DeviceRegions dev({&a.p, &a.c});
     const size_t before = ht::live_registrations();
-    ASSERT_EQ(a.upload(), 0);
+    ASSERT_EQ(a.upload(dev.layer()), 0);
     EXPECT_EQ(ht::live_registrations(), before);  // registered for the upload only
-    const std::vector<int> s2c = read_device<int>(1, DeviceArray::cell_S2C);
-    const std::vector<int> c2s = read_device<int>(1, DeviceArray::cell_C2S);
+    const std::vector<int> s2c = read_device<int>(dev.layer(), 1, DeviceArray::cell_S2C);
+    const std::vector<int> c2s = read_device<int>(dev.layer(), 1, DeviceArray::cell_C2S);
     ASSERT_EQ(s2c.size(), 144u);
     ASSERT_EQ(c2s.size(), 256u);
     int fed = 0;
@@ -130,8 +125,8 @@ TEST_F(GpuSphereNesting, TablesGoUpCountedFromZero) {
         fed += c2s[k] >= 0;
     }
     EXPECT_GT(fed, 4);
-    EXPECT_EQ(read_device<float>(1, DeviceArray::coef_C2S_1), cells(a.sn.coef_c2s_1, a.p.cnum));
-    EXPECT_EQ(read_device<float>(1, DeviceArray::coef_S2C_1), cells(a.sn.coef_s2c_1, a.c.cnum));
+    EXPECT_EQ(read_device<float>(dev.layer(), 1, DeviceArray::coef_C2S_1), cells(a.sn.coef_c2s_1, a.p.cnum));
+    EXPECT_EQ(read_device<float>(dev.layer(), 1, DeviceArray::coef_S2C_1), cells(a.sn.coef_s2c_1, a.c.cnum));
 }
 
 TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
@@ -143,11 +138,11 @@ TEST_F(GpuSphereNesting, ExchangeEqualsTheCpuBitForBitInEveryBlockOrder) {
             Pair a(nl);
             a.randomise(21);
             devtest::DeviceRegions dev({&a.p, &a.c});
-            ASSERT_EQ(a.upload(), 0);
-            surge::deRariruvInterpolateS2CBoundary(2, 1);
-            surge::deRariruvInterpolateC2SBoundary(2, 1, surge::to_int(nl), a.p.cnum);
+            ASSERT_EQ(a.upload(dev.layer()), 0);
+            dev.layer().deRariruvInterpolateS2CBoundary(2, 1);
+            dev.layer().deRariruvInterpolateC2SBoundary(2, 1, surge::to_int(nl), a.p.cnum);
 
-            const auto [p, c] = expect_device_holds_cpu_exchange(a);
+            const auto [p, c] = expect_device_holds_cpu_exchange(dev.layer(), a);
             // The exchange changed something in each direction.
             EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
             EXPECT_NE(cells(c.n[1], c.cnum), cells(a.c.n[1], a.c.cnum));
@@ -162,20 +157,20 @@ TEST_F(GpuSphereNesting, UniformStatesCrossUnchangedAndOddSwitchesFeedNothing) {
     for (int k = 1; k <= a.p.cnum; ++k) a.p.m[1][k] = 2.0f, a.p.n[1][k] = 4.0f, a.p.z[1][k] = 9.0f;
     for (int k = 1; k <= a.c.cnum; ++k) a.c.z[1][k] = 0.75f;
     devtest::DeviceRegions dev({&a.p, &a.c});
-    ASSERT_EQ(a.upload(), 0);
+    ASSERT_EQ(a.upload(dev.layer()), 0);
     // Without tables for the pair nothing runs.
-    surge::deRariruvInterpolateC2SBoundary(1, 2, 0, a.p.cnum);
-    surge::deRariruvInterpolateC2SBoundary(2, 1, 2, a.p.cnum);
-    EXPECT_EQ(read_device<float>(1, DeviceArray::z, 1), std::vector<float>(256, 9.0f));
-    surge::deRariruvInterpolateS2CBoundary(2, 1);
-    surge::deRariruvInterpolateC2SBoundary(2, 1, 0, a.p.cnum);
-    const std::vector<float> mwst = read_device<float>(2, DeviceArray::mwst);
-    const std::vector<float> nsth = read_device<float>(2, DeviceArray::nsth);
+    dev.layer().deRariruvInterpolateC2SBoundary(1, 2, 0, a.p.cnum);
+    dev.layer().deRariruvInterpolateC2SBoundary(2, 1, 2, a.p.cnum);
+    EXPECT_EQ(read_device<float>(dev.layer(), 1, DeviceArray::z, 1), std::vector<float>(256, 9.0f));
+    dev.layer().deRariruvInterpolateS2CBoundary(2, 1);
+    dev.layer().deRariruvInterpolateC2SBoundary(2, 1, 0, a.p.cnum);
+    const std::vector<float> mwst = read_device<float>(dev.layer(), 2, DeviceArray::mwst);
+    const std::vector<float> nsth = read_device<float>(dev.layer(), 2, DeviceArray::nsth);
     for (float v : mwst) EXPECT_NEAR(v, 0.8 * 2 - 0.6 * 4, 1e-5);
     for (float v : nsth) EXPECT_NEAR(v, 0.6 * 2 + 0.8 * 4, 1e-5);
     // The level of the wet child comes back to every parent cell it feeds;
     // the others keep theirs.
-    const std::vector<float> z = read_device<float>(1, DeviceArray::z, 1);
+    const std::vector<float> z = read_device<float>(dev.layer(), 1, DeviceArray::z, 1);
     for (int k = 1; k <= a.p.cnum; ++k) {
         if (a.sn.cell_c2s[static_cast<size_t>(k)] == 0)
             EXPECT_EQ(z[static_cast<size_t>(k - 1)], 9.0f);
@@ -206,29 +201,26 @@ TEST_F(GpuSphereNesting, TablesThatWouldReadBeyondAGridAndASecondPairAreRefused)
         Pair a;
         e.spoil(a);
         std::ostringstream err;
-        surge::deRariruvSetErrorStream(err);
-        devtest::DeviceRegions dev({&a.p, &a.c});
+        devtest::DeviceRegions dev({&a.p, &a.c}, 0.0f, 0.0f, 0, 0.0, err);
         const size_t allocations = ht::live_allocations();
-        EXPECT_EQ(a.upload(), 1);
+        EXPECT_EQ(a.upload(dev.layer()), 1);
         EXPECT_EQ(ht::live_allocations(), allocations);
         EXPECT_EQ(err.str(), std::string("\n Abnormal action in \"cu_tsunami\".\n   Error Detail : Nesting tables of "
                                          "region 2 in region 1: ") +
                                  e.detail + ".\n");
-        surge::deRariruvSetErrorStream(std::cerr);
     }
     ht::reset();
     Pair a;
-    devtest::DeviceRegions dev({&a.p, &a.c});
-    ASSERT_EQ(a.upload(), 0);
     std::ostringstream err;
-    surge::deRariruvSetErrorStream(err);
+    devtest::DeviceRegions dev({&a.p, &a.c}, 0.0f, 0.0f, 0, 0.0, err);
+    ASSERT_EQ(a.upload(dev.layer()), 0);
+    ASSERT_EQ(err.str(), "");
     const size_t allocations = ht::live_allocations();
-    EXPECT_EQ(a.upload(), 1);
+    EXPECT_EQ(a.upload(dev.layer()), 1);
     EXPECT_EQ(ht::live_allocations(), allocations);
     EXPECT_EQ(err.str(),
               "\n Abnormal action in \"cu_tsunami\".\n   Error Detail : Only one region can be nested in a "
               "latitude-longitude region: regions 2 and 2.\n");
-    surge::deRariruvSetErrorStream(std::cerr);
 }
 
 }  // namespace
@@ -249,12 +241,12 @@ TEST_F(GpuSphereNesting, NestingHooksTakeTheExchangeOfALatitudeLongitudeParent) 
         surge::GpuSolver g(out, err);
         g.s.ts.na = 2;
         g.s.ts.regions = {a.p, a.c};
-        devtest::DeviceRegions dev({&a.p, &a.c});
-        ASSERT_EQ(a.upload(), 0);
+        devtest::DeviceRegions dev(g.layer, {&a.p, &a.c});
+        ASSERT_EQ(a.upload(g.layer), 0);
         surge::gpu_boundary_fluxes(g, 2, 1);
         surge::gpu_level_feedback(g, 2);
 
-        const auto [p, c] = expect_device_holds_cpu_exchange(a);
+        const auto [p, c] = expect_device_holds_cpu_exchange(dev.layer(), a);
         EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
         EXPECT_NE(cells(p.z[1], p.cnum), cells(a.p.z[1], a.p.cnum));
     }
@@ -263,13 +255,13 @@ TEST_F(GpuSphereNesting, NestingHooksTakeTheExchangeOfALatitudeLongitudeParent) 
 // Calculation control on, as the start-up sets it before the pair's tables
 // arrive: the control windows of both regions (the child's as the CPU set-up
 // gives it for a latitude-longitude parent), then the tables.
-int upload_with_control(Pair& a) {
+int upload_with_control(surge::DeviceLayer& layer, Pair& a) {
     const int inum[2] = {a.p.inum, a.c.inum}, jnum[2] = {a.p.jnum, a.c.jnum};
     const int jtctrl[8] = {0, 0, 0, 0, 0, 0, a.c.inum + 1, a.c.jnum + 1};
     int ierr = -1;
-    surge::deRariruvInitCalcCtrl(2, inum, jnum, 1, jtctrl, ierr);
+    layer.deRariruvInitCalcCtrl(2, inum, jnum, 1, jtctrl, ierr);
     EXPECT_EQ(ierr, 0);
-    return a.upload();
+    return a.upload(layer);
 }
 
 // Parent levels in [-4, 4] and a share of land cells.
@@ -296,14 +288,14 @@ TEST_F(GpuSphereNesting, ControlEdgeOfALatitudeLongitudeParentEqualsTheCpuInEver
             Pair a;
             parent_levels(a, k.seed, k.land);
             devtest::DeviceRegions dev({&a.p, &a.c});
-            gpulayer::write_device(1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
-            ASSERT_EQ(upload_with_control(a), 0);
+            gpulayer::write_device(dev.layer(), 1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
+            ASSERT_EQ(upload_with_control(dev.layer(), a), 0);
             // One buffer entry per edge cell of the 12 x 12 child.
             size_t bytes = 0;
-            surge::deRariruvArray(2, DeviceArray::edge_abszmax, 0, bytes);
+            dev.layer().deRariruvArray(2, DeviceArray::edge_abszmax, 0, bytes);
             EXPECT_EQ(bytes, 44 * sizeof(float));
             float got = -1.0f;
-            surge::deRariruvEdgeAbsMaxZSph(2, 1, a.c.cnum, got);
+            dev.layer().deRariruvEdgeAbsMaxZSph(2, 1, a.c.cnum, got);
             const float want = surge::edge_absmaxz_sph(a.p, a.c, a.sn.cell_s2c.data());
             EXPECT_EQ(got, want);
             if (k.land < 1.0)
@@ -326,7 +318,7 @@ TEST_F(GpuSphereNesting, ControlEdgeReachesTheParentCellsAroundTheEnclosingOnesO
                 if (kp >= 1) enclosing[static_cast<size_t>(kp)] = 1;
             }
     devtest::DeviceRegions dev({&a.p, &a.c});
-    ASSERT_EQ(upload_with_control(a), 0);
+    ASSERT_EQ(upload_with_control(dev.layer(), a), 0);
     int seen = 0, unseen = 0;
     for (int jp = 1; jp <= a.p.jnum; ++jp)
         for (int ip = 1; ip <= a.p.inum; ++ip) {
@@ -341,9 +333,9 @@ TEST_F(GpuSphereNesting, ControlEdgeReachesTheParentCellsAroundTheEnclosingOnesO
             if (!near && (ip + jp) % 5 != 0) continue;
             std::vector<float> z(static_cast<size_t>(a.p.cnum), 0.0f);
             z[static_cast<size_t>(fixture::cell(a.p, ip, jp) - 1)] = -2.5f;
-            gpulayer::write_device(1, DeviceArray::z, 1, z);
+            gpulayer::write_device(dev.layer(), 1, DeviceArray::z, 1, z);
             float got = -1.0f;
-            surge::deRariruvEdgeAbsMaxZSph(2, 1, a.c.cnum, got);
+            dev.layer().deRariruvEdgeAbsMaxZSph(2, 1, a.c.cnum, got);
             EXPECT_EQ(got, near ? 2.5f : 0.0f) << ip << "," << jp;
             (near ? seen : unseen) += 1;
         }
@@ -372,9 +364,9 @@ TEST_F(GpuSphereNesting, CalculationControlStartsTheChildOfALatitudeLongitudePar
         g.s.ts.regions = {a.p, a.c};
         g.s.common.calctrl = 1;
         g.s.common.ctrlzth = threshold;
-        devtest::DeviceRegions dev({&a.p, &a.c});
-        gpulayer::write_device(1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
-        ASSERT_EQ(upload_with_control(a), 0);
+        devtest::DeviceRegions dev(g.layer, {&a.p, &a.c});
+        gpulayer::write_device(g.layer, 1, DeviceArray::lm, 0, cells(a.p.lm, a.p.cnum));
+        ASSERT_EQ(upload_with_control(g.layer, a), 0);
         surge::gpu_update_cal_flag(g, 1);
         EXPECT_EQ(g.s.ts.region(2).calc, threshold < edge ? CalcState::start_next : CalcState::not_yet);
         EXPECT_EQ(g.s.ts.region(1).calc, CalcState::calculate);

@@ -65,12 +65,12 @@ TEST_F(GpuSpherical, ContinuityAgreesWithTheCpuAndTheEquation) {
         std::vector<float> first;
         for (const bool with_upz : {true, false}) {
             devtest::DeviceRegions dev({&rg});
-            std::copy(rg.upz.begin() + 1, rg.upz.end(), dev.host(1).upz.begin());
-            const int calls = surge::deRariruvStepCount();
-            surge::deRariruvMassSpher(1, rg.cnum, with_upz, true, true);
-            EXPECT_EQ(surge::deRariruvStepCount(), calls + 1);
-            const std::vector<float>& z2 = dev.host(1).z1;
-            EXPECT_EQ(dev.host(1).z0, cells(rg.z[0], rg.cnum));  // level 1 comes back unchanged
+            std::copy(rg.upz.begin() + 1, rg.upz.end(), dev.host(1).upz.begin() + 1);
+            const int calls = dev.layer().deRariruvStepCount();
+            dev.layer().deRariruvMassSpher(1, rg.cnum, with_upz, true, true);
+            EXPECT_EQ(dev.layer().deRariruvStepCount(), calls + 1);
+            const std::vector<float> z2 = cells(dev.host(1).z[1], rg.cnum);
+            EXPECT_EQ(cells(dev.host(1).z[0], rg.cnum), cells(rg.z[0], rg.cnum));  // level 1 comes back unchanged
 
             RegionState cpu = rg;
             if (!with_upz) std::fill(cpu.upz.begin(), cpu.upz.end(), 0.0f);
@@ -119,11 +119,11 @@ TEST_F(GpuSpherical, ContinuityConservesVolumeOnTheSphere) {
             rg.n[0][k] = j == rg.jnum ? 0.0f : flux(rng);
         }
     devtest::DeviceRegions dev({&rg});
-    surge::deRariruvMassSpher(1, rg.cnum, false, true, true);
+    dev.layer().deRariruvMassSpher(1, rg.cnum, false, true, true);
     double change = 0.0, size = 0.0;
     for (int j = 1; j <= rg.jnum; ++j)
         for (int i = 1; i <= rg.inum; ++i) {
-            const double dz = dev.host(1).z1[static_cast<size_t>((j - 1) * rg.inum + i - 1)];
+            const double dz = dev.host(1).z[1][static_cast<size_t>((j - 1) * rg.inum + i)];
             change += std::cos(latitude(rg, j)) * dz;
             size += std::cos(latitude(rg, j)) * std::fabs(dz);
         }
@@ -140,9 +140,9 @@ TEST_F(GpuSpherical, MomentumAgreesWithTheCpuAndLeavesTheLastColumnAndRow) {
         ht::reset();
         ht::set_block_order(order, 5);
         devtest::DeviceRegions dev({&rg});
-        surge::deRariruvMomentumSpher(1, rg.cnum, true, true);
-        const std::vector<float>& m = dev.host(1).m;
-        const std::vector<float>& n = dev.host(1).n;
+        dev.layer().deRariruvMomentumSpher(1, rg.cnum, true, true);
+        const std::vector<float> m = cells(dev.host(1).m[1], rg.cnum);
+        const std::vector<float> n = cells(dev.host(1).n[1], rg.cnum);
         if (first_m.empty()) first_m = m;
         EXPECT_EQ(m, first_m);
 
@@ -189,17 +189,17 @@ TEST_F(GpuSpherical, CoriolisAndPressureTermsByHand) {
         RegionState rg = sphere_region(9, 6, 0.25f, 50.0, h, 10.0f);
         for (int k = 1; k <= rg.cnum; ++k) (north ? rg.n : rg.m)[0][k] = north ? n0 : m0;
         devtest::DeviceRegions dev({&rg});
-        surge::deRariruvMomentumSpher(1, rg.cnum, true, true);
+        dev.layer().deRariruvMomentumSpher(1, rg.cnum, true, true);
         for (int j = 1; j < rg.jnum; ++j) {
             const size_t q = static_cast<size_t>((j - 1) * rg.inum + 3);
             if (north) {
                 const double mx = kTwoOmega * std::sin(latitude(rg, j)) * n0 * rg.dt;
-                EXPECT_NEAR(dev.host(1).m[q], mx, 1e-6 * std::fabs(mx)) << j;
-                EXPECT_EQ(dev.host(1).n[q], n0);
+                EXPECT_NEAR(dev.host(1).m[1][q + 1], mx, 1e-6 * std::fabs(mx)) << j;
+                EXPECT_EQ(dev.host(1).n[1][q + 1], n0);
             } else {
                 const double ny = -kTwoOmega * std::sin(latitude(rg, j, 0.5)) * m0 * rg.dt;
-                EXPECT_NEAR(dev.host(1).n[q], ny, 1e-6 * std::fabs(ny)) << j;
-                EXPECT_EQ(dev.host(1).m[q], m0);
+                EXPECT_NEAR(dev.host(1).n[1][q + 1], ny, 1e-6 * std::fabs(ny)) << j;
+                EXPECT_EQ(dev.host(1).m[1][q + 1], m0);
             }
         }
     }
@@ -208,13 +208,13 @@ TEST_F(GpuSpherical, CoriolisAndPressureTermsByHand) {
     for (int j = 1; j <= slope.jnum; ++j)
         for (int i = 1; i <= slope.inum; ++i) slope.z[1][(j - 1) * slope.inum + i] = s * static_cast<float>(i);
     devtest::DeviceRegions dev2({&slope});
-    surge::deRariruvMomentumSpher(1, slope.cnum, true, true);
+    dev2.layer().deRariruvMomentumSpher(1, slope.cnum, true, true);
     const double dl = 0.25 * kPi / 180.0;
     for (int j = 1; j <= slope.jnum; ++j) {
         const double mx = -9.8 * h * s * slope.dt / (kEarthRadius * std::cos(latitude(slope, j)) * dl);
-        EXPECT_NEAR(dev2.host(1).m[static_cast<size_t>((j - 1) * slope.inum + 4)], mx, 2e-5 * std::fabs(mx)) << j;
+        EXPECT_NEAR(dev2.host(1).m[1][static_cast<size_t>((j - 1) * slope.inum + 5)], mx, 2e-5 * std::fabs(mx)) << j;
         if (j < slope.jnum) {
-            EXPECT_EQ(dev2.host(1).n[static_cast<size_t>((j - 1) * slope.inum + 4)], 0.0f);
+            EXPECT_EQ(dev2.host(1).n[1][static_cast<size_t>((j - 1) * slope.inum + 5)], 0.0f);
         }
     }
 }
@@ -228,22 +228,22 @@ TEST_F(GpuSpherical, SingleRowAndColumnAndUncopiedCalls) {
         rg->z[1][1] = 0.5f;
     }
     devtest::DeviceRegions dev({&row, &column});
-    surge::deRariruvMomentumSpher(1, row.cnum, true, true);
-    surge::deRariruvMomentumSpher(2, column.cnum, true, true);
-    EXPECT_EQ(dev.host(1).n, std::vector<float>(5, 9.0f));
-    EXPECT_EQ(dev.host(2).m, std::vector<float>(5, 9.0f));
-    EXPECT_NE(dev.host(1).m[0], 9.0f);
-    EXPECT_NE(dev.host(2).n[0], 9.0f);
+    dev.layer().deRariruvMomentumSpher(1, row.cnum, true, true);
+    dev.layer().deRariruvMomentumSpher(2, column.cnum, true, true);
+    EXPECT_EQ(cells(dev.host(1).n[1], row.cnum), std::vector<float>(5, 9.0f));
+    EXPECT_EQ(cells(dev.host(2).m[1], column.cnum), std::vector<float>(5, 9.0f));
+    EXPECT_NE(dev.host(1).m[1][1], 9.0f);
+    EXPECT_NE(dev.host(2).n[1][1], 9.0f);
 
     // Without copy_back the host arrays are not touched.
-    std::fill(dev.host(1).m.begin(), dev.host(1).m.end(), -1.0f);
-    std::fill(dev.host(1).z1.begin(), dev.host(1).z1.end(), -1.0f);
-    surge::deRariruvMomentumSpher(1, row.cnum, false, true);
-    surge::deRariruvMassSpher(1, row.cnum, false, false, true);
-    EXPECT_EQ(dev.host(1).m, std::vector<float>(5, -1.0f));
-    EXPECT_EQ(dev.host(1).z1, std::vector<float>(5, -1.0f));
+    std::fill(dev.host(1).m[1].begin() + 1, dev.host(1).m[1].end(), -1.0f);
+    std::fill(dev.host(1).z[1].begin() + 1, dev.host(1).z[1].end(), -1.0f);
+    dev.layer().deRariruvMomentumSpher(1, row.cnum, false, true);
+    dev.layer().deRariruvMassSpher(1, row.cnum, false, false, true);
+    EXPECT_EQ(cells(dev.host(1).m[1], row.cnum), std::vector<float>(5, -1.0f));
+    EXPECT_EQ(cells(dev.host(1).z[1], row.cnum), std::vector<float>(5, -1.0f));
     // Without upz_new the device increment is zero for the step.
-    EXPECT_EQ(read_device<float>(1, DeviceArray::upz), std::vector<float>(5, 0.0f));
+    EXPECT_EQ(read_device<float>(dev.layer(), 1, DeviceArray::upz), std::vector<float>(5, 0.0f));
 }
 
 TEST_F(GpuSpherical, LevelsBelowTheSmallValueLimitBecomeZero) {
@@ -254,8 +254,8 @@ TEST_F(GpuSpherical, LevelsBelowTheSmallValueLimitBecomeZero) {
     for (int i = 1; i <= 4; ++i) rg.z[0][i] = old[i - 1];
     rg.hz[4] = 2.5f;
     devtest::DeviceRegions dev({&rg});
-    surge::deRariruvMassSpher(1, rg.cnum, false, true, true);
-    EXPECT_EQ(dev.host(1).z1, (std::vector<float>{0.0f, 0.0f, 1.01e-5f, 0.0f}));
+    dev.layer().deRariruvMassSpher(1, rg.cnum, false, true, true);
+    EXPECT_EQ(cells(dev.host(1).z[1], rg.cnum), (std::vector<float>{0.0f, 0.0f, 1.01e-5f, 0.0f}));
 }
 
 }  // namespace

@@ -177,33 +177,36 @@ TEST_F(GpuCase, DeviceArraysEqualTheCpuStateAfterSetUpAndTeardownEmptiesTheLedge
         using surge::DeviceArray;
         // Both levels hold the initial level.
         for (int level : {0, 1})
-            EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::z, level), cells(c.z[0], cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::hz), cells(c.hz, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::hini), cells(c.hini, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::lm), cells(c.lm, cnum)));
+            EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::z, level), cells(c.z[0], cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::hz), cells(c.hz, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::hini), cells(c.hini, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::lm), cells(c.lm, cnum)));
         for (DeviceArray a : {DeviceArray::m, DeviceArray::n})
             for (int level : {0, 1})
-                EXPECT_EQ(read_device<float>(r, a, level), std::vector<float>(static_cast<size_t>(cnum), 0.0f));
-        EXPECT_EQ(read_device<float>(r, DeviceArray::vrt), std::vector<float>(static_cast<size_t>(cnum), 0.0f));
+                EXPECT_EQ(read_device<float>(g.layer, r, a, level),
+                          std::vector<float>(static_cast<size_t>(cnum), 0.0f));
+        EXPECT_EQ(read_device<float>(g.layer, r, DeviceArray::vrt),
+                  std::vector<float>(static_cast<size_t>(cnum), 0.0f));
         // The running extremes start as the CPU's: the level's at the initial
         // level, the fluxes' beyond any value.
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::zmax), cells(c.zmax, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::zmin), cells(c.zmin, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::zmax), cells(c.z[0], cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::zmax), cells(c.zmax, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::zmin), cells(c.zmin, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::zmax), cells(c.z[0], cnum)));
         for (DeviceArray a : {DeviceArray::mmax, DeviceArray::nmax})
-            EXPECT_EQ(read_device<float>(r, a), std::vector<float>(static_cast<size_t>(cnum), -1e38f));
+            EXPECT_EQ(read_device<float>(g.layer, r, a), std::vector<float>(static_cast<size_t>(cnum), -1e38f));
         for (DeviceArray a : {DeviceArray::mmin, DeviceArray::nmin})
-            EXPECT_EQ(read_device<float>(r, a), std::vector<float>(static_cast<size_t>(cnum), 1e38f));
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::mmax), cells(c.mmax, cnum)));
-        EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::nmin), cells(c.nmin, cnum)));
+            EXPECT_EQ(read_device<float>(g.layer, r, a), std::vector<float>(static_cast<size_t>(cnum), 1e38f));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::mmax), cells(c.mmax, cnum)));
+        EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::nmin), cells(c.nmin, cnum)));
         // No coastal points: the placeholders hold 0.
-        EXPECT_EQ(read_device<float>(r, DeviceArray::maxah), std::vector<float>(1, 0.0f));
-        EXPECT_EQ(read_device<int32_t>(r, DeviceArray::ext), std::vector<int32_t>(static_cast<size_t>(cnum), 0));
+        EXPECT_EQ(read_device<float>(g.layer, r, DeviceArray::maxah), std::vector<float>(1, 0.0f));
+        EXPECT_EQ(read_device<int32_t>(g.layer, r, DeviceArray::ext),
+                  std::vector<int32_t>(static_cast<size_t>(cnum), 0));
 
         // Face depths: interior faces bit for bit the CPU's; the last column's
         // east face and the last row's north face take the cell's own depth.
-        const std::vector<float> hm = read_device<float>(r, DeviceArray::hm),
-                                 hn = read_device<float>(r, DeviceArray::hn);
+        const std::vector<float> hm = read_device<float>(g.layer, r, DeviceArray::hm),
+                                 hn = read_device<float>(g.layer, r, DeviceArray::hn);
         for (int j = 1; j <= jnum; ++j)
             for (int i = 1; i <= inum; ++i) {
                 const int k = (j - 1) * inum + i;
@@ -218,22 +221,22 @@ TEST_F(GpuCase, DeviceArraysEqualTheCpuStateAfterSetUpAndTeardownEmptiesTheLedge
 
         if (c.nl == surge::LongWave::nonlinear) {
             for (int level : {0, 1})
-                EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::dz, level), cells(c.dz[0], cnum)));
-            EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::fm), cells(c.fm, cnum)));
-            EXPECT_EQ(read_device<int32_t>(r, DeviceArray::ir), faces(c.ir, 2 * cnum));
-            EXPECT_TRUE(same_bits(read_device<float>(r, DeviceArray::bt), faces(c.bt, 2 * cnum)));
+                EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::dz, level), cells(c.dz[0], cnum)));
+            EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::fm), cells(c.fm, cnum)));
+            EXPECT_EQ(read_device<int32_t>(g.layer, r, DeviceArray::ir), faces(c.ir, 2 * cnum));
+            EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::bt), faces(c.bt, 2 * cnum)));
             // Land points: land-map 1 or more, ground less than 100 m up, in cell order.
-            const std::vector<int32_t> land = read_device<int32_t>(r, DeviceArray::land);
+            const std::vector<int32_t> land = read_device<int32_t>(g.layer, r, DeviceArray::land);
             int count = 0;
             for (int k = 1; k <= cnum; ++k) {
                 const bool point = c.lm[static_cast<size_t>(k)] >= 1.0f && c.hz[static_cast<size_t>(k)] > -100.0f;
                 EXPECT_EQ(land[static_cast<size_t>(k - 1)], point ? ++count : 0) << k;
             }
-            EXPECT_EQ(g.gpu.nland[static_cast<size_t>(r - 1)], count);
+            EXPECT_EQ(g.gpu.region_points(r).nland, count);
         } else {
             size_t bytes = 1;
-            EXPECT_EQ(surge::deRariruvArray(r, DeviceArray::dz, 0, bytes), nullptr);
-            EXPECT_EQ(surge::deRariruvArray(r, DeviceArray::ir, 0, bytes), nullptr);
+            EXPECT_EQ(g.layer.deRariruvArray(r, DeviceArray::dz, 0, bytes), nullptr);
+            EXPECT_EQ(g.layer.deRariruvArray(r, DeviceArray::ir, 0, bytes), nullptr);
         }
     }
     // Kept host arrays stay registered until teardown, which releases all.
@@ -424,10 +427,10 @@ TEST_F(GpuCase, WallFaceDepthsOnHandComputedFaces) {
     l.ir[0] = {0, 1, 0, 2, 0, 100};  // north, east per cell
     l.bt[0] = {9.0f, 0.5f, 9.0f, 4.0f, 9.0f, 0.1f};
     l.init(1, 1);
-    surge::deRariruvCalH(1, 3, 1, false);
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::hm), (std::vector<float>{0.5f, 1.0f, 2.0f}));
+    l.dev.deRariruvCalH(1, 3, 1, false);
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hm), (std::vector<float>{0.5f, 1.0f, 2.0f}));
     // A single row: every north face takes its cell's depth, walls or not.
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::hn), (std::vector<float>{3.0f, 1.0f, 2.0f}));
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hn), (std::vector<float>{3.0f, 1.0f, 2.0f}));
     l.destroy(1, 1);
 
     // Without walls the mean, 2.0 between 3 and 1; a wall type of 0 or -1 is no wall.
@@ -436,9 +439,9 @@ TEST_F(GpuCase, WallFaceDepthsOnHandComputedFaces) {
     m.ir[0] = {-1, 0, 0, 0, 0, 0, 0, 0};
     m.bt[0] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
     m.init(1, 1);
-    surge::deRariruvCalH(1, 4, 1, false);
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::hm), (std::vector<float>{2.0f, 1.0f, 6.0f, 7.0f}));
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::hn), (std::vector<float>{4.0f, 4.0f, 5.0f, 7.0f}));
+    m.dev.deRariruvCalH(1, 4, 1, false);
+    EXPECT_EQ(read_device<float>(m.dev, 1, surge::DeviceArray::hm), (std::vector<float>{2.0f, 1.0f, 6.0f, 7.0f}));
+    EXPECT_EQ(read_device<float>(m.dev, 1, surge::DeviceArray::hn), (std::vector<float>{4.0f, 4.0f, 5.0f, 7.0f}));
     m.destroy(1, 1);
     EXPECT_EQ(ht::live_allocations(), 0u);
     EXPECT_EQ(ht::live_registrations(), 0u);
@@ -447,15 +450,15 @@ TEST_F(GpuCase, WallFaceDepthsOnHandComputedFaces) {
 TEST_F(GpuCase, DeformationIncrementLowersTheDeviceDepths) {
     Layer l({2}, {1}, 0);
     l.init(1, 0);
-    l.vrt[0] = {0.3f, 0.0f};
-    surge::deRariruvCalH(1, 2, 0, true);
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::hz), (std::vector<float>{10.0f - 0.3f, 10.0f}));
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::hm), (std::vector<float>{(9.7f + 10.0f) * 0.5f, 10.0f}));
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::vrt), (std::vector<float>{0.3f, 0.0f}));
+    l.host(1).vrt[1] = 0.3f;
+    l.dev.deRariruvCalH(1, 2, 0, true);
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hz), (std::vector<float>{10.0f - 0.3f, 10.0f}));
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hm), (std::vector<float>{(9.7f + 10.0f) * 0.5f, 10.0f}));
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::vrt), (std::vector<float>{0.3f, 0.0f}));
     // Without the upload the increment is cleared and the depths stay.
-    surge::deRariruvCalH(1, 2, 0, false);
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::hz), (std::vector<float>{10.0f - 0.3f, 10.0f}));
-    EXPECT_EQ(read_device<float>(1, surge::DeviceArray::vrt), (std::vector<float>{0.0f, 0.0f}));
+    l.dev.deRariruvCalH(1, 2, 0, false);
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hz), (std::vector<float>{10.0f - 0.3f, 10.0f}));
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::vrt), (std::vector<float>{0.0f, 0.0f}));
     l.destroy(1, 0);
 }
 
@@ -474,7 +477,7 @@ TEST_F(GpuCase, FaceDepthsOfManyBlocksMatchTheCpuBitForBitInEveryBlockOrder) {
             l.bt[0][f] = depth(rng);
         }
         l.init(1, 1);
-        surge::deRariruvCalH(1, cnum, 1, false);
+        l.dev.deRariruvCalH(1, cnum, 1, false);
         // The CPU's face depths on the same region (1-based, faces 2k-1 north, 2k east).
         std::vector<float> hz(1, 0.0f), bt(1, 0.0f), hm(cnum + 1, 0.0f), hn(cnum + 1, 0.0f);
         std::vector<int32_t> ir(1, 0);
@@ -486,8 +489,8 @@ TEST_F(GpuCase, FaceDepthsOfManyBlocksMatchTheCpuBitForBitInEveryBlockOrder) {
             bt.push_back(l.bt[0][2 * static_cast<size_t>(k) + 1]);
         }
         surge::calhmn(1, inum, inum, 1, jnum, jnum, hz.data(), hm.data(), hn.data(), ir.data(), bt.data());
-        const std::vector<float> dhm = read_device<float>(1, surge::DeviceArray::hm);
-        const std::vector<float> dhn = read_device<float>(1, surge::DeviceArray::hn);
+        const std::vector<float> dhm = read_device<float>(l.dev, 1, surge::DeviceArray::hm);
+        const std::vector<float> dhn = read_device<float>(l.dev, 1, surge::DeviceArray::hn);
         for (int j = 1; j <= jnum; ++j)
             for (int i = 1; i <= inum; ++i) {
                 const size_t k = static_cast<size_t>((j - 1) * inum + i);
@@ -506,7 +509,7 @@ TEST_F(GpuCase, RunConstantsAndLaunchGeometry) {
     };
     for (const Geometry& e : {Geometry{1, 1, 1}, Geometry{2, 1, 2}, Geometry{3, 2, 2}}) {
         int grid[3], block[3], blocks = 0;
-        surge::deRariruvLaunchGeometry(e.r, grid, block, blocks);
+        l.dev.deRariruvLaunchGeometry(e.r, grid, block, blocks);
         EXPECT_EQ(grid[0], e.gx);
         EXPECT_EQ(grid[1], e.gy);
         EXPECT_EQ(grid[2], 1);
@@ -515,7 +518,7 @@ TEST_F(GpuCase, RunConstantsAndLaunchGeometry) {
     }
     for (int r = 4; r <= 10; ++r) {
         int grid[3], block[3], blocks = -1;
-        surge::deRariruvLaunchGeometry(r, grid, block, blocks);
+        l.dev.deRariruvLaunchGeometry(r, grid, block, blocks);
         EXPECT_EQ((std::vector<int>{grid[0], grid[1], grid[2], blocks}), (std::vector<int>{0, 0, 0, 0})) << r;
     }
     // Thresholds in metres; a top-level region's footprint becomes -1.
@@ -528,7 +531,7 @@ TEST_F(GpuCase, RunConstantsAndLaunchGeometry) {
     EXPECT_EQ((std::vector<int>{c_jt[1][0], c_jt[1][1], c_jt[1][2], c_jt[1][3]}), (std::vector<int>{3, 6, 9, 11}));
     EXPECT_EQ(c_rx[0], 0.5f / 30.0f);
     EXPECT_EQ(c_rx[3], 0.0f);
-    EXPECT_EQ(c_spocoef[49], 1.0f);
+    EXPECT_EQ(c_spocoef[49], static_cast<float>(surge::sponge_coef[50]));
 }
 
 // One continuity step on identical inputs: the device's new levels (copied
@@ -549,12 +552,6 @@ TEST_F(GpuCase, ContinuityMatchesTheCpuKernelsBitForBit) {
     }
     for (float& v : mwst) v = flux(rng);
     for (float& v : nsth) v = flux(rng);
-    // 1-based copies for the CPU kernels.
-    const auto one = [](const std::vector<float>& v) {
-        std::vector<float> o(1, 0.0f);
-        o.insert(o.end(), v.begin(), v.end());
-        return o;
-    };
     const surge::CellWindow w{1, inum, inum, 1, jnum, jnum};
     for (const int nl : {0, 1})
         for (const bool with_upz : {true, false})
@@ -566,18 +563,18 @@ TEST_F(GpuCase, ContinuityMatchesTheCpuKernelsBitForBit) {
                 Layer l({inum}, {jnum}, nl);
                 l.hz[0] = hz;
                 l.init(1, nl);
-                write_device(1, surge::DeviceArray::z, 0, z1);
-                write_device(1, surge::DeviceArray::m, 0, m1);
-                write_device(1, surge::DeviceArray::n, 0, n1);
-                write_device(1, surge::DeviceArray::mwst, 0, mwst);
-                write_device(1, surge::DeviceArray::nsth, 0, nsth);
-                l.host[4][0] = upz;
-                const int step0 = surge::deRariruvStepCount();
+                write_device(l.dev, 1, surge::DeviceArray::z, 0, z1);
+                write_device(l.dev, 1, surge::DeviceArray::m, 0, m1);
+                write_device(l.dev, 1, surge::DeviceArray::n, 0, n1);
+                write_device(l.dev, 1, surge::DeviceArray::mwst, 0, mwst);
+                write_device(l.dev, 1, surge::DeviceArray::nsth, 0, nsth);
+                std::copy(upz.begin(), upz.end(), l.host(1).upz.begin() + 1);
+                const int step0 = l.dev.deRariruvStepCount();
                 if (nl == 0)
-                    surge::deRariruvMassL(1, cnum, with_upz, true, true);
+                    l.dev.deRariruvMassL(1, cnum, with_upz, true, true);
                 else
-                    surge::deRariruvMassNL(1, cnum, with_upz, true, true);
-                EXPECT_EQ(surge::deRariruvStepCount(), step0 + 1);
+                    l.dev.deRariruvMassNL(1, cnum, with_upz, true, true);
+                EXPECT_EQ(l.dev.deRariruvStepCount(), step0 + 1);
 
                 std::vector<float> z2(cnum + 1, 7.0f), dz2(cnum + 1, 7.0f);
                 const std::vector<float> u = with_upz ? one(upz) : std::vector<float>(cnum + 1, 0.0f);
@@ -587,10 +584,10 @@ TEST_F(GpuCase, ContinuityMatchesTheCpuKernelsBitForBit) {
                 else
                     surge::nlmass(w, one(z1).data(), z2.data(), one(m1).data(), one(mwst).data(), one(n1).data(),
                                   one(nsth).data(), u.data(), dz2.data(), one(hz).data(), cx, cx);
-                EXPECT_TRUE(same_bits(l.host[1][0], cells(z2, cnum)));
-                EXPECT_TRUE(same_bits(l.host[0][0], z1));  // level 1 comes back unchanged
+                EXPECT_TRUE(same_bits(cells(l.host(1).z[1], cnum), cells(z2, cnum)));
+                EXPECT_TRUE(same_bits(cells(l.host(1).z[0], cnum), z1));  // level 1 comes back unchanged
                 if (nl == 1) {
-                    EXPECT_TRUE(same_bits(l.dz1[0], cells(dz2, cnum)));
+                    EXPECT_TRUE(same_bits(cells(l.host(1).dz[1], cnum), cells(dz2, cnum)));
                 }
                 l.destroy(1, nl);
             }
@@ -633,7 +630,6 @@ TEST_F(GpuCase, CalculationControlStartsTheChildOnTheSameStep) {
     std::ostringstream cpu_out, gpu_out, gpu_err;
     surge::Solver cpu(cpu_out);
     surge::GpuSolver g(gpu_out, gpu_err);
-    surge::deRariruvReset();
     in_dir(dir.path(), [&] {
         surge::parameter_read(cpu, "CalcParameter.txt");
         surge::tsunami_init(cpu);

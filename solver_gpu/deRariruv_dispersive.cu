@@ -1,7 +1,14 @@
-// Host operations of the device layer for the dispersive correction: the
-// Cartesian and latitude-longitude steps and the potential's solve. Part of
-// deRariruv.cu (included after the latitude-longitude operations, whose
-// momentum helper it shares).
+// The device layer's dispersive terms: the Cartesian (linear and
+// non-linear) and latitude-longitude dispersive momentum and the potential's
+// solve by BiCGSTAB on the device.
+#include <algorithm>
+#include <cmath>
+
+#include "deRariruv_state.h"
+#include "kernels/dispersive.cuh"
+#include "kernels/potential_solve.cuh"
+
+namespace surge {
 
 namespace {
 
@@ -12,6 +19,13 @@ constexpr double kDivergenceLimit = 1.0e30;
 
 bool usable(double v) { return v != 0.0 && std::isfinite(v); }
 
+// The non-linear work arrays of a dispersive region, as its kernels take them.
+DispNLWork nl_work(const DispersiveArrays& d) {
+    return {d.m_d_mm, d.m_d_nn, d.m_d_msq, d.m_d_nsq, d.m_d_ddm, d.m_d_ddn};
+}
+
+}  // namespace
+
 // BiCGSTAB, left-preconditioned with the modified incomplete LU
 // factorisation, over region r's system (csrValA, br) from the guess in psi,
 // with the run's tolerance (absolute and relative) and iteration limit. The
@@ -20,9 +34,9 @@ bool usable(double v) { return v != 0.0 && std::isfinite(v); }
 // converged when |r|^2 <= tol^2 (|M^-1 b|^2 + 1), r the preconditioned
 // residual. psi takes the solution unless the factorisation failed, the
 // residual diverged or the iteration broke down.
-PotentialSolve solve_potential(int r) {
-    Layer& l = L();
-    RegionSlot& s = slot(r);
+PotentialSolve DeviceLayer::solve_potential(int r) {
+    State& l = *st_;
+    RegionSlot& s = l.slot(r);
     DispersiveArrays& a = s.disp;
     const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
     const dim3 rows_grid(static_cast<unsigned>(s.jnum / SOLVE_THREADS + 1)), rows_block(SOLVE_THREADS);
@@ -40,9 +54,9 @@ PotentialSolve solve_potential(int r) {
     const double* b = a.m_d_br;
     double* const total = sums + s.jnum;
 
-    const auto read_total = [total] {
+    const auto read_total = [&l, total] {
         double value = 0.0;
-        download(&value, total, 1);
+        l.download(&value, total, 1);
         return value;
     };
     const auto dot = [&](const double* u, const double* w) {
@@ -152,46 +166,52 @@ PotentialSolve solve_potential(int r) {
     return out;
 }
 
-}  // namespace
-
-PotentialSolve deRariruvSolvePotential(int r) {
+PotentialSolve DeviceLayer::deRariruvSolvePotential(int r) {
     CHECK_CUDA(cudaDeviceSynchronize());
     return solve_potential(r);
 }
 
-void deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool synchronise) {
-    momentum_step(r, cnum, copy_back, synchronise, [r](const Layer& l, RegionSlot& s) {
-        const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
-        const float dx = l.m_h_dx[r - 1], dy = l.m_h_dy[r - 1];
-        DispersiveArrays& d = s.disp;
-        KERNEL_LAUNCH(MomentumDisp_SetForcing_Kernel, grid, block, 0)
-        (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_imap, s.m_d_hz, s.m_d_hm, s.m_d_hn, dx,
-         dy);
-        CHECK_LAUNCH();
-        // The system's rows read the forcing, the provisional fluxes and the
-        // mask of their neighbours: the first pass finishes everywhere first.
-        CHECK_CUDA(cudaDeviceSynchronize());
-        KERNEL_LAUNCH(MomentumDisp_SetEquationCoef_Kernel, grid, block, 0)
-        (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_csrValA, d.m_d_psi, d.m_d_br, s.m_d_hz, s.m_d_hm,
-         s.m_d_hn, d.m_d_imap, d.m_d_csrRowPtrA, dx, dy);
-        CHECK_LAUNCH();
-        CHECK_CUDA(cudaDeviceSynchronize());
-        // A breakdown of the solve leaves the provisional fluxes uncorrected.
-        const bool correct = solve_potential(r).iter != kBcgBreakdown;
-        KERNEL_LAUNCH(MomentumDisp_AddDispersiveTerms_Kernel, grid, block, 0)
-        (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_psi, s.m_d_hm, s.m_d_hn, d.m_d_imap, dx, dy,
-         correct);
-        CHECK_LAUNCH();
-    });
+bool DeviceLayer::solve_cartesian_system(int r) {
+    const State& l = *st_;
+    const RegionSlot& s = l.slot(r);
+    const DispersiveArrays& d = s.disp;
+    const float dx = l.m_h_dx[r - 1], dy = l.m_h_dy[r - 1];
+    KERNEL_LAUNCH(MomentumDisp_SetEquationCoef_Kernel, l.m_h_gridDim[r - 1], l.m_h_blockDim, 0)
+    (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_csrValA, d.m_d_psi, d.m_d_br, s.m_d_hz, s.m_d_hm,
+     s.m_d_hn, d.m_d_imap, d.m_d_csrRowPtrA, dx, dy);
+    CHECK_LAUNCH();
+    CHECK_CUDA(cudaDeviceSynchronize());
+    return solve_potential(r).iter != kBcgBreakdown;
 }
 
-void deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise) {
-    const Layer& l = L();
-    RegionSlot& s = slot(r);
+void DeviceLayer::deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool synchronise) {
+    const State& l = *st_;
+    const RegionSlot& s = l.slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
     const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
     const float dx = l.m_h_dx[r - 1], dy = l.m_h_dy[r - 1];
-    DispersiveArrays& d = s.disp;
-    const DispNLWork w = d.nl_work();
+    const DispersiveArrays& d = s.disp;
+    KERNEL_LAUNCH(MomentumDisp_SetForcing_Kernel, grid, block, 0)
+    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_imap, s.m_d_hz, s.m_d_hm, s.m_d_hn, dx,
+     dy);
+    CHECK_LAUNCH();
+    // The system's rows read the forcing, the provisional fluxes and the
+    // mask of their neighbours: the first pass finishes everywhere first.
+    CHECK_CUDA(cudaDeviceSynchronize());
+    const bool correct = solve_cartesian_system(r);
+    KERNEL_LAUNCH(MomentumDisp_AddDispersiveTerms_Kernel, grid, block, 0)
+    (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_psi, s.m_d_hm, s.m_d_hn, d.m_d_imap, dx, dy, correct);
+    CHECK_LAUNCH();
+    end_momentum(r, cnum, copy_back, synchronise);
+}
+
+void DeviceLayer::deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise) {
+    const State& l = *st_;
+    const RegionSlot& s = l.slot(r);
+    const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
+    const float dx = l.m_h_dx[r - 1], dy = l.m_h_dy[r - 1];
+    const DispersiveArrays& d = s.disp;
+    const DispNLWork w = nl_work(d);
     CHECK_CUDA(cudaDeviceSynchronize());
     KERNEL_LAUNCH(MomentumDispNL_Prepare_Kernel, grid, block, 0)
     (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, w);
@@ -203,53 +223,44 @@ void deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, bool copy_back
      d.m_d_imap, s.m_d_hz, s.m_d_hm, s.m_d_hn, s.m_d_fm, s.m_d_ir, dx, dy);
     CHECK_LAUNCH();
     CHECK_CUDA(cudaDeviceSynchronize());
-    KERNEL_LAUNCH(MomentumDisp_SetEquationCoef_Kernel, grid, block, 0)
-    (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_csrValA, d.m_d_psi, d.m_d_br, s.m_d_hz, s.m_d_hm,
-     s.m_d_hn, d.m_d_imap, d.m_d_csrRowPtrA, dx, dy);
-    CHECK_LAUNCH();
-    CHECK_CUDA(cudaDeviceSynchronize());
-    // A breakdown of the solve leaves the provisional fluxes uncorrected.
-    const bool correct = solve_potential(r).iter != kBcgBreakdown;
+    const bool correct = solve_cartesian_system(r);
     KERNEL_LAUNCH(MomentumDispNL_AddDispersiveTerms_Kernel, grid, block, 0)
     (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_dz.dev, s.m_d_dm.dev, s.m_d_dn.dev, d.m_d_f1, d.m_d_f2, w,
      d.m_d_psi, s.m_d_hz, s.m_d_hm, s.m_d_hn, s.m_d_fm, s.m_d_ir, d.m_d_imap, dx, dy, correct);
     CHECK_LAUNCH();
     // The wall treatment of the corrected fluxes.
-    CHECK_CUDA(cudaDeviceSynchronize());
-    KERNEL_LAUNCH(WallFacesNL_Kernel, grid, block, l.m_h_warpSmemSize)
-    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hz, s.m_d_hm, s.m_d_hn, s.m_d_ir, s.m_d_zmax, s.m_d_breakIR,
-     s.m_d_updateIR);
-    CHECK_LAUNCH();
-    CHECK_CUDA(cudaDeviceSynchronize());
-    take_wall_breaks(r, wall_changed);
-    if (copy_back) deRariruvGetFluxes(r, cnum);
-    if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
+    wall_faces(r, wall_changed);
+    end_momentum(r, cnum, copy_back, synchronise);
 }
 
-void deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bool synchronise) {
-    momentum_step(r, cnum, copy_back, synchronise, [r](const Layer& l, RegionSlot& s) {
-        const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
-        DispersiveArrays& d = s.disp;
-        KERNEL_LAUNCH(MomentumDisp_SetIMAP_Kernel, grid, block, 0)(r - 1, d.m_d_imap, s.m_d_hz);
-        CHECK_LAUNCH();
-        // The system's rows read the forcing of the west and south neighbours:
-        // two launches, so the first pass has finished everywhere before the
-        // second starts.
-        CHECK_CUDA(cudaDeviceSynchronize());
-        KERNEL_LAUNCH(MomentumDispSpher_SetForcing_Kernel, grid, block, 0)
-        (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, s.m_d_hm, s.m_d_hn);
-        CHECK_LAUNCH();
-        CHECK_CUDA(cudaDeviceSynchronize());
-        KERNEL_LAUNCH(MomentumDispSpher_SetEquationCoef_Kernel, grid, block, 0)
-        (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_csrValA, d.m_d_psi, d.m_d_br, s.m_d_hz, s.m_d_hm,
-         s.m_d_hn, d.m_d_imap, d.m_d_csrRowPtrA);
-        CHECK_LAUNCH();
-        CHECK_CUDA(cudaDeviceSynchronize());
-        // A breakdown of the solve leaves the provisional fluxes uncorrected.
-        const bool correct = solve_potential(r).iter != kBcgBreakdown;
-        KERNEL_LAUNCH(MomentumDispSpher_AddDispersiveTerms_Kernel, grid, block, 0)
-        (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_psi, s.m_d_hz, s.m_d_hm, s.m_d_hn,
-         d.m_d_imap, correct);
-        CHECK_LAUNCH();
-    });
+void DeviceLayer::deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bool synchronise) {
+    const State& l = *st_;
+    const RegionSlot& s = l.slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
+    const DispersiveArrays& d = s.disp;
+    KERNEL_LAUNCH(MomentumDisp_SetIMAP_Kernel, grid, block, 0)(r - 1, d.m_d_imap, s.m_d_hz);
+    CHECK_LAUNCH();
+    // The system's rows read the forcing of the west and south neighbours:
+    // two launches, so the first pass has finished everywhere before the
+    // second starts.
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(MomentumDispSpher_SetForcing_Kernel, grid, block, 0)
+    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, s.m_d_hm, s.m_d_hn);
+    CHECK_LAUNCH();
+    CHECK_CUDA(cudaDeviceSynchronize());
+    KERNEL_LAUNCH(MomentumDispSpher_SetEquationCoef_Kernel, grid, block, 0)
+    (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_csrValA, d.m_d_psi, d.m_d_br, s.m_d_hz, s.m_d_hm,
+     s.m_d_hn, d.m_d_imap, d.m_d_csrRowPtrA);
+    CHECK_LAUNCH();
+    CHECK_CUDA(cudaDeviceSynchronize());
+    // A breakdown of the solve leaves the provisional fluxes uncorrected.
+    const bool correct = solve_potential(r).iter != kBcgBreakdown;
+    KERNEL_LAUNCH(MomentumDispSpher_AddDispersiveTerms_Kernel, grid, block, 0)
+    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_psi, s.m_d_hz, s.m_d_hm, s.m_d_hn,
+     d.m_d_imap, correct);
+    CHECK_LAUNCH();
+    end_momentum(r, cnum, copy_back, synchronise);
 }
+
+}  // namespace surge
