@@ -124,7 +124,8 @@ public:
     explicit DeviceLayer(std::ostream& err);
     // Releases the host state only: device memory and registrations are
     // released by deRariruvDestroy and deRariruvDestroySpher (a failing
-    // runtime call cannot be reported from a destructor).
+    // runtime call cannot be reported from a destructor). A moved-from layer
+    // takes no further calls.
     ~DeviceLayer();
     DeviceLayer(DeviceLayer&&) noexcept;
     DeviceLayer& operator=(DeviceLayer&&) noexcept;
