@@ -458,16 +458,16 @@ TEST_F(GpuKernels, FluxDepthOfExactlyGxStopsEastFacesOnly) {
     }
     l.hz[0] = hz, l.z[0] = z, l.dz[0] = dz;
     l.init(1, 1);
-    surge::deRariruvCalH(1, cnum, 1, false);
-    write_device(1, DeviceArray::z, 1, z);
-    write_device(1, DeviceArray::dz, 1, dz);
-    write_device(1, DeviceArray::m, 0, m1);
-    write_device(1, DeviceArray::n, 0, n1);
-    surge::deRariruvCalDMN(1);
+    l.dev.deRariruvCalH(1, cnum, 1, false);
+    write_device(l.dev, 1, DeviceArray::z, 1, z);
+    write_device(l.dev, 1, DeviceArray::dz, 1, dz);
+    write_device(l.dev, 1, DeviceArray::m, 0, m1);
+    write_device(l.dev, 1, DeviceArray::n, 0, n1);
+    l.dev.deRariruvCalDMN(1);
     bool changed = false;
-    surge::deRariruvMomentumNL(1, cnum, changed, true, true);
+    l.dev.deRariruvMomentumNL(1, cnum, changed, true, true);
     for (const Face& f : faces) {
-        const float got = (f.north ? l.host[3][0] : l.host[2][0])[at(f.i, f.j)];
+        const float got = (f.north ? l.host(1).n[1] : l.host(1).m[1])[at(f.i, f.j) + 1];
         EXPECT_NEAR(got, f.north ? 1e-3f : 0.0f, 1e-9f) << f.what;
     }
     l.destroy(1, 1);
