@@ -7,8 +7,11 @@ namespace formats {
 AsciiGridStatus read_ascii_grid(const std::string& path, const AsciiGridOptions& options, AsciiGridText& text,
                                 const std::function<void(const char* token, std::size_t column)>& value) {
     text = AsciiGridText{};
-    LineReader in(options.line_buffer);
-    if (!in.open(path)) return AsciiGridStatus::OpenFailed;
+    LineReader in(options.line_buffer, options.pipes);
+    if (!in.open(path)) {
+        text.cause = in.cause();
+        return AsciiGridStatus::OpenFailed;
+    }
     std::string line;
     std::vector<const char*> tokens;
     long names_left = 0;
@@ -27,19 +30,26 @@ AsciiGridStatus read_ascii_grid(const std::string& path, const AsciiGridOptions&
             continue;
         }
         for (std::size_t c = 0; c < tokens.size(); ++c) {
-            if (options.values == GridValues::FiniteOnly && !std::isfinite(to_double(tokens[c])))
+            if (options.values == GridValues::FiniteOnly && !std::isfinite(to_double(tokens[c]))) {
+                std::string_view token = tokens[c];
+                while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.remove_suffix(1);
+                text.cause =
+                    "line " + std::to_string(in.line_number()) + ": not a finite number > " + std::string(token);
                 return AsciiGridStatus::NonFinite;
+            }
             value(tokens[c], c);
         }
+    }
+    if (in.failed()) {
+        text.cause = in.cause();
+        return AsciiGridStatus::ReadFailed;
     }
     return AsciiGridStatus::Ok;
 }
 
 bool AsciiGridWriter::open(const std::string& path) {
-    close();
-    file_ = open_file(path, "w");
     column_ = 0;
-    return file_ != nullptr;
+    return file_.open(path);
 }
 
 void AsciiGridWriter::write_header(int32_t nx, int32_t ny, double org_x, double org_y, float dx) {
@@ -76,6 +86,6 @@ void AsciiGridWriter::end_row() {
     if (row_end_ == RowEnd::LineFeed) std::fputc('\n', file_.get());
 }
 
-bool AsciiGridWriter::close() { return close_file(file_); }
+bool AsciiGridWriter::close() { return file_.commit(); }
 
 }  // namespace formats

@@ -44,6 +44,8 @@ struct AsciiGridOptions {
     bool construction_table = false;
     // Refuse a value token that reads (like strtod) as NaN or infinity.
     GridValues values = GridValues::Any;
+    // Take a pipe besides a regular file.
+    Pipes pipes = Pipes::Refused;
 };
 
 struct AsciiGridText {
@@ -51,11 +53,13 @@ struct AsciiGridText {
     std::vector<std::string> line2;  // tokens of the second data line
     std::vector<std::string> line3;  // construction-line form: the name-table count line
     long data_lines = 0;             // data lines read up to the end or the refused value
+    std::string cause;               // why the file could not be opened or read (OpenFailed, ReadFailed)
 };
 
 enum class AsciiGridStatus {
     Ok,
-    OpenFailed,  // the file cannot be opened, or the path names a directory
+    OpenFailed,  // the file cannot be opened, or is not a regular file
+    ReadFailed,  // a read error or an over-long line before the end of the file
     NonFinite,   // a value token that is not a finite number (GridValues::FiniteOnly)
 };
 
@@ -74,7 +78,8 @@ public:
 
     explicit AsciiGridWriter(RowEnd row_end) : row_end_(row_end) {}
 
-    // Creates or truncates the file; false when it cannot.
+    // Starts the file; it replaces whatever `path` holds only when close()
+    // succeeds (ReplacingFile). False, with the cause, when it cannot start.
     bool open(const std::string& path);
     // Lines 1 and 2. The cells of each row are counted against nx.
     void write_header(int32_t nx, int32_t ny, double org_x, double org_y, float dx);
@@ -84,12 +89,15 @@ public:
     void put_faces(float north_height, int north_id, float east_height, int east_id);
     // Ends a row: a line feed in the LineFeed form, nothing in the Continue form.
     void end_row();
-    // Closes the file; false when any write failed.
+    // Completes the file and puts it in place; false, with the cause, when
+    // any write failed (the target then keeps what it held).
     bool close();
+    // Why open() or close() failed.
+    const std::string& cause() const { return file_.cause(); }
 
 private:
     void end_cell();
-    FilePtr file_;
+    ReplacingFile file_;
     RowEnd row_end_;
     int32_t nx_ = 0;
     int32_t column_ = 0;

@@ -30,8 +30,8 @@ struct GridHeader {
     float cell = 0.0f;
 };
 
-// Reads the 28-byte header at the current position of f; false on a short read.
-// The values are not checked.
+// Reads the 28-byte header at the current position of f; false on a short
+// read or a read error. The values are not checked.
 bool read_grid_header(std::FILE* f, GridHeader& header);
 
 // Which real values a reader accepts. Input grids (topography, land map,
@@ -41,23 +41,28 @@ enum class GridValues { Any, FiniteOnly };
 
 // Reads a 2D Binary file row by row or in one piece.
 //
-// open() reads the header and refuses a file whose header cannot be used:
-// a column or row count that is zero or negative, or a file too short to
-// hold the header and the values it announces (told from the file's size
-// when it has one; a pipe is checked as it is read). A longer file is
-// accepted; the bytes past the announced values are not read.
+// open() takes a regular file only (a pipe too when `pipes` accepts it) and
+// refuses a file whose header cannot be used: a column or row count that is
+// zero or negative, an origin or cell size that is not a finite number, a
+// cell size that is zero or negative, or a file too short to hold the header
+// and the values it announces (told from the file's size when it has one; a
+// pipe is checked as it is read). A longer file is accepted; the bytes past
+// the announced values are not read. A read error is told apart from the end
+// of the file after every read.
 class BinaryGridReader {
 public:
     enum class Status {
         Ok,
-        OpenFailed,  // the file cannot be opened, or the path names a directory
-        BadHeader,   // short header, or a count of zero or less
+        OpenFailed,  // the file cannot be opened, or is not a regular file
+        BadHeader,   // short header, a count of zero or less, a cell size of zero or less
         Truncated,   // shorter than the header promises
-        NonFinite,   // a NaN or infinite value (or header origin or cell size) where only finite ones are accepted
+        NonFinite,   // a NaN or infinite header origin or cell size, or value where only finite ones are accepted
+        ReadFailed,  // the system failed to read the file
     };
 
     // values_per_cell: 1 for ordinary grids, 2 for two-face grids.
-    Status open(const std::string& path, int values_per_cell = 1, GridValues values = GridValues::Any);
+    Status open(const std::string& path, int values_per_cell = 1, GridValues values = GridValues::Any,
+                Pipes pipes = Pipes::Refused);
     const GridHeader& header() const { return header_; }
     // Values in one file row: nx * values_per_cell.
     std::size_t row_values() const { return row_values_; }
@@ -72,13 +77,22 @@ public:
     Status read_values(int32_t* out, std::size_t count);
     void close() { file_.reset(); }
 
+    // Why the last open() or read failed, for a report's detail line
+    // ("truncated: 40 bytes, the header announces 3 x 2 values in 52 bytes");
+    // empty after success.
+    const std::string& cause() const { return cause_; }
+
 private:
-    bool read_bytes(void* out, std::size_t bytes);
+    Status read_bytes(void* out, std::size_t bytes);
+    Status fail(Status status, std::string cause);
     FilePtr file_;
     GridHeader header_;
     std::size_t row_values_ = 0;
+    int values_per_cell_ = 1;
     long long file_bytes_ = -1;
+    unsigned long long values_read_ = 0;
     GridValues values_ = GridValues::Any;
+    std::string cause_;
 };
 
 // Writes a 2D Binary file: open() writes the header, then the caller writes

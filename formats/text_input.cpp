@@ -1,30 +1,75 @@
 #include "text_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace formats {
 
-LineReader::LineReader(std::size_t buffer_len) : limit_(buffer_len > 1 ? buffer_len - 1 : 1) {}
+LineReader::LineReader(std::size_t buffer_len, Pipes pipes)
+    : limit_(buffer_len > 1 ? buffer_len - 1 : 1), pipes_(pipes) {}
 
 bool LineReader::open(const std::string& path) {
     pieces_ = 0;
-    file_ = open_file(path, "r");
+    lines_ = 0;
+    line_chars_ = 0;
+    at_line_start_ = true;
+    failed_ = false;
+    pos_ = end_ = 0;
+    file_ = open_input(path, cause_, pipes_);
+    if (file_ && buffer_.empty()) buffer_.resize(kReadBlock);
     return file_ != nullptr;
 }
 
 void LineReader::close() { file_.reset(); }
 
+bool LineReader::fail(std::string cause) {
+    failed_ = true;
+    cause_ = std::move(cause);
+    file_.reset();
+    return false;
+}
+
+bool LineReader::fill() {
+    pos_ = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+    if (end_ > 0) return true;
+    if (std::ferror(file_.get()))
+        fail("read error at line " + std::to_string(lines_ + (at_line_start_ ? 1 : 0)) + ": " + error_text(errno));
+    return false;
+}
+
 bool LineReader::next(std::string& line) {
     line.clear();
     if (!file_) return false;
     while (line.size() < limit_) {
-        int c = std::getc(file_.get());
-        if (c == EOF) break;
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+        if (pos_ == end_ && !fill()) break;
+        const char* from = buffer_.data() + pos_;
+        const std::size_t scan = std::min(end_ - pos_, limit_ - line.size());
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', scan));
+        const std::size_t take = lf ? static_cast<std::size_t>(lf - from) + 1 : scan;
+        if (at_line_start_) ++lines_;
+        at_line_start_ = false;
+        line_chars_ += lf ? take - 1 : take;
+        if (line_chars_ > kMaxLineLength) {
+            line.clear();
+            return fail(over_long_line(lines_));
+        }
+        line.append(from, take);
+        pos_ += take;
+        if (lf) {
+            line_chars_ = 0;
+            at_line_start_ = true;
+            break;
+        }
+    }
+    if (failed_) {
+        line.clear();
+        return false;
     }
     if (line.empty()) return false;
     ++pieces_;

@@ -27,25 +27,50 @@ inline constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
 // Reads a text file in pieces the way fgets does with a buffer of
 // `buffer_len` bytes: a piece ends after a line feed or after buffer_len - 1
 // characters, so a longer line continues as a further piece.
+//
+// Only a regular file is opened (a pipe too when `pipes` accepts it). The
+// stream's state is checked after every read: a read error ends the reading
+// as a failure, never as the end of the file, and so does a line longer
+// than kMaxLineLength, however it is cut into pieces.
 class LineReader {
 public:
-    explicit LineReader(std::size_t buffer_len = kGridLineBuffer);
+    explicit LineReader(std::size_t buffer_len = kGridLineBuffer, Pipes pipes = Pipes::Refused);
 
-    // False when the file cannot be opened or the path names a directory.
+    // False when the file cannot be opened or is not a regular file; cause()
+    // then says why.
     bool open(const std::string& path);
     void close();
-    // Next piece, line feed included; false at the end of the file.
+    // Next piece, line feed included; false at the end of the file and when
+    // the reading failed (failed() tells them apart).
     bool next(std::string& line);
     // Next piece that is not a comment.
     bool next_data(std::string& line);
     // Pieces read so far: the number of the last line read when every line
     // fits the buffer.
     std::size_t line_number() const { return pieces_; }
+    // True when the reading stopped on a read error or an over-long line.
+    bool failed() const { return failed_; }
+    // Why open() or the reading failed ("No such file or directory", "not a
+    // regular file (a directory)", "read error at line 3: Input/output error",
+    // "line 2 is longer than 16777216 characters"); empty otherwise.
+    const std::string& cause() const { return cause_; }
 
 private:
+    static constexpr std::size_t kReadBlock = 1 << 16;
+    bool fail(std::string cause);
+    // Reads the next block into the buffer; false at the end or on a failure.
+    bool fill();
     FilePtr file_;
     std::size_t limit_;
+    Pipes pipes_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0, end_ = 0;  // the unread part of the buffer
     std::size_t pieces_ = 0;
+    std::size_t lines_ = 0;       // lines begun so far
+    std::size_t line_chars_ = 0;  // characters before the line end of the current line read so far
+    bool at_line_start_ = true;
+    bool failed_ = false;
+    std::string cause_;
 };
 
 inline bool is_comment(const std::string& line) { return !line.empty() && line[0] == '#'; }

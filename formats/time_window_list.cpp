@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <set>
 
-#include "file.h"
+#include "text_input.h"
 
 namespace formats {
 
@@ -64,16 +63,24 @@ WindowLineFields split_window_line(const std::string& line) {
             field(2 * kWindowTimeWidth, std::string::npos)};
 }
 
-WindowListStatus read_window_list(const std::string& path, std::vector<std::string>& lines) {
+WindowListStatus read_window_list(const std::string& path, std::vector<std::string>& lines, std::string& cause) {
     lines.clear();
-    if (is_directory(path)) return WindowListStatus::OpenFailed;
-    std::ifstream in(path);
-    if (!in) return WindowListStatus::OpenFailed;
+    LineReader in(kWholeLine);
+    if (!in.open(path)) {
+        cause = in.cause();
+        return WindowListStatus::OpenFailed;
+    }
     std::string line;
-    while (std::getline(in, line)) {
+    while (in.next(line)) {
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
+    if (in.failed()) {
+        cause = in.cause();
+        return WindowListStatus::ReadFailed;
+    }
+    cause.clear();
     while (!lines.empty() && blank_line(lines.back())) lines.pop_back();  // trailing blank lines end the list
     return WindowListStatus::Ok;
 }

@@ -49,10 +49,15 @@ struct WindowLineFields {
 };
 WindowLineFields split_window_line(const std::string& line);
 
-enum class WindowListStatus { Ok, OpenFailed };
+enum class WindowListStatus {
+    Ok,
+    OpenFailed,  // the file cannot be opened, or is not a regular file
+    ReadFailed,  // a read error or an over-long line before the end of the file
+};
 
 // The lines of a list file, carriage returns and trailing blank lines
-// removed. OpenFailed when it cannot be opened or names a directory.
-WindowListStatus read_window_list(const std::string& path, std::vector<std::string>& lines);
+// removed. On a failure `lines` holds the lines read before it and `cause`
+// says why (the reasons of LineReader).
+WindowListStatus read_window_list(const std::string& path, std::vector<std::string>& lines, std::string& cause);
 
 }  // namespace formats

@@ -225,7 +225,8 @@ ReadStatus scan_list(RecordSource& src, const std::vector<ListItem>& items, std:
 }  // namespace
 
 bool ListReader::next_record() {
-    if (!std::getline(in_, rec_)) return false;
+    if (file_ ? !file_->next(rec_) : !std::getline(*stream_, rec_)) return false;
+    if (!rec_.empty() && rec_.back() == '\n') rec_.pop_back();
     if (!rec_.empty() && rec_.back() == '\r') rec_.pop_back();
     ++line_no_;
     return true;

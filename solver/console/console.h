@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text_input.h"
+
 namespace surge {
 
 // ---- Number forms -------------------------------------------------------
@@ -89,9 +91,14 @@ enum class ReadStatus { Ok, End, Bad };
 // the last line. Quoted texts ('...' or "...") may hold any character, a
 // doubled quote standing for one; an unquoted text ends at a blank, comma or
 // slash.
+// Reads records, whole lines without their line ends, from a stream or
+// from a file through a LineReader (whole lines); a read error or an
+// over-long line ends the records like the end of the file, and the
+// LineReader's failed() then tells them apart.
 class ListReader {
 public:
-    explicit ListReader(std::istream& in) : in_(in) {}
+    explicit ListReader(std::istream& in) : stream_(&in) {}
+    explicit ListReader(formats::LineReader& in) : file_(&in) {}
 
     // Reads the items from the next records. On End nothing more was
     // available (end of file before the first value); on Bad a value did not
@@ -110,7 +117,8 @@ public:
 private:
     bool next_record();
 
-    std::istream& in_;
+    std::istream* stream_ = nullptr;
+    formats::LineReader* file_ = nullptr;
     std::string rec_;
     long line_no_ = 0;
     std::string bad_;

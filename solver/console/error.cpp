@@ -63,12 +63,14 @@ void gpu_er_stop(std::ostream& out, std::string_view what, int code) {
 }
 
 void io_err(std::ostream& out, std::string_view file, std::string_view procedure, long line,
-            std::string_view description, char kind) {
+            std::string_view description, char kind, std::string_view cause) {
     const std::string name = "\"" + trim(file) + "\"";
     out << " Failed.\n";
     out << " Abnormal action at " << trim(procedure) << " Method.\n";
     if (kind == 'E') {
         out << "   Error Detail   : Illegal end of " << name << " at line " << line << ".\n";
+    } else if (kind == 'R') {
+        out << "   Error Detail   : Failed to read " << name << ".\n";
     } else if (line < 1) {
         out << "   Error Detail  : Failed to open.\n";
         out << "   - Please confirm the existence of the " << name << ".\n";
@@ -79,7 +81,12 @@ void io_err(std::ostream& out, std::string_view file, std::string_view procedure
         out << " Abnormal action : " << name << " at line " << line << ".\n";
         out << "   Error Detail  : Please check a " << trim(description) << ".\n";
     }
+    if (!cause.empty()) out << "   - " << cause << ".\n";
     er_stop(out, kCodeFile);
+}
+
+void file_cause(std::ostream& out, std::string_view cause) {
+    if (!cause.empty()) out << "  (" << cause << ")\n";
 }
 
 }  // namespace surge

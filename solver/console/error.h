@@ -40,9 +40,16 @@ void check_eq_int(std::ostream& out, std::string_view what, long long a, long lo
 inline void assert_segv() {}
 
 // Report of a text input file that cannot be used, then code 101.
-// kind 'E': the file ended early at `line`; line 0: the file could not be
-// opened; otherwise the value at `line` could not be read as `description`.
+// kind 'E': the file ended early at `line`; kind 'R': the reading failed
+// (a read error, an over-long line) before the end of the file; line 0:
+// the file could not be opened; otherwise the value at `line` could not be
+// read as `description`. A cause, when given, is one more detail line
+// ("   - " + cause + ".") telling why the file could not be opened or read.
 [[noreturn]] void io_err(std::ostream& out, std::string_view file, std::string_view procedure, long line,
-                         std::string_view description, char kind);
+                         std::string_view description, char kind, std::string_view cause = {});
+
+// The detail line that follows "Fiald to open: " or "Fiald to read: ": two
+// blanks and the cause in parentheses.
+void file_cause(std::ostream& out, std::string_view cause);
 
 }  // namespace surge

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -22,6 +23,18 @@ namespace {
 // from the same region by other programs may carry its origin through floats.
 bool same_place(double a, double b, double scale) {
     return std::fabs(a - b) <= 4.0 * FLT_EPSILON * std::max({std::fabs(a), std::fabs(b), scale});
+}
+
+// Why a grid's header does not describe the region.
+std::string mismatch(const formats::GridHeader& h, int region, const region_param& rp, int ni, int nj) {
+    const auto num = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.10g", v);
+        return std::string(buf);
+    };
+    return "the header gives " + fmt_i0(h.nx) + " x " + fmt_i0(h.ny) + " cells of " + num(h.cell) + " from (" +
+           num(h.x0) + ", " + num(h.y0) + "), region " + fmt_i0(region) + " has " + fmt_i0(ni) + " x " + fmt_i0(nj) +
+           " cells of " + num(rp.dxy) + " from (" + num(rp.origin[0]) + ", " + num(rp.origin[1]) + ")";
 }
 
 // A region grid must describe the region: another region's grid given by
@@ -50,10 +63,11 @@ void read_bin2d(Solver& s, int region, const std::string& file, int cnum, int nv
     formats::BinaryGridReader in;
     using Status = formats::BinaryGridReader::Status;
     const Status opened = in.open(name, nval, values);
-    if (opened == Status::OpenFailed) grid_open_stop(s.out, name);
-    if (opened != Status::Ok) grid_read_stop(s.out, name);
-    if (!fits_region(s, region, in.header(), ni, nj)) grid_read_stop(s.out, name);
-    if (in.read_values(buf.data(), static_cast<size_t>(words)) != Status::Ok) grid_read_stop(s.out, name);
+    if (opened == Status::OpenFailed) grid_open_stop(s.out, name, in.cause());
+    if (opened != Status::Ok) grid_read_stop(s.out, name, in.cause());
+    if (!fits_region(s, region, in.header(), ni, nj))
+        grid_read_stop(s.out, name, mismatch(in.header(), region, s.param.region(region), ni, nj));
+    if (in.read_values(buf.data(), static_cast<size_t>(words)) != Status::Ok) grid_read_stop(s.out, name, in.cause());
     const T* v = buf.data();
 
     if (!banded) {
@@ -88,13 +102,15 @@ void read_bin2d(Solver& s, int region, const std::string& file, int cnum, int nv
 
 // "Fiald" is misspelt on purpose: the texts are kept byte for byte, as other
 // programs and users' scripts read them.
-[[noreturn]] void grid_open_stop(std::ostream& out, const std::string& name) {
+[[noreturn]] void grid_open_stop(std::ostream& out, const std::string& name, std::string_view cause) {
     out << "Fiald to open: " << name << '\n';
+    file_cause(out, cause);
     er_stop(out, kCodeFile);
 }
 
-[[noreturn]] void grid_read_stop(std::ostream& out, const std::string& name) {
+[[noreturn]] void grid_read_stop(std::ostream& out, const std::string& name, std::string_view cause) {
     out << "Fiald to read: " << name << '\n';
+    file_cause(out, cause);
     er_stop(out, kCodeFile);
 }
 

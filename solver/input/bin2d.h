@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace surge {
 
@@ -25,8 +26,8 @@ void read_bin2d_int(Solver& s, int region, const std::string& file, int cnum, in
 
 // End the run (code 101) for a grid file that cannot be opened, or whose
 // header or values cannot be read: "Fiald to open: " or "Fiald to read: "
-// and the file name.
-[[noreturn]] void grid_open_stop(std::ostream& out, const std::string& name);
-[[noreturn]] void grid_read_stop(std::ostream& out, const std::string& name);
+// and the file name, then a line with the cause when one is given.
+[[noreturn]] void grid_open_stop(std::ostream& out, const std::string& name, std::string_view cause = {});
+[[noreturn]] void grid_read_stop(std::ostream& out, const std::string& name, std::string_view cause = {});
 
 }  // namespace surge

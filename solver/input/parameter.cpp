@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <variant>
 
@@ -16,6 +15,7 @@
 #include "state/constant.h"
 #include "state/solver.h"
 #include "state/util.h"
+#include "text_input.h"
 #include "time_window_list.h"
 
 namespace surge {
@@ -32,22 +32,26 @@ constexpr long long kMaxCells = (static_cast<long long>(INT_MAX) - 1) / 2;
 // Reading of the CalcParameter file itself: every failure names the file.
 class CalcFile {
 public:
-    CalcFile(Solver& s, const std::string& name) : s_(s), name_(name), rd_(in_) {
-        if (!formats::is_directory(name)) in_.open(name);
-        if (!in_.is_open()) io_err(s_.out, name_, kProc, 0, "", 'O');
+    CalcFile(Solver& s, const std::string& name) : s_(s), name_(name), in_(formats::kWholeLine), rd_(in_) {
+        if (!in_.open(name)) io_err(s_.out, name_, kProc, 0, "", 'O', in_.cause());
     }
 
     void label() {
-        if (!rd_.read_label()) io_err(s_.out, name_, kProc, rd_.line_number() + 1, "", 'E');
+        if (!rd_.read_label()) ended();
     }
 
     void values(const std::vector<ListItem>& items, std::string_view what) {
         label();
         switch (rd_.read(items)) {
             case ReadStatus::Ok: return;
-            case ReadStatus::End: io_err(s_.out, name_, kProc, rd_.line_number() + 1, "", 'E');
+            case ReadStatus::End: ended();
             case ReadStatus::Bad: io_err(s_.out, name_, kProc, rd_.line_number(), what, 'L');
         }
+    }
+    // The records ran out: the end of the file, or a read that failed.
+    [[noreturn]] void ended() {
+        if (in_.failed()) io_err(s_.out, name_, kProc, 0, "", 'R', in_.cause());
+        io_err(s_.out, name_, kProc, rd_.line_number() + 1, "", 'E');
     }
     int int_value(std::string_view what) {
         int v = 0;
@@ -64,7 +68,7 @@ public:
     std::string raw_line() {
         label();
         std::string line;
-        if (!rd_.read_line(line)) io_err(s_.out, name_, kProc, rd_.line_number() + 1, "", 'E');
+        if (!rd_.read_line(line)) ended();
         if (line.size() > kMaxLine) line.resize(kMaxLine);
         return line;
     }
@@ -88,26 +92,27 @@ public:
 private:
     Solver& s_;
     std::string name_;
-    std::ifstream in_;
+    formats::LineReader in_;
     ListReader rd_;
 };
 
 // Calls fn(line, line_number) for every line of a side file that holds
-// anything; a file that cannot be opened, or a directory, stops the run.
+// anything; a file that cannot be opened or read, or is not a regular file,
+// stops the run.
 template <class Fn>
 void for_each_line(Solver& s, const std::string& file, Fn fn) {
-    std::ifstream in;
-    if (!formats::is_directory(file)) in.open(file);
-    if (!in.is_open()) io_err(s.out, file, kProc, 0, "", 'O');
+    formats::LineReader in(formats::kWholeLine);
+    if (!in.open(file)) io_err(s.out, file, kProc, 0, "", 'O', in.cause());
     std::string line;
     long no = 0;
-    while (std::getline(in, line)) {
+    while (in.next(line)) {
         ++no;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (is_blank(line)) continue;
         fn(line, no);
     }
-    if (in.bad()) io_err(s.out, file, kProc, no + 1, "", 'E');
+    if (in.failed()) io_err(s.out, file, kProc, 0, "", 'R', in.cause());
 }
 
 [[noreturn]] void range_stop(Solver& s, const std::string& line);
@@ -194,8 +199,12 @@ void read_windows(Solver& s, const std::string& value, std::vector<time_window>&
         return;
     }
     std::vector<std::string> lines;
-    if (formats::read_window_list(value, lines) != formats::WindowListStatus::Ok)
-        io_err(s.out, value, kProc, 0, "", 'O');
+    std::string cause;
+    switch (formats::read_window_list(value, lines, cause)) {
+        case formats::WindowListStatus::Ok: break;
+        case formats::WindowListStatus::OpenFailed: io_err(s.out, value, kProc, 0, "", 'O', cause);
+        case formats::WindowListStatus::ReadFailed: io_err(s.out, value, kProc, 0, "", 'R', cause);
+    }
     for (size_t no = 0; no < lines.size(); ++no) {
         time_window w;
         if (is_blank(lines[no]) || !parse_window_line(lines[no], w))
@@ -412,14 +421,17 @@ formats::GridHeader read_grid_header(const Solver& s, const std::string& file_na
     formats::BinaryGridReader in;
     using Status = formats::BinaryGridReader::Status;
     const Status status = in.open(name);
-    if (status == Status::OpenFailed) grid_open_stop(s.out, name);
+    if (status == Status::OpenFailed) grid_open_stop(s.out, name, in.cause());
     const formats::GridHeader& h = in.header();
     const long long banded =
         (static_cast<long long>(h.nx) + 2 * sposize) * (static_cast<long long>(h.ny) + 2 * sposize);
-    // A file that cannot tell its size (a pipe) cannot be read twice either.
-    const bool ok =
-        status == Status::Ok && in.file_bytes() >= 0 && banded <= kMaxCells && std::isfinite(h.cell) && h.cell > 0.0f;
-    if (!ok) grid_read_stop(s.out, name);
+    if (status != Status::Ok || banded > kMaxCells) {
+        const std::string cause = status != Status::Ok
+                                      ? in.cause()
+                                      : "the header announces " + std::to_string(h.nx) + " x " + std::to_string(h.ny) +
+                                            " cells, more than a region can index";
+        grid_read_stop(s.out, name, cause);
+    }
     return h;
 }
 

@@ -68,7 +68,8 @@ void parameter_destroy(Solver& s);
 
 // Reads the 28-byte header of a 2D Binary grid; ends the run with
 // "Fiald to read: " and code 101 when the header is unusable or the file is
-// shorter than its header and values.
+// shorter than its header and values ("Fiald to open: " when it cannot be
+// opened or is not a regular file), each followed by a line with the cause.
 formats::GridHeader read_grid_header(const Solver& s, const std::string& file_name);
 
 }  // namespace surge

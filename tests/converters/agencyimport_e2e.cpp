@@ -123,7 +123,7 @@ TEST_F(Agencyimport, Failures) {
          kFrame + kReading + "  ERROR-DETAIL:Region Name matched Input File does not exist.\n" + kFrame + mesh_error},
         {"missing_WALLS.dat", kFrame + kReading + "  ERROR-DETAIL:Can not open file.\n" +
                                   "  ERROR-DETAIL:Particular attention should be given to missing_WALLS.dat\n" +
-                                  kFrame + read_error},
+                                  "  ERROR-DETAIL:Cause > No such file or directory\n" + kFrame + read_error},
         {"depth_WALLS.dat", kFrame + kReading + "  ERROR-DETAIL:You should check the Format of File.\n" +
                                 "  ERROR-DETAIL:2d ASCII File > depth_WALLS.dat\n" +
                                 "  ERROR-DETAIL:ALL DATA NUM  > 9\n" + "  ERROR-DETAIL:          NX  > 5\n" +
@@ -139,14 +139,15 @@ TEST_F(Agencyimport, Failures) {
     auto r = run({AGENCYIMPORT, "depth", "nomesh.dat", "depth_0810-01.dat", "out.dat"}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, kFrame + kReading + "  ERROR-DETAIL:Can not open file.\n" +
-                         "  ERROR-DETAIL:Particular attention should be given to \"Mesh Setting File\".\n" + kFrame +
-                         mesh_error);
+                         "  ERROR-DETAIL:Particular attention should be given to \"Mesh Setting File\".\n" +
+                         "  ERROR-DETAIL:Cause > No such file or directory\n" + kFrame + mesh_error);
 
     r = convert("depth", "depth_0810-01.dat", "nodir/out.dat");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, kFrame + "  ERROR-DETAIL:Abnormal action at Writing File Method.\n" +
                          "  ERROR-DETAIL:Can not open file.\n" +
-                         "  ERROR-DETAIL:Particular attention should be given to nodir/out.dat\n" + kFrame +
+                         "  ERROR-DETAIL:Particular attention should be given to nodir/out.dat\n" +
+                         "  ERROR-DETAIL:Cause > cannot create a file in nodir: No such file or directory\n" + kFrame +
                          code_block(" ERROR : Write 2d ASCII method ERROR "));
 }
 

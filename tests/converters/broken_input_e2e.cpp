@@ -99,6 +99,8 @@ struct GridCase {
     std::vector<std::string> details;
 };
 
+std::string cause(const std::string& text) { return "  ERROR-DETAIL:Cause > " + text; }
+
 std::vector<GridCase> grid_cases() {
     return {
         {"pipe announcing 2^31-1 by 2^31-1 cells",
@@ -106,20 +108,28 @@ std::vector<GridCase> grid_cases() {
          0,
          true,
          false,
-         {sizes(kMaxCount, kMaxCount)}},
+         {sizes(kMaxCount, kMaxCount),
+          cause("truncated: the input ended after 3 of the 4611686014132420609 values its header announces")}},
         {"file announcing 100000 by 100000 cells",
          header(100000, 100000) + values(3),
          0,
          false,
          false,
-         {sizes(100000, 100000)}},
-        {"pipe ending in the second row", header(4, 3) + values(6), 0, true, false, {sizes(4, 3)}},
+         {sizes(100000, 100000),
+          cause(
+              "truncated: the file holds 40 bytes, its header announces 100000 x 100000 cells in 40000000028 bytes")}},
+        {"pipe ending in the second row",
+         header(4, 3) + values(6),
+         0,
+         true,
+         false,
+         {sizes(4, 3), cause("truncated: the input ended after 6 of the 12 values its header announces")}},
         {"pipe whose last row is cut after 70000 of 80000 values",
          header(80000, 2) + values(150000),
          0,
          true,
          false,
-         {sizes(80000, 2)}},
+         {sizes(80000, 2), cause("truncated: the input ended after 150000 of the 160000 values its header announces")}},
         {"sparse file of 50000 by 50000 cells beyond the memory limit",
          header(50000, 50000),
          28 + 4ull * 50000 * 50000,
@@ -206,17 +216,23 @@ std::string series_head(int32_t stations, int32_t times) {
 
 TEST(BrokenInput, SeriestextRefusesSeriesItCannotHold) {
     const std::string one_station = series_head(1, 2) + std::string(32, ' ') + values(2) + values(2);
+    // Sizes by hand: 8 + 32 S + 4 T + 4 T S bytes.
     struct Case {
         const char* what;
         std::string content;
         std::uintmax_t sparse;
         bool pipe, limit;
+        std::string cause;
     } cases[] = {
-        {"counts of 2^31-1 in a file of 16 bytes", series_head(kMaxCount, kMaxCount) + values(2), 0, false, false},
-        {"one value short", one_station.substr(0, one_station.size() - 1), 0, false, false},
-        {"a pipe, whose length cannot be checked against the counts", one_station, 0, true, false},
+        {"counts of 2^31-1 in a file of 16 bytes", series_head(kMaxCount, kMaxCount) + values(2), 0, false, false,
+         "the file holds 16 bytes, its counts of 2147483647 stations and 2147483647 times announce "
+         "18446744133839093736"},
+        {"one value short", one_station.substr(0, one_station.size() - 1), 0, false, false,
+         "the file holds 55 bytes, its counts of 1 stations and 2 times announce 56"},
+        {"a pipe, whose length cannot be checked against the counts", one_station, 0, true, false,
+         "not a regular file (a pipe)"},
         {"a sparse file of 10^9 times beyond the memory limit", series_head(0, 1000000000), 8 + 4000000000ull, false,
-         true},
+         true, "not enough memory for the 1000000000 output times"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,7 +247,7 @@ TEST(BrokenInput, SeriestextRefusesSeriesItCannotHold) {
                                     SERIESTEXT " Z " + (c.pipe ? "/dev/stdin" : "s.bin") + " s.txt";
         const auto r = shell(command, dir.path());
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_EQ(r.err, code_block(" ERROR : INPUT FILE Open ERROR "));
+        EXPECT_EQ(r.err, code_block(" ERROR : INPUT FILE Open ERROR ", c.cause));
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(fs::exists(dir / "s.txt"));
     }

@@ -118,7 +118,8 @@ TEST(Gridtext, UncreatableOutputExit1) {
     EXPECT_EQ(r.err, kFrame +
                          "  ERROR-DETAIL:Abnormal action at Writing File Method.\n"
                          "  ERROR-DETAIL:Can not open file.\n"
-                         "  ERROR-DETAIL:Particular attention should be given to nodir/o.txt\n" +
+                         "  ERROR-DETAIL:Particular attention should be given to nodir/o.txt\n"
+                         "  ERROR-DETAIL:Cause > cannot create a file in nodir: No such file or directory\n" +
                          kFrame + code_block(" ERROR : OUTPUT FILE Open ERROR "));
 }
 

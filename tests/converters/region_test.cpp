@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -85,22 +86,53 @@ TEST(ConvertersRegion, UnusableGridsFailWithTheFormatBlock) {
                              "  ERROR-DETAIL:You should check the Format of Region File.\n"
                              "  ERROR-DETAIL:Region File > " +
                              path + "\n";
+    const double nan = std::nan("");
     struct Case {
         const char* what;
         int32_t nx, ny;
         std::size_t values;
         int trim;
         std::string detail;
+        double x0 = 0.0, y0 = 0.0;
+        float cell = 1.0f;
     } cases[] = {
         {"negative trim", 4, 4, 16, -1, "  ERROR-DETAIL:Sponge Boundary Mesh Number > -1\n"},
         {"trim over half the width", 4, 6, 24, 3, "  ERROR-DETAIL:Sponge Boundary Mesh Number > 3\n"},
         {"trim over half the height", 6, 4, 24, 3, "  ERROR-DETAIL:Sponge Boundary Mesh Number > 3\n"},
-        {"zero columns", 0, 4, 0, 0, "  ERROR-DETAIL:          NX > 0\n  ERROR-DETAIL:          NY > 4\n"},
-        {"negative rows", 3, -2, 6, 0, "  ERROR-DETAIL:          NX > 3\n  ERROR-DETAIL:          NY > -2\n"},
-        {"truncated", 3, 2, 5, 0, "  ERROR-DETAIL:          NX > 3\n  ERROR-DETAIL:          NY > 2\n"},
+        {"zero columns", 0, 4, 0, 0,
+         "  ERROR-DETAIL:          NX > 0\n  ERROR-DETAIL:          NY > 4\n"
+         "  ERROR-DETAIL:Cause > the header announces 0 columns and 4 rows\n"},
+        {"negative rows", 3, -2, 6, 0,
+         "  ERROR-DETAIL:          NX > 3\n  ERROR-DETAIL:          NY > -2\n"
+         "  ERROR-DETAIL:Cause > the header announces 3 columns and -2 rows\n"},
+        {"truncated", 3, 2, 5, 0,
+         "  ERROR-DETAIL:          NX > 3\n  ERROR-DETAIL:          NY > 2\n"
+         "  ERROR-DETAIL:Cause > truncated: the file holds 48 bytes, its header announces 3 x 2 cells in 52 bytes\n"},
+        // Grids whose header cannot place their values: refused, never
+        // written with "nan" in a text header or a GeoTIFF's origin.
+        {"NaN origin", 2, 2, 4, 0,
+         "  ERROR-DETAIL:          NX > 2\n  ERROR-DETAIL:          NY > 2\n"
+         "  ERROR-DETAIL:Cause > the header's origin (nan, 5) or cell size 1 is not a finite number\n",
+         nan, 5.0},
+        {"infinite origin", 2, 2, 4, 0,
+         "  ERROR-DETAIL:          NX > 2\n  ERROR-DETAIL:          NY > 2\n"
+         "  ERROR-DETAIL:Cause > the header's origin (0, -inf) or cell size 1 is not a finite number\n",
+         0.0, -HUGE_VAL},
+        {"NaN cell size", 2, 2, 4, 0,
+         "  ERROR-DETAIL:          NX > 2\n  ERROR-DETAIL:          NY > 2\n"
+         "  ERROR-DETAIL:Cause > the header's origin (0, 0) or cell size nan is not a finite number\n",
+         0.0, 0.0, std::nanf("")},
+        {"zero cell size", 2, 2, 4, 0,
+         "  ERROR-DETAIL:          NX > 2\n  ERROR-DETAIL:          NY > 2\n"
+         "  ERROR-DETAIL:Cause > the header's cell size 0 is not positive\n",
+         0.0, 0.0, 0.0f},
+        {"negative cell size", 2, 2, 4, 0,
+         "  ERROR-DETAIL:          NX > 2\n  ERROR-DETAIL:          NY > 2\n"
+         "  ERROR-DETAIL:Cause > the header's cell size -10 is not positive\n",
+         0.0, 0.0, -10.0f},
     };
     for (const Case& c : cases) {
-        testsupport::write_grid(path, 0, 0, c.nx, c.ny, 1.0f, std::vector<float>(c.values, 1.0f));
+        testsupport::write_grid(path, c.x0, c.y0, c.nx, c.ny, c.cell, std::vector<float>(c.values, 1.0f));
         converters::Region r;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -122,7 +154,8 @@ TEST(ConvertersRegion, MissingFileFailsWithTheOpenBlock) {
                   "  ERROR-DETAIL:Abnormal action at Reading File Method.\n"
                   "  ERROR-DETAIL:Can not open file.\n"
                   "  ERROR-DETAIL:Particular attention should be given to \"Region File\".\n"
-                  "  ERROR-DETAIL:Region File > /nonexistent/g.bin\n" +
+                  "  ERROR-DETAIL:Region File > /nonexistent/g.bin\n"
+                  "  ERROR-DETAIL:Cause > No such file or directory\n" +
                   kFrame);
 }
 

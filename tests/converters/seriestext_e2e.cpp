@@ -116,24 +116,28 @@ TEST(Seriestext, FilesThatDoNotMatchTheirLayoutExit1) {
     std::string negative = z;
     const int32_t minus_one = -1;
     std::memcpy(negative.data(), &minus_one, 4);
+    // Sizes by hand: 8 bytes of counts, 32 per name, 4 per time, 4 per value,
+    // 8 per initial depth; 2 stations and 3 times: 8 + 64 + 12 + 24 = 108.
     struct Case {
         const char* what;
         const char* type;
         std::string content;
+        std::string cause;
     } cases[] = {
-        {"one byte short", "Z", z.substr(0, z.size() - 1)},
-        {"header only", "Z", z.substr(0, 6)},
-        {"one byte long", "Z", z + "x"},
-        {"Z for a D file", "Z", d},
-        {"D for a Z file", "D", z},
-        {"negative station count", "Z", negative},
+        {"one byte short", "Z", z.substr(0, z.size() - 1),
+         "the file holds 107 bytes, its counts of 2 stations and 3 times announce 108"},
+        {"header only", "Z", z.substr(0, 6), "the input ended before the values its counts announce"},
+        {"one byte long", "Z", z + "x", "the file holds 109 bytes, its counts of 2 stations and 3 times announce 108"},
+        {"Z for a D file", "Z", d, "the file holds 124 bytes, its counts of 2 stations and 3 times announce 108"},
+        {"D for a Z file", "D", z, "the file holds 108 bytes, its counts of 2 stations and 3 times announce 124"},
+        {"negative station count", "Z", negative, "the counts are negative: -1 stations, 3 times"},
     };
     for (const Case& c : cases) {
         testsupport::write_file(dir / "in.bin", c.content);
         const auto r = run({SERIESTEXT, c.type, "in.bin", "out.txt"}, dir.path());
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_EQ(r.err, code_block(" ERROR : INPUT FILE Open ERROR ")) << c.what;
+        EXPECT_EQ(r.err, code_block(" ERROR : INPUT FILE Open ERROR ", c.cause)) << c.what;
         EXPECT_FALSE(fs::exists(dir / "out.txt")) << c.what;
     }
 }
@@ -143,10 +147,11 @@ TEST(Seriestext, UnopenableFilesExit1) {
     testsupport::write_file(dir / "z.bin", series({"A"}, {0.0f}, {}, {1.0f}));
     auto r = run({SERIESTEXT, "Z", "missing.bin", "out.txt"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, code_block(" ERROR : INPUT FILE Open ERROR "));
+    EXPECT_EQ(r.err, code_block(" ERROR : INPUT FILE Open ERROR ", "No such file or directory"));
     r = run({SERIESTEXT, "Z", "z.bin", "nodir/out.txt"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, code_block(" ERROR : OUTPUT FILE Open ERROR "));
+    EXPECT_EQ(r.err, code_block(" ERROR : OUTPUT FILE Open ERROR ",
+                                "cannot create a file in nodir: No such file or directory"));
 }
 
 }  // namespace

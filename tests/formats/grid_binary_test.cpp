@@ -110,16 +110,21 @@ TEST(BinaryGrid, FiniteOnlyRefusesNaNAndInfinityAndNothingElse) {
             EXPECT_EQ(in.read_row(row.data()), want) << c.value;
         }
     }
-    // The header's origin and cell size place every value.
+    // The header's origin and cell size place every value: whatever values a
+    // reader takes, a header that cannot place them is refused.
     const double dnan = std::numeric_limits<double>::quiet_NaN(), dinf = std::numeric_limits<double>::infinity();
     struct Header {
         double x0, y0;
         float cell;
         Status any, finite;
     } headers[] = {
-        {-1e7, 4e6, 0.5f, Status::Ok, Status::Ok},       {dnan, 0, 1.0f, Status::Ok, Status::NonFinite},
-        {0, -dinf, 1.0f, Status::Ok, Status::NonFinite}, {0, 0, inf, Status::Ok, Status::NonFinite},
-        {0, 0, nan, Status::Ok, Status::NonFinite},
+        {-1e7, 4e6, 0.5f, Status::Ok, Status::Ok},
+        {dnan, 0, 1.0f, Status::NonFinite, Status::NonFinite},
+        {0, -dinf, 1.0f, Status::NonFinite, Status::NonFinite},
+        {0, 0, inf, Status::NonFinite, Status::NonFinite},
+        {0, 0, nan, Status::NonFinite, Status::NonFinite},
+        {0, 0, 0.0f, Status::BadHeader, Status::BadHeader},
+        {0, 0, -tiny, Status::BadHeader, Status::BadHeader},
     };
     for (const Header& h : headers) {
         testsupport::write_grid(p, h.x0, h.y0, 1, 1, h.cell, {1});
@@ -151,9 +156,12 @@ TEST(BinaryGrid, PipeOfUnknownSizeIsCheckedAsItIsRead) {
     formats::BinaryGridReader in;
     const auto fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Refused unless the reader takes pipes, without waiting for a writer.
+    EXPECT_EQ(in.open(fifo.string()), Status::OpenFailed);
+    EXPECT_EQ(in.cause(), "not a regular file (a pipe)");
     std::FILE* writer = popen(("cat " + (dir / "g.bin").string() + " > " + fifo.string()).c_str(), "r");
     ASSERT_NE(writer, nullptr);
-    ASSERT_EQ(in.open(fifo.string()), Status::Ok);
+    ASSERT_EQ(in.open(fifo.string(), 1, formats::GridValues::Any, formats::Pipes::Accepted), Status::Ok);
     EXPECT_EQ(in.file_bytes(), -1);
     std::vector<float> row(2);
     EXPECT_EQ(in.read_row(row.data()), Status::Ok);

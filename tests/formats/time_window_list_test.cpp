@@ -49,7 +49,9 @@ TEST(TimeWindowList, ListDropsCarriageReturnsAndTrailingBlankLines) {
     testsupport::TempDir dir;
     testsupport::write_file(dir / "list.txt", "a\r\n\r\nb\n  \n\t\r\n\n");
     std::vector<std::string> lines;
-    ASSERT_EQ(formats::read_window_list((dir / "list.txt").string(), lines), formats::WindowListStatus::Ok);
+    std::string cause = "left over";
+    ASSERT_EQ(formats::read_window_list((dir / "list.txt").string(), lines, cause), formats::WindowListStatus::Ok);
+    EXPECT_EQ(cause, "");
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b"}));
 }
 
@@ -57,9 +59,11 @@ TEST(TimeWindowList, MissingFileAndDirectoryAreOpenFailures) {
     testsupport::TempDir dir;
     std::filesystem::create_directory(dir / "sub");
     std::vector<std::string> lines{"left over"};
+    std::string cause;
     for (const auto& p : {dir / "none.txt", dir / "sub"}) {
-        EXPECT_EQ(formats::read_window_list(p.string(), lines), formats::WindowListStatus::OpenFailed) << p;
+        EXPECT_EQ(formats::read_window_list(p.string(), lines, cause), formats::WindowListStatus::OpenFailed) << p;
         EXPECT_TRUE(lines.empty());
+        EXPECT_NE(cause, "") << p;
     }
 }
 

@@ -25,11 +25,16 @@ void print_error_block(std::initializer_list<std::string_view> lines) { print_bl
 
 void print_error_block(const std::vector<std::string>& lines) { print_block(lines); }
 
-void print_region_open_error(const std::string& path) {
-    const std::string file = "  ERROR-DETAIL:Region File > " + path;
-    print_error_block({kRegionClassLine, kRegionReadingLine, "  ERROR-DETAIL:Can not open file.",
-                       "  ERROR-DETAIL:Particular attention should be given to \"Region File\".", file});
+void print_region_open_error(const std::string& path, std::string_view cause) {
+    std::vector<std::string> lines{std::string(kRegionClassLine), std::string(kRegionReadingLine),
+                                   "  ERROR-DETAIL:Can not open file.",
+                                   "  ERROR-DETAIL:Particular attention should be given to \"Region File\".",
+                                   "  ERROR-DETAIL:Region File > " + path};
+    if (!cause.empty()) lines.push_back(cause_detail(cause));
+    print_error_block(lines);
 }
+
+std::string cause_detail(std::string_view cause) { return "  ERROR-DETAIL:Cause > " + std::string(cause); }
 
 int report_error_code(int code, std::span<const CodeMessage> table, std::string_view detail) {
     std::vector<std::string> lines;

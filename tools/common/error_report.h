@@ -25,7 +25,12 @@ void print_error_block(const std::vector<std::string>& lines);
 inline constexpr std::string_view kRegionClassLine = "ERROR:REGION OBJECT METHOD";
 inline constexpr std::string_view kRegionReadingLine = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
 inline constexpr std::string_view kRegionFormatLine = "  ERROR-DETAIL:You should check the Format of Region File.";
-void print_region_open_error(const std::string& path);
+// A cause, when given, follows as one more detail line (cause_detail).
+void print_region_open_error(const std::string& path, std::string_view cause = {});
+
+// The detail line that tells why a file could not be opened, read or
+// written: "  ERROR-DETAIL:Cause > " and the cause.
+std::string cause_detail(std::string_view cause);
 
 // One line of a program's table of error codes.
 struct CodeMessage {

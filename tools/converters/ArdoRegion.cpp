@@ -10,6 +10,7 @@
 #include "error_report.h"
 #include "grid_ascii.h"
 #include "text_input.h"
+#include "write_error.h"
 
 namespace agencyimport {
 
@@ -19,10 +20,23 @@ constexpr const char* kReading = "  ERROR-DETAIL:Abnormal action at Reading File
 constexpr const char* kWriting = "  ERROR-DETAIL:Abnormal action at Writing File Method.";
 constexpr const char* kCannotOpen = "  ERROR-DETAIL:Can not open file.";
 
-bool mesh_format_error() {
-    tools::print_error_block({kReading, "  ERROR-DETAIL:You should check the Format of Mesh Setting File."});
+bool mesh_format_error(const std::string& detail = {}) {
+    std::vector<std::string> lines{kReading, "  ERROR-DETAIL:You should check the Format of Mesh Setting File."};
+    if (!detail.empty()) lines.push_back(detail);
+    tools::print_error_block(lines);
     return false;
 }
+
+// A file that opened but could not be read to its end (a read error, an
+// over-long line): the open failure's block with "Can not read file.".
+bool read_failure(const std::string& attention, const std::string& cause) {
+    tools::print_error_block({kReading, "  ERROR-DETAIL:Can not read file.",
+                              "  ERROR-DETAIL:Particular attention should be given to " + attention,
+                              tools::cause_detail(cause)});
+    return false;
+}
+
+const std::string kMeshAttention = "\"Mesh Setting File\".";
 
 }  // namespace
 
@@ -43,10 +57,11 @@ Region::Region(std::string region_type) : type(std::move(region_type)) {}
 
 bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string& input_path) {
     std::printf("\n>>>>>>>>>>>>>>>>>> Mesh Setting Input:%s\n", mesh_path.c_str());
-    formats::LineReader in(formats::kGridLineBuffer);
+    formats::LineReader in(formats::kGridLineBuffer, formats::Pipes::Accepted);
     if (!in.open(mesh_path)) {
-        tools::print_error_block(
-            {kReading, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to \"Mesh Setting File\"."});
+        tools::print_error_block({kReading, kCannotOpen,
+                                  "  ERROR-DETAIL:Particular attention should be given to " + kMeshAttention,
+                                  tools::cause_detail(in.cause())});
         return false;
     }
 
@@ -60,6 +75,8 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
             break;
         }
     }
+    if (in.failed()) return read_failure(kMeshAttention, in.cause());
+    const std::size_t line_no = in.line_number();
     in.close();
     if (!found) {
         tools::print_error_block({kReading, "  ERROR-DETAIL:Region Name matched Input File does not exist."});
@@ -70,8 +87,18 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
     std::string cell = tokens[1];
     if (const auto comma = cell.find(','); comma != std::string::npos) cell.erase(comma, 1);
     dx = static_cast<float>(formats::to_double(cell.c_str()));
-    const double corner_x = formats::to_double(tokens[2]);
-    const double corner_y = formats::to_double(tokens[3]);
+    // The cell size and corner place every value: each must be a finite
+    // number in its type, and the cell size positive.
+    const std::pair<std::size_t, double> reals[] = {
+        {2, dx}, {3, formats::to_double(tokens[2])}, {4, formats::to_double(tokens[3])}};
+    for (const auto& [column, value] : reals)
+        if (!std::isfinite(value))
+            return mesh_format_error(formats::not_finite_detail(mesh_path, line_no, column, tokens[column - 1]));
+    if (!(dx > 0.0f))
+        return mesh_format_error("  ERROR-DETAIL:" + mesh_path + ", line " + std::to_string(line_no) +
+                                 ", column 2: the cell size must be positive > " + tokens[1]);
+    const double corner_x = reals[1].second;
+    const double corner_y = reals[2].second;
     nx = formats::to_int32(tokens[8]);
     ny = formats::to_int32(tokens[9]);
     if (nx <= 0 || ny <= 0) return mesh_format_error();
@@ -89,10 +116,11 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
 
 bool Region::Read2dASCIIFile(const std::string& path) {
     std::printf("\n>>>>>>>>>>>>>>>>>> Region Input:%s\n", path.c_str());
-    formats::LineReader in(formats::kGridLineBuffer);
+    formats::LineReader in(formats::kGridLineBuffer, formats::Pipes::Accepted);
     if (!in.open(path)) {
-        tools::print_error_block(
-            {kReading, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to " + path});
+        tools::print_error_block({kReading, kCannotOpen,
+                                  "  ERROR-DETAIL:Particular attention should be given to " + path,
+                                  tools::cause_detail(in.cause())});
         return false;
     }
 
@@ -100,6 +128,7 @@ bool Region::Read2dASCIIFile(const std::string& path) {
     std::vector<float> values;
     std::size_t found = 0;  // values in the file; those past nx * ny are only counted
     bool memory = true;
+    std::string refused;  // the detail line of a value that is not a finite number in single precision
     try {
         // Every value takes at least one byte of the file.
         std::error_code ec;
@@ -109,17 +138,28 @@ bool Region::Read2dASCIIFile(const std::string& path) {
         }
         std::string line;
         std::vector<const char*> tokens;
-        while (in.next_data(line)) {
+        while (refused.empty() && in.next_data(line)) {
             formats::blank_before_minus(line);
             formats::split_tokens(line, tokens);
-            for (const char* t : tokens) {
-                if (found++ < total) values.push_back(static_cast<float>(formats::to_double(t)));
+            for (std::size_t c = 0; c < tokens.size(); ++c) {
+                const auto v = static_cast<float>(formats::to_double(tokens[c]));
+                if (!std::isfinite(v)) {
+                    refused = formats::not_finite_detail(path, in.line_number(), c + 1, tokens[c]);
+                    break;
+                }
+                if (found++ < total) values.push_back(v);
             }
         }
     } catch (const std::bad_alloc&) {
         memory = false;
     }
+    if (in.failed()) return read_failure(path, in.cause());
     in.close();
+    if (!refused.empty()) {
+        tools::print_error_block({kReading, "  ERROR-DETAIL:You should check the Format of File.",
+                                  "  ERROR-DETAIL:2d ASCII File > " + path, refused});
+        return false;
+    }
 
     if (!memory || nx <= 0 || ny <= 0 || found != total) {
         std::vector<std::string> lines{kReading,
@@ -160,32 +200,28 @@ bool Region::Write2dASCIIFile(const std::string& path) {
     }
 
     formats::AsciiGridWriter out(formats::AsciiGridWriter::RowEnd::Continue);
-    if (out.open(path)) {
-        out.write_header(nx, ny, org_x, org_y, dx);
-        if (ir) out.write_construction_table();
-        const float sign = type == "depth" ? -1.0f : 1.0f;
-        for (int32_t j = 0; j < ny; ++j) {
-            const float* row = data.row(j);
-            for (int32_t i = 0; i < nx; ++i) {
-                const float v = row[i];
-                if (!ir) {
-                    out.put_value(sign * v);
-                    continue;
-                }
-                const WallCode w = decode_wall(v);
-                const bool east = w.kind == 1 || w.kind == 3;
-                const bool north = w.kind == 2 || w.kind == 3;
-                out.put_faces(north ? w.height : 0.0f, north ? 2 : 0, east ? w.height : 0.0f, east ? 2 : 0);
+    if (!out.open(path)) return converters::write_error(path, false, out.cause());
+    out.write_header(nx, ny, org_x, org_y, dx);
+    if (ir) out.write_construction_table();
+    const float sign = type == "depth" ? -1.0f : 1.0f;
+    for (int32_t j = 0; j < ny; ++j) {
+        const float* row = data.row(j);
+        for (int32_t i = 0; i < nx; ++i) {
+            const float v = row[i];
+            if (!ir) {
+                out.put_value(sign * v);
+                continue;
             }
-            out.end_row();
+            const WallCode w = decode_wall(v);
+            const bool east = w.kind == 1 || w.kind == 3;
+            const bool north = w.kind == 2 || w.kind == 3;
+            out.put_faces(north ? w.height : 0.0f, north ? 2 : 0, east ? w.height : 0.0f, east ? 2 : 0);
         }
-        if (out.close()) {
-            std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
-            return true;
-        }
+        out.end_row();
     }
-    tools::print_error_block({kWriting, kCannotOpen, "  ERROR-DETAIL:Particular attention should be given to " + path});
-    return false;
+    if (!out.close()) return converters::write_error(path, true, out.cause());
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
 }
 
 }  // namespace agencyimport

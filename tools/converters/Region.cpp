@@ -11,6 +11,7 @@
 #include "grid_ascii.h"
 #include "grid_binary.h"
 #include "text_input.h"
+#include "write_error.h"
 
 namespace converters {
 
@@ -19,8 +20,8 @@ namespace {
 const std::string kReading(tools::kRegionReadingLine);
 const std::string kCheckFormat(tools::kRegionFormatLine);
 
-bool open_error(const std::string& path) {
-    tools::print_region_open_error(path);
+bool open_error(const std::string& path, std::string_view cause) {
+    tools::print_region_open_error(path, cause);
     return false;
 }
 
@@ -67,14 +68,14 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
     if (!quiet) std::printf(">>>> Read Binary File : %s\n", path.c_str());
 
     formats::BinaryGridReader in;
-    switch (in.open(path)) {
-        case formats::BinaryGridReader::Status::OpenFailed: return open_error(path);
-        case formats::BinaryGridReader::Status::BadHeader:
-        case formats::BinaryGridReader::Status::Truncated:
-        case formats::BinaryGridReader::Status::NonFinite:
-            return format_error(path, sizes(in.header().nx, in.header().ny));
-        case formats::BinaryGridReader::Status::Ok: break;
-    }
+    // The failure of a read: the sizes the header announces and the cause.
+    const auto read_error = [&](std::vector<std::string> details) {
+        details.push_back(tools::cause_detail(in.cause()));
+        return format_error(path, details);
+    };
+    const auto opened = in.open(path, 1, formats::GridValues::Any, formats::Pipes::Accepted);
+    if (opened == formats::BinaryGridReader::Status::OpenFailed) return open_error(path, in.cause());
+    if (opened != formats::BinaryGridReader::Status::Ok) return read_error(sizes(in.header().nx, in.header().ny));
     const formats::GridHeader& h = in.header();
     if (n < 0 || 2 * int64_t{n} > h.nx || 2 * int64_t{n} > h.ny)
         return format_error(path, {"  ERROR-DETAIL:Sponge Boundary Mesh Number > " + std::to_string(n)});
@@ -100,7 +101,7 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
                 const int64_t count = std::min(static_cast<int64_t>(chunk.size()), h.nx - i0);
                 if (in.read_values(chunk.data(), static_cast<std::size_t>(count)) !=
                     formats::BinaryGridReader::Status::Ok)
-                    return format_error(path, sizes(h.nx, h.ny));
+                    return read_error(sizes(h.nx, h.ny));
                 const int64_t first = std::max<int64_t>(i0, n);
                 const int64_t last = std::min<int64_t>(i0 + count, h.nx - n);
                 if (!kept_row || first >= last) continue;
@@ -136,7 +137,8 @@ bool Region::Read2dASCIIFile(const std::string& path) {
     } catch (const std::bad_alloc&) {
         return memory_error(path, {}, values.size());
     }
-    if (status != formats::AsciiGridStatus::Ok) return open_error(path);
+    if (status == formats::AsciiGridStatus::OpenFailed) return open_error(path, text.cause);
+    if (status != formats::AsciiGridStatus::Ok) return format_error(path, {tools::cause_detail(text.cause)});
     const long lines = text.data_lines;
     double x0 = 0.0, y0 = 0.0, x1 = 0.0;
     if (lines >= 1) {
@@ -200,22 +202,16 @@ bool Region::MakeDouble() {
 bool Region::Write2dASCIIFile(const std::string& path) {
     std::printf("\n>>>>>>>>>>>>>>>>>> Output:%s\n", path.c_str());
     formats::AsciiGridWriter out(formats::AsciiGridWriter::RowEnd::LineFeed);
-    if (out.open(path)) {
-        out.write_header(nx, ny, org_x, org_y, dx);
-        for (int32_t j = 0; j < ny; ++j) {
-            const float* row = data.row(j);
-            for (int32_t i = 0; i < nx; ++i) out.put_value(row[i]);
-            out.end_row();
-        }
-        if (out.close()) {
-            std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
-            return true;
-        }
+    if (!out.open(path)) return write_error(path, false, out.cause());
+    out.write_header(nx, ny, org_x, org_y, dx);
+    for (int32_t j = 0; j < ny; ++j) {
+        const float* row = data.row(j);
+        for (int32_t i = 0; i < nx; ++i) out.put_value(row[i]);
+        out.end_row();
     }
-    tools::print_error_block({"  ERROR-DETAIL:Abnormal action at Writing File Method.",
-                              "  ERROR-DETAIL:Can not open file.",
-                              "  ERROR-DETAIL:Particular attention should be given to " + path});
-    return false;
+    if (!out.close()) return write_error(path, true, out.cause());
+    std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
+    return true;
 }
 
 }  // namespace converters

@@ -74,16 +74,18 @@ TEST(Bin2d, GridOfAnotherRegionIsRefused) {
         int32_t nx, ny;
         float cell;
         bool fits;
+        std::string header;  // how the cause line tells the file's header
     } cases[] = {
-        {"same region", 1.0e6, -2.0e6, 3, 2, 10.0f, true},
-        {"origin off by float rounding", 1.0e6 + 0.1, -2.0e6 - 0.1, 3, 2, 10.0f, true},
-        {"cell size off by one ulp", 1.0e6, -2.0e6, 3, 2, std::nextafter(10.0f, 11.0f), true},
-        {"more columns", 1.0e6, -2.0e6, 4, 2, 10.0f, false},
-        {"fewer rows", 1.0e6, -2.0e6, 3, 1, 10.0f, false},
-        {"rows and columns swapped", 1.0e6, -2.0e6, 2, 3, 10.0f, false},
-        {"origin one cell east", 1.0e6 + 10.0, -2.0e6, 3, 2, 10.0f, false},
-        {"origin a metre north", 1.0e6, -2.0e6 + 1.0, 3, 2, 10.0f, false},
-        {"finer cells", 1.0e6, -2.0e6, 3, 2, 3.3333333f, false},
+        {"same region", 1.0e6, -2.0e6, 3, 2, 10.0f, true, ""},
+        {"origin off by float rounding", 1.0e6 + 0.1, -2.0e6 - 0.1, 3, 2, 10.0f, true, ""},
+        {"cell size off by one ulp", 1.0e6, -2.0e6, 3, 2, std::nextafter(10.0f, 11.0f), true, ""},
+        {"more columns", 1.0e6, -2.0e6, 4, 2, 10.0f, false, "4 x 2 cells of 10 from (1000000, -2000000)"},
+        {"fewer rows", 1.0e6, -2.0e6, 3, 1, 10.0f, false, "3 x 1 cells of 10 from (1000000, -2000000)"},
+        {"rows and columns swapped", 1.0e6, -2.0e6, 2, 3, 10.0f, false, "2 x 3 cells of 10 from (1000000, -2000000)"},
+        {"origin one cell east", 1.0e6 + 10.0, -2.0e6, 3, 2, 10.0f, false,
+         "3 x 2 cells of 10 from (1000010, -2000000)"},
+        {"origin a metre north", 1.0e6, -2.0e6 + 1.0, 3, 2, 10.0f, false, "3 x 2 cells of 10 from (1000000, -1999999)"},
+        {"finer cells", 1.0e6, -2.0e6, 3, 2, 3.3333333f, false, "3 x 2 cells of 3.333333254 from (1000000, -2000000)"},
     };
     for (const Case& c : cases) {
         // Enough values for the region whatever the header says.
@@ -103,7 +105,9 @@ TEST(Bin2d, GridOfAnotherRegionIsRefused) {
             EXPECT_EQ(dest, (std::vector<float>{-1, 4, 4, 4, 4, 4, 4})) << c.what;
         } else {
             EXPECT_EQ(status, 1) << c.what;
-            EXPECT_EQ(out.str(), "Fiald to read: " + name + "\n Error Code: 101\n") << c.what;
+            EXPECT_EQ(out.str(), "Fiald to read: " + name + "\n  (the header gives " + c.header +
+                                     ", region 2 has 3 x 2 cells of 10 from (1000000, -2000000))\n Error Code: 101\n")
+                << c.what;
         }
     }
 }
@@ -115,13 +119,17 @@ TEST(Bin2d, NonFiniteValuesAreRefusedNamingTheFile) {
     struct Case {
         float value;
         int region, sponge;
-    } cases[] = {{nan, 2, 0}, {-inf, 2, 0}, {inf, 1, 1}, {-nan, 1, 1}};
+        const char* shown;
+    } cases[] = {{nan, 2, 0, "nan"}, {-inf, 2, 0, "-inf"}, {inf, 1, 1, "inf"}, {-nan, 1, 1, "-nan"}};
     for (const Case& c : cases) {
         testsupport::write_grid(t / "g.bin", 0, 0, 2, 1, 1.0f, {0.5f, c.value});
         const int band = c.sponge == 1 ? 100 : 0;
         Read r = read_real(name, c.region, (2 + band) * (1 + band), 1, 2 + band, 1 + band, c.sponge);
         EXPECT_EQ(r.status, 1) << c.value;
-        EXPECT_EQ(r.out, "Fiald to read: " + name + "\n Error Code: 101\n") << c.value;
+        // The file's cell, whether or not the band surrounds it in the region.
+        EXPECT_EQ(r.out, "Fiald to read: " + name + "\n  (cell (2, 1) holds a value that is not a finite number: " +
+                             c.shown + ")\n Error Code: 101\n")
+            << c.value;
     }
     // The largest floats and the no-data value are numbers like any other.
     testsupport::write_grid(t / "g.bin", 0, 0, 2, 1, 1.0f, {-9999.0f, std::numeric_limits<float>::max()});
@@ -133,7 +141,8 @@ TEST(Bin2d, DirectoryIsAnOpenFailure) {
     std::filesystem::create_directory(t / "tpg.bin");
     Read r = read_real((t / "tpg.bin").string(), 2, 6, 1, 3, 2, 0);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Fiald to open: " + (t / "tpg.bin").string() + "\n Error Code: 101\n");
+    EXPECT_EQ(r.out, "Fiald to open: " + (t / "tpg.bin").string() +
+                         "\n  (not a regular file (a directory))\n Error Code: 101\n");
 }
 
 TEST(Bin2d, ShortFileMissingFileAndExtraBytes) {
@@ -143,13 +152,18 @@ TEST(Bin2d, ShortFileMissingFileAndExtraBytes) {
     testsupport::write_grid(t / "five.bin", 0, 0, 3, 2, 1.0f, {1, 2, 3, 4, 5});
     Read five = read_real((t / "five.bin").string(), 2, 6, 1, 3, 2, 0);
     EXPECT_EQ(five.status, 1);
-    EXPECT_EQ(five.out, "Fiald to read: " + (t / "five.bin").string() + "\n Error Code: 101\n");
+    EXPECT_EQ(five.out, "Fiald to read: " + (t / "five.bin").string() +
+                            "\n  (truncated: the file holds 48 bytes, its header announces 3 x 2 cells in 52 bytes)"
+                            "\n Error Code: 101\n");
     EXPECT_EQ(short_read.status, 1);
-    EXPECT_EQ(short_read.out, "Fiald to read: " + (t / "g.bin").string() + "\n Error Code: 101\n");
+    EXPECT_EQ(short_read.out, "Fiald to read: " + (t / "g.bin").string() +
+                                  "\n  (the header gives 3 x 2 cells of 1 from (0, 0), region 2 has 4 x 2 cells of 1 "
+                                  "from (0, 0))\n Error Code: 101\n");
 
     Read missing = read_real((t / "none.bin").string() + "   ", 2, 6, 1, 3, 2, 0);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "Fiald to open: " + (t / "none.bin").string() + "\n Error Code: 101\n");
+    EXPECT_EQ(missing.out,
+              "Fiald to open: " + (t / "none.bin").string() + "\n  (No such file or directory)\n Error Code: 101\n");
 
     testsupport::write_grid(t / "long.bin", 0, 0, 3, 2, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8});
     Read extra = read_real((t / "long.bin").string(), 2, 6, 1, 3, 2, 0);

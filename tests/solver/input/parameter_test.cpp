@@ -1,6 +1,7 @@
 // Reading the CalcParameter file: the echo, the derived step count and time
 // steps, and every way a case is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -243,21 +244,25 @@ TEST(CalcParameter, RefusedCasesStopWithTheirMessages) {
          {" Coastal Extract Point 1 (Q) of region 2: cell (1, 7) lies outside the region (9 x 6)", " Error Code: 100"}},
         {"topography with a zero size",
          [](TwoRegionCase& c) { testsupport::write_grid(c.dir / "grids/r2.bin", 0, 0, 0, 6, 30.0f, {}); },
-         {"Fiald to read: grids/r2.bin", " Error Code: 101"}},
+         {"Fiald to read: grids/r2.bin", "  (the header announces 0 columns and 6 rows)", " Error Code: 101"}},
         {"topography beyond what can be indexed",
          [](TwoRegionCase& c) { testsupport::write_grid(c.dir / "grids/r2.bin", 0, 0, 50000, 50000, 30.0f, {}); },
-         {"Fiald to read: grids/r2.bin", " Error Code: 101"}},
+         {"Fiald to read: grids/r2.bin",
+          "  (truncated: the file holds 28 bytes, its header announces 50000 x 50000 cells in 10000000028 bytes)",
+          " Error Code: 101"}},
         {"topography shorter than its header says",
          [](TwoRegionCase& c) {
              testsupport::write_grid(c.dir / "grids/r2.bin", 0, 0, 9, 6, 30.0f, std::vector<float>(53, 1.0f));
          },
-         {"Fiald to read: grids/r2.bin", " Error Code: 101"}},
+         {"Fiald to read: grids/r2.bin",
+          "  (truncated: the file holds 240 bytes, its header announces 9 x 6 cells in 244 bytes)",
+          " Error Code: 101"}},
         {"topography shorter than a header",
          [](TwoRegionCase& c) { write_file(c.dir / "grids/r2.bin", "0123456789"); },
-         {"Fiald to read: grids/r2.bin", " Error Code: 101"}},
+         {"Fiald to read: grids/r2.bin", "  (shorter than the 28-byte header)", " Error Code: 101"}},
         {"missing topography",
          [](TwoRegionCase& c) { c.text.regions[1].tpg = "grids/none.bin"; },
-         {"Fiald to open: grids/none.bin", " Error Code: 101"}},
+         {"Fiald to open: grids/none.bin", "  (No such file or directory)", " Error Code: 101"}},
         {"bad station line",
          [](TwoRegionCase& c) { write_file(c.dir / "Dump1d_BEST.txt", "2, 3, ST01, 1\n2, x, B, 1\n"); },
          {" Abnormal action : \"Dump1d_BEST.txt\" at line 2.",
@@ -291,11 +296,11 @@ TEST(CalcParameter, RefusedCasesStopWithTheirMessages) {
         {"missing threshold file",
          [](TwoRegionCase& c) { c.text.arrival1 = "1 none.txt"; },
          {"   Error Detail  : Failed to open.", "   - Please confirm the existence of the \"none.txt\".",
-          "   - Work directory is \"{DIR}\".", " Error Code: 101"}},
+          "   - Work directory is \"{DIR}\".", "   - No such file or directory.", " Error Code: 101"}},
         {"missing window list",
          [](TwoRegionCase& c) { c.text.regions[0].vrt = "nolist.txt"; },
          {"   - Please confirm the existence of the \"nolist.txt\".", "   - Work directory is \"{DIR}\".",
-          " Error Code: 101"}},
+          "   - No such file or directory.", " Error Code: 101"}},
         {"value that is not a number",
          [](TwoRegionCase& c) { c.text.tide = "high"; },
          {" Abnormal action : \"CalcParameter.txt\" at line 8.",
@@ -435,6 +440,99 @@ TEST(CalcParameter, SwitchesOutOfRangeAndUnusablePointNamesAreRefused) {
     write_file(c.dir / "Dump1d_BEST.txt", "2, 3, " + name32 + ", 1\n");
     const auto r = c.run();
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Files the case names that are no regular files or whose reading fails:
+// none of them may pass for an empty or finished file. The solver program
+// itself runs each case; it stops with the open or read failure of that file
+// and its cause, exit status 1, and no result.
+TEST(CalcParameter, FilesThatCannotBeReadStopTheProgram) {
+    // A list whose second line has no end within 16777216 characters (a
+    // sparse file: the line is NUL characters).
+    const auto endless_line = [](TwoRegionCase& c) {
+        write_file(c.dir / "vrt1.txt", "0.000000        0.000000        grids/vrt_0.bin\n");
+        std::filesystem::resize_file(c.dir / "vrt1.txt", 48 + (1u << 24) + 1);
+    };
+    const std::string eio = "/proc/self/mem";  // a regular file whose every read fails with EIO
+    struct Case {
+        const char* what;
+        std::function<void(TwoRegionCase&)> edit;
+        std::vector<std::string> last;
+        std::string calc = "CalcParameter.txt";  // the program's argument
+    } cases[] = {
+        {"window list naming a directory",
+         [](TwoRegionCase& c) { c.text.regions[0].vrt = "grids"; },
+         {"   - Please confirm the existence of the \"grids\".", "   - Work directory is \"{DIR}\".",
+          "   - not a regular file (a directory).", " Error Code: 101"}},
+        {"window list naming an endless device",
+         [](TwoRegionCase& c) { c.text.regions[0].vrt = "/dev/zero"; },
+         {"   - Please confirm the existence of the \"/dev/zero\".", "   - Work directory is \"{DIR}\".",
+          "   - not a regular file (a character device).", " Error Code: 101"}},
+        {"window list naming a pipe without a writer",
+         [](TwoRegionCase& c) {
+             ASSERT_EQ(mkfifo((c.dir / "fifo.txt").c_str(), 0600), 0);
+             c.text.regions[1].iwh = "fifo.txt";
+         },
+         {"   - Please confirm the existence of the \"fifo.txt\".", "   - Work directory is \"{DIR}\".",
+          "   - not a regular file (a pipe).", " Error Code: 101"}},
+        {"window list whose read fails",
+         [&](TwoRegionCase& c) { c.text.regions[0].vrt = eio; },
+         {" Abnormal action at parameter_read Method.", "   Error Detail   : Failed to read \"/proc/self/mem\".",
+          "   - read error at line 1: Input/output error.", " Error Code: 101"}},
+        {"window list with a line without end",
+         endless_line,
+         {"   Error Detail   : Failed to read \"vrt1.txt\".", "   - line 2 is longer than 16777216 characters.",
+          " Error Code: 101"}},
+        {"station file on an endless device",
+         [](TwoRegionCase& c) { c.text.station_file = "/dev/zero"; },
+         {"   - not a regular file (a character device).", " Error Code: 101"}},
+        {"threshold file whose read fails",
+         [&](TwoRegionCase& c) { c.text.arrival1 = "1 " + eio; },
+         {"   Error Detail   : Failed to read \"/proc/self/mem\".", "   - read error at line 1: Input/output error.",
+          " Error Code: 101"}},
+        {"coastal points in a directory",
+         [](TwoRegionCase& c) { c.text.regions[1].cep = "grids"; },
+         {"   - not a regular file (a directory).", " Error Code: 101"}},
+        {"CalcParameter file on an endless device",
+         [](TwoRegionCase&) {},
+         {"   - Please confirm the existence of the \"/dev/zero\".", "   - Work directory is \"{DIR}\".",
+          "   - not a regular file (a character device).", " Error Code: 101"},
+         "/dev/zero"},
+        {"CalcParameter file whose read fails",
+         [](TwoRegionCase&) {},
+         {"   Error Detail   : Failed to read \"/proc/self/mem\".", "   - read error at line 1: Input/output error.",
+          " Error Code: 101"},
+         eio},
+        {"topography on an endless device",
+         [](TwoRegionCase& c) { c.text.regions[1].tpg = "/dev/zero"; },
+         {"Fiald to open: /dev/zero", "  (not a regular file (a character device))", " Error Code: 101"}},
+        {"topography whose read fails",
+         [&](TwoRegionCase& c) { c.text.regions[1].tpg = eio; },
+         {"Fiald to read: /proc/self/mem", "  (read error: Input/output error)", " Error Code: 101"}},
+        {"land map whose read fails",
+         [&](TwoRegionCase& c) { c.text.regions[0].lm = eio; },
+         {"Fiald to read: /proc/self/mem", "  (read error: Input/output error)", " Error Code: 101"}},
+        {"window grid in a directory",
+         [](TwoRegionCase& c) {
+             std::filesystem::create_directory(c.dir / "grids/vrt_0.bin.d");
+             c.text.regions[0].vrt = "grids/vrt_0.bin.d";
+         },
+         {"Fiald to open: grids/vrt_0.bin.d", "  (not a regular file (a directory))", " Error Code: 101"}},
+    };
+    for (const Case& b : cases) {
+        SCOPED_TRACE(b.what);
+        TwoRegionCase c;
+        b.edit(c);
+        fixture::write_case(c.dir / "CalcParameter.txt", c.text);
+        const auto r = testsupport::run({SURGESIM_EXE, b.calc}, c.dir.path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        std::vector<std::string> want = b.last;
+        for (auto& w : want)
+            if (const auto at = w.find("{DIR}"); at != std::string::npos) w.replace(at, 5, c.dir.str());
+        EXPECT_EQ(tail(testsupport::split_lines(r.out), want.size()), want) << r.out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(c.dir.path()))
+            EXPECT_NE(e.path().parent_path().filename(), "OUTPUT") << e.path();
+    }
 }
 
 TEST(CalcParameter, LimitsAreInclusive) {
