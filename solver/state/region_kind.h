@@ -19,6 +19,31 @@ enum class Coordinates : int { cartesian = 0, latlon = 1 };
 // control edge in this one).
 enum class CalcState : int { start_next = -1, not_yet = 0, calculate = 1 };
 
+// The momentum step of a region, from its equations, its coordinates and its
+// dispersive switch: the one choice the CPU's drivers and the device's both
+// make. The latitude-longitude equations are linear only: a
+// latitude-longitude region holding the non-linear flag (the set-up makes
+// none, a state set up otherwise may) takes no momentum step, and its fluxes
+// stay as they are.
+enum class MomentumScheme {
+    linear,
+    linear_dispersive,
+    nonlinear,
+    nonlinear_dispersive,
+    spherical,
+    spherical_dispersive,
+    none
+};
+
+constexpr MomentumScheme momentum_scheme(LongWave nl, Coordinates coordinate, bool dispersive) {
+    if (coordinate == Coordinates::latlon) {
+        if (nl != LongWave::linear) return MomentumScheme::none;
+        return dispersive ? MomentumScheme::spherical_dispersive : MomentumScheme::spherical;
+    }
+    if (nl == LongWave::linear) return dispersive ? MomentumScheme::linear_dispersive : MomentumScheme::linear;
+    return dispersive ? MomentumScheme::nonlinear_dispersive : MomentumScheme::nonlinear;
+}
+
 // The flags as numbers, for the device layer's tables and the console.
 constexpr int to_int(LongWave v) { return static_cast<int>(v); }
 constexpr int to_int(Coordinates v) { return static_cast<int>(v); }

@@ -113,25 +113,25 @@ void level_feedback(Solver& s, int step) {
 
 void momentum_kernel(Solver& s, int r) {
     RegionState& rg = s.ts.region(r);
-    if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::linear) {
-        if (rg.dispersive == 0) {
+    switch (momentum_scheme(rg.nl, rg.coordinate, rg.dispersive != 0)) {
+        case MomentumScheme::linear:
             momentum(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], s.common.loading_coef, rg.hm.data(), rg.hn.data(),
                      rg.z[1].data(), rg.m[0].data(), rg.m[1].data(), rg.n[0].data(), rg.n[1].data());
-        } else {
-            momentum_disp(s, r);
-        }
-    } else if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::nonlinear) {
-        caldmn(s, r);
-        if (rg.dispersive == 0)
+            break;
+        case MomentumScheme::linear_dispersive: momentum_disp(s, r); break;
+        case MomentumScheme::nonlinear:
+            caldmn(s, r);
             nlmomentum(s, r);
-        else
+            overflow(s, r);
+            break;
+        case MomentumScheme::nonlinear_dispersive:
+            caldmn(s, r);
             nlmomentum_disp(s, r);
-        overflow(s, r);
-    } else if (rg.coordinate == Coordinates::latlon && rg.nl == LongWave::linear) {
-        if (rg.dispersive == 0)
-            momentum_spher(s, r);
-        else
-            momentum_disp_spher(s, r);
+            overflow(s, r);
+            break;
+        case MomentumScheme::spherical: momentum_spher(s, r); break;
+        case MomentumScheme::spherical_dispersive: momentum_disp_spher(s, r); break;
+        case MomentumScheme::none: break;
     }
 }
 
