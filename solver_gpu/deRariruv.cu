@@ -348,6 +348,10 @@ void DeviceLayer::deRariruvInitArrays(int r, const RegionState& rs, const Region
     const FiveBandPattern pattern = rs.dispersive == 1 ? five_band_pattern(inum, jnum) : FiveBandPattern{};
     s.disp.m_nnz = pattern.nnz();
     ierr = 0;
+    if (rs.coordinate == Coordinates::latlon && !init_sphere_region(st, s, rs, run)) {
+        ierr = 1;
+        return;
+    }
 
     TemporaryRegistrations reg(st);
     for (const float* p : {z, hini, hz, dz, fm, lm}) reg.add(p, n);
@@ -586,6 +590,7 @@ void DeviceLayer::deRariruvDestroy(int r, int nl, int dispersive, int nep, int c
     if (nonlinear) st.free(s.m_d_land);
     for (float** p : {&s.m_d_maxah, &s.m_d_maxrh, &s.m_d_arrth, &s.m_d_arrtt, &s.m_d_maxid, &s.m_d_arrtd}) st.free(*p);
     if (dispersive == 1) free_dispersive(st, s.disp);
+    free_sphere_region(st, s);
     // The control edge buffer of the region goes with it.
     st.free(st.m_d_edge_abszmax[r - 1]);
     s = RegionSlot{};

@@ -8,6 +8,9 @@
 #include "deRariruv_state.h"
 #include "kernels/sphere_nesting.cuh"
 #include "kernels/spherical.cuh"
+#include "rules/gravity.h"
+#include "state/common.h"
+#include "state/constant.h"
 #include "state/tsunami.h"
 
 namespace surge {
@@ -42,14 +45,49 @@ std::string check_sphere_tables(const DeviceLayer::State& st, int r, int base, i
     return {};
 }
 
+// The row tables of a region's slot as the kernels take them.
+SphereRows sphere_rows(const RegionSlot& s) {
+    const float* t = s.sphere.m_d_rows;
+    const size_t rows = static_cast<size_t>(s.jnum);
+    return {t, t + rows, t + 2 * rows, t + 3 * rows, t + 4 * rows};
+}
+
 }  // namespace
+
+bool init_sphere_region(DeviceLayer::State& st, RegionSlot& s, const RegionState& rs, const Common& run) {
+    // The CPU's tables hold rows 1 .. jnum at entries 1 .. jnum.
+    const size_t rows = static_cast<size_t>(rs.jnum);
+    const Field* tables[5] = {&rs.coss, &rs.cosn, &rs.invcos, &rs.corim, &rs.corin};
+    for (const Field* table : tables)
+        if (table->size() < rows + 1) {
+            st.abnormal_action() << "   Error Detail : The row tables of a latitude-longitude region hold fewer than "
+                                 << rows << " rows.\n";
+            st.err->flush();
+            return false;
+        }
+    std::vector<float> packed;
+    packed.reserve(5 * rows);
+    for (const Field* table : tables)
+        packed.insert(packed.end(), table->begin() + 1, table->begin() + 1 + static_cast<std::ptrdiff_t>(rows));
+    st.alloc(s.sphere.m_d_rows, packed.size());
+    st.upload(s.sphere.m_d_rows, packed.data(), packed.size());
+    s.sphere.continuity = sphere_continuity_scale(rs.dt, rs.dxy[0], rs.dxy[1]);
+    s.sphere.momentum = sphere_momentum_scale(rs.dt, rs.dxy[0], rs.dxy[1], effective_gravity(gg, run.loading_coef));
+    return true;
+}
+
+void free_sphere_region(DeviceLayer::State& st, RegionSlot& s) {
+    st.free(s.sphere.m_d_rows);
+    s.sphere = SphereRegion{};
+}
 
 void DeviceLayer::deRariruvMassSpher(int r, int cnum, bool upload_upz, bool copy_back, bool synchronise) {
     begin_mass(r, cnum, upload_upz);
     const State& st = *st_;
     const RegionSlot& s = st.slot(r);
     KERNEL_LAUNCH(MassSpher_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
-    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth, s.m_d_upz, s.m_d_hz);
+    (r - 1, s.sphere.continuity, sphere_rows(s), s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth,
+     s.m_d_upz, s.m_d_hz);
     CHECK_LAUNCH();
     end_mass(r, cnum, 0, copy_back, synchronise);
 }
@@ -59,7 +97,7 @@ void DeviceLayer::deRariruvMomentumSpher(int r, int cnum, bool copy_back, bool s
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
     KERNEL_LAUNCH(MomentumSpher_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
-    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hz, s.m_d_hm, s.m_d_hn);
+    (r - 1, s.sphere.momentum, sphere_rows(s), s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hm, s.m_d_hn);
     CHECK_LAUNCH();
     end_momentum(r, cnum, copy_back, synchronise);
 }

@@ -16,6 +16,7 @@
 
 #include "cuCommon.h"
 #include "deRariruv.h"
+#include "rules/spherical.h"
 
 // A runtime call's result to ErrorProcess, with this source file and line.
 #define CHECK_CUDA(call) layer_state().ErrorProcess((call), __FILE__, __LINE__)
@@ -67,6 +68,17 @@ struct SphereTables {
     float *m_d_coef_C2S_1 = nullptr, *m_d_coef_C2S_2 = nullptr, *m_d_coef_C2S_3 = nullptr, *m_d_coef_C2S_4 = nullptr;
 };
 
+// A latitude-longitude region's share: the row tables of the CPU's set-up on
+// the device, five runs of jnum floats (coss, cosn, invcos, corim, corin;
+// row j0 of each at its entry j0, the CPU's row j0 + 1), and the region's
+// factors of continuity and momentum, formed on the host by the rules the
+// CPU calls.
+struct SphereRegion {
+    float* m_d_rows = nullptr;
+    SphereContinuityScale continuity{};
+    SphereMomentumScale momentum{};
+};
+
 // Device arrays and kept host arrays of one region.
 struct RegionSlot {
     bool used = false;
@@ -85,6 +97,7 @@ struct RegionSlot {
     unsigned char* m_d_breakIR = nullptr;  // walls broken in the last momentum call, one byte per face
 
     DispersiveArrays disp;  // dispersive regions only
+    SphereRegion sphere;    // latitude-longitude regions only
     // Kept host arrays of later copies (cell 1 first).
     float *m_h_z0 = nullptr, *m_h_z1 = nullptr, *m_h_m = nullptr, *m_h_n = nullptr;
     float *m_h_upz = nullptr, *m_h_vrt = nullptr;
@@ -206,6 +219,13 @@ template <class T>
 cudaError_t to_symbol(T& symbol, T value) {
     return cudaMemcpyToSymbol(symbol, &value, sizeof(T));
 }
+
+// A latitude-longitude region's row tables to the device and its factors,
+// from its state and the run's loading coefficient (false, with a report,
+// when its tables are short); their release (nothing for another region).
+// In deRariruv_spherical.cu.
+bool init_sphere_region(DeviceLayer::State& st, RegionSlot& s, const RegionState& rs, const Common& run);
+void free_sphere_region(DeviceLayer::State& st, RegionSlot& s);
 
 // Cells on the border of a grid of `columns` x `rows`: 2 x ((columns - 1) +
 // (rows - 1)) for at least two of each, every cell of a grid one row or one

@@ -44,10 +44,7 @@ int run(GpuSolver& g, const std::vector<std::string>& args) {
     tsunami_init_gpu(g);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 
-    main_loop(
-        s, {[&g](int step) { tsunami_mass_gpu(g, step); }, [&g](int step) { tsunami_momentum_gpu(g, step); },
-            [&g](int step) { tsunami_cal_arrivaltime_gpu(g, step); }, [&g](int step) { tsunami_change_gpu(g, step); },
-            [&g](int step) { tsunami_out_snapshot_gpu(g, step); }, [&g] { tsunami_out_end_gpu(g); }});
+    main_loop(s, gpu_procedures(g));
     output_line(out, "FREE VEC");
     tsunami_destroy_gpu(g);
     parameter_destroy(s);
@@ -56,6 +53,15 @@ int run(GpuSolver& g, const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+RunProcedures gpu_procedures(GpuSolver& g) {
+    return {[&g](int step) { tsunami_mass_gpu(g, step); },
+            [&g](int step) { tsunami_momentum_gpu(g, step); },
+            [&g](int step) { tsunami_cal_arrivaltime_gpu(g, step); },
+            [&g](int step) { tsunami_change_gpu(g, step); },
+            [&g](int step) { tsunami_out_snapshot_gpu(g, step); },
+            [&g] { tsunami_out_end_gpu(g); }};
+}
 
 int tsunami_gpu_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const std::string& program) {

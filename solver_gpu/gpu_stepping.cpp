@@ -33,25 +33,26 @@ void mass_kernel(GpuSolver& g, int r, bool raised) {
     }
 }
 
-// The momentum kernel of one due, calculating region. Dispersive terms
-// take the place of the plain momentum kernel of their region's kind.
+// The momentum kernel of one due, calculating region: the CPU driver's
+// choice (momentum_scheme), so a region the CPU gives no momentum step (a
+// non-linear latitude-longitude one) takes none here either.
 void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
-    if (rg.dispersive != 0 && rg.coordinate == Coordinates::latlon) {
-        g.layer.deRariruvMomentumDispSpher(r, rg.cnum, false, sync);
-    } else if (rg.dispersive != 0 && rg.nl == LongWave::linear) {
-        g.layer.deRariruvMomentumDisp(r, rg.cnum, false, sync);
-    } else if (rg.dispersive != 0 && rg.nl == LongWave::nonlinear) {
-        g.layer.deRariruvCalDMN(r);
-        g.layer.deRariruvMomentumDispNL(r, rg.cnum, wall_changed, false, sync);
-    } else if (rg.coordinate == Coordinates::latlon) {
-        g.layer.deRariruvMomentumSpher(r, rg.cnum, false, sync);
-    } else if (rg.nl == LongWave::linear) {
-        g.layer.deRariruvMomentumL(r, rg.cnum, false, sync);
-    } else if (rg.nl == LongWave::nonlinear) {
-        g.layer.deRariruvCalDMN(r);
-        g.layer.deRariruvMomentumNL(r, rg.cnum, wall_changed, false, sync);
+    switch (momentum_scheme(rg.nl, rg.coordinate, rg.dispersive != 0)) {
+        case MomentumScheme::linear: g.layer.deRariruvMomentumL(r, rg.cnum, false, sync); break;
+        case MomentumScheme::linear_dispersive: g.layer.deRariruvMomentumDisp(r, rg.cnum, false, sync); break;
+        case MomentumScheme::nonlinear:
+            g.layer.deRariruvCalDMN(r);
+            g.layer.deRariruvMomentumNL(r, rg.cnum, wall_changed, false, sync);
+            break;
+        case MomentumScheme::nonlinear_dispersive:
+            g.layer.deRariruvCalDMN(r);
+            g.layer.deRariruvMomentumDispNL(r, rg.cnum, wall_changed, false, sync);
+            break;
+        case MomentumScheme::spherical: g.layer.deRariruvMomentumSpher(r, rg.cnum, false, sync); break;
+        case MomentumScheme::spherical_dispersive: g.layer.deRariruvMomentumDispSpher(r, rg.cnum, false, sync); break;
+        case MomentumScheme::none: break;
     }
 }
 

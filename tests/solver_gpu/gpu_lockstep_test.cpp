@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -165,9 +166,15 @@ Fields lock_step(const std::filesystem::path& dir, int steps,
 }
 
 // A 1000 m deep region with a 300 m shelf in its south-west corner and a
-// 1 m Gaussian hump in the middle; writes the case.
-void write_hump_on_shelf(Case& c, int nx, int ny) {
-    c.grid("tpg.bin", cell_grid(nx, ny, [](int i, int j) { return i <= 6 && j <= 5 ? -300.0f : -1000.0f; }),
+// 1 m Gaussian hump in the middle; writes the case. With `ring` > 0 the
+// edge cells stand `ring` m deep.
+void write_hump_on_shelf(Case& c, int nx, int ny, float ring = 0.0f) {
+    c.grid("tpg.bin",
+           cell_grid(nx, ny,
+                     [=](int i, int j) {
+                         if (ring > 0.0f && (i == 1 || j == 1 || i == nx || j == ny)) return -ring;
+                         return i <= 6 && j <= 5 ? -300.0f : -1000.0f;
+                     }),
            &RegionBlock::tpg);
     c.grid("iwh.bin",
            cell_grid(nx, ny,
@@ -597,10 +604,10 @@ struct SpherePlaneCase {
 
 // Both builds step the pair side by side with the exchange both ways at
 // every step; each region's levels and fluxes are compared after every step.
-// The outer region's device trigonometry (a few parts in 10^7 of each term,
-// added up over the steps) reaches the shelf through the exchange: over 150
-// steps of a 1 m wave every level stays within 5e-6 m and every flux within
-// 5e-6 of its region's largest.
+// The outer region's ring lies in 100 m of water, which the open boundary
+// leaves alone, and the device steps it over the CPU's row tables with the
+// CPU's rules, as it exchanges and steps the shelf: over 150 steps of a 1 m
+// wave every level and flux of both regions is the CPU's, bit for bit.
 void sphere_plane_lock_step(bool dispersive) {
     const int steps = 150;
     SpherePlaneCase c;
@@ -636,8 +643,9 @@ void sphere_plane_lock_step(bool dispersive) {
             const RegionState& rg = cpu.ts.region(r);
             const Fields cf = cpu_fields(rg), gf = device_fields(g.layer, rg.nl, r);
             gap[r].take(cf, gf);
-            ASSERT_LE(gap[r].z.worst, 5e-6) << "region " << r << " step " << step;
-            ASSERT_LE(gap[r].m.worst, 5e-6) << "region " << r << " step " << step;
+            ASSERT_TRUE(same_bits(gf.z, cf.z) && same_bits(gf.m, cf.m) && same_bits(gf.n, cf.n))
+                << "region " << r << " step " << step << ": levels within " << gap[r].z.worst << " m, fluxes within "
+                << gap[r].m.worst;
             if (r == 2) shelf_peak = std::max(shelf_peak, double(largest(cf.z)));
         }
     }
@@ -913,32 +921,126 @@ TEST_F(GpuLockStep, LatitudeLongitudeRegionFollowsTheCpu) {
     // A 1 m hump on a 1000 m sea with a 300 m shelf, 500 m cells turned into
     // 0.005-degree cells (about 465 m north-south, 390 m east-west) before
     // the device set-up: the drivers step it with the latitude-longitude
-    // continuity and momentum kernels. The device takes its cosines and
-    // sines in single precision, the CPU from double-precision row tables,
-    // a few parts in 10^7 of each term, added up over the steps; the ring
-    // cells differ by up to 1e-5 m besides, where the CPU cuts small ring
-    // levels and the device does not. So levels and fluxes agree within
-    // 3e-5 of the wave and of the largest flux (the Cartesian kernels
-    // on these degree spacings would miss by orders of magnitude).
+    // continuity and momentum kernels, which take the CPU's row tables and
+    // rules (the Cartesian kernels on these degree spacings would miss by
+    // orders of magnitude). Where the ring lies in water the open boundary
+    // leaves alone (300 m), every level, flux and extreme is the CPU's, bit
+    // for bit. Where the open boundary treats the ring, the device cuts ring
+    // levels below 1e-5 m that the CPU keeps (down to 1e-10 m), and that
+    // alone parts the builds: levels and fluxes within 1.5e-5 of the wave
+    // and of the largest flux.
+    struct Layout {
+        const char* name;
+        float ring;  // depth of the edge cells, m (0: as the rest)
+        bool exact;
+    };
+    for (const Layout& lay : {Layout{"open ring", 0.0f, false}, Layout{"ring left alone", 300.0f, true}}) {
+        SCOPED_TRACE(lay.name);
+        ht::reset();
+        const int nx = 30, ny = 24;
+        Case c(nx, ny, 500.0f, "300.0", "2.0");
+        c.text.sponge = "0";
+        write_hump_on_shelf(c, nx, ny, lay.ring);
+        RunGap gap;
+        double moved = 0.0;  // how far the CPU's levels left the start
+        std::vector<float> start;
+        lock_step(
+            c.dir.path(), 120,
+            [&](int step, const Fields& cf, const Fields& gf) {
+                if (start.empty()) start = cf.z;
+                for (size_t k = 0; k < cf.z.size(); ++k) moved = std::max(moved, std::fabs(double(cf.z[k]) - start[k]));
+                gap.take(cf, gf);
+                if (lay.exact) {
+                    ASSERT_TRUE(same(gf, cf) && same_bits(gf.zmin, cf.zmin)) << "step " << step;
+                }
+                ASSERT_LE(gap.z.worst, 1.5e-5) << "step " << step;
+                ASSERT_LE(gap.m.worst, 1.5e-5) << "step " << step;
+            },
+            false, to_sphere);
+        EXPECT_GT(moved, 0.3);  // the wave travelled
+        EXPECT_GT(gap.ms, 10.0f);
+        std::cout << "latitude-longitude lock step, " << lay.name << ": levels within " << gap.z.worst
+                  << " m, fluxes within " << gap.m.worst << " of the largest flux of the run\n";
+    }
+}
+
+TEST_F(GpuLockStep, NonLinearLatitudeLongitudeRegionMovesNoFaceAsOnTheCpu) {
+    // The non-linear flag on a latitude-longitude region (the set-up makes
+    // every such region linear; a state set up otherwise keeps it): the CPU
+    // gives it no momentum step, so its fluxes stay 0 and the hump stands;
+    // the device does the same, bit for bit, in every field.
     const int nx = 30, ny = 24;
     Case c(nx, ny, 500.0f, "300.0", "2.0");
     c.text.sponge = "0";
+    c.region.nl = 1;
     write_hump_on_shelf(c, nx, ny);
-    RunGap gap;
-    double moved = 0.0;  // how far the CPU's levels left the start
-    std::vector<float> start;
-    lock_step(
-        c.dir.path(), 120,
+    int checked = 0;
+    const Fields last = lock_step(
+        c.dir.path(), 20,
         [&](int step, const Fields& cf, const Fields& gf) {
-            if (start.empty()) start = cf.z;
-            for (size_t k = 0; k < cf.z.size(); ++k) moved = std::max(moved, std::fabs(double(cf.z[k]) - start[k]));
-            gap.take(cf, gf);
-            ASSERT_LE(gap.z.worst, 3e-5) << "step " << step;
-            ASSERT_LE(gap.m.worst, 3e-5) << "step " << step;
+            ASSERT_EQ(gf.m, std::vector<float>(gf.m.size(), 0.0f)) << "step " << step;
+            ASSERT_EQ(gf.n, std::vector<float>(gf.n.size(), 0.0f)) << "step " << step;
+            ASSERT_TRUE(same(gf, cf)) << "step " << step;
+            ++checked;
         },
         false, to_sphere);
-    EXPECT_GT(moved, 0.3);  // the wave travelled
-    EXPECT_GT(gap.ms, 10.0f);
-    std::cout << "latitude-longitude lock step: levels within " << gap.z.worst << " m, fluxes within " << gap.m.worst
-              << " of the largest flux of the run\n";
+    EXPECT_EQ(checked, 20);
+    EXPECT_EQ(last.z[static_cast<size_t>((ny / 2 - 1) * nx + nx / 2 - 1)], 1.0f);  // the hump's crest stands
+}
+
+TEST_F(GpuLockStep, LatitudeLongitudeRunWritesTheCpuFilesBitForBit) {
+    // The hump with the ring the open boundary leaves alone, run from start
+    // to end through each build's procedures in the solver's main loop, every
+    // output on (station series, snapshots of levels and fluxes every 60 s,
+    // extremes, coastal heights): every file the CPU writes, the device build
+    // writes byte for byte.
+    namespace fs = std::filesystem;
+    const int nx = 30, ny = 24;
+    Case c(nx, ny, 500.0f, "300.0", "2.0");
+    c.text.sponge = "0";
+    c.text.settings = {"1 0.000 60.000", "1 0.000 60.000", "1 0.000 60.000",
+                       "1 0.000 60.000", "1 0.000 60.000", "1 0.000 60.000"};
+    write_hump_on_shelf(c, nx, ny, 300.0f);
+    TempDir cpu_dir, gpu_dir;
+    for (const fs::path& d : {cpu_dir.path(), gpu_dir.path()}) {
+        fs::create_directories(d / "proj/OUTPUT");
+        for (const char* f : {"CalcParameter.txt", "tpg.bin", "iwh.bin"}) fs::copy_file(c.dir / f, d / f);
+    }
+    const auto here = fs::current_path();
+    std::ostringstream cpu_out, gpu_out, gpu_err;
+    {
+        surge::Solver cpu(cpu_out);
+        fs::current_path(cpu_dir.path());
+        surge::parameter_read(cpu, "CalcParameter.txt");
+        surge::tsunami_init(cpu);
+        to_sphere(cpu);
+        surge::main_loop(cpu, surge::cpu_procedures(cpu));
+        surge::tsunami_destroy(cpu);
+    }
+    {
+        surge::GpuSolver g(gpu_out, gpu_err);
+        fs::current_path(gpu_dir.path());
+        surge::parameter_read(g.s, "CalcParameter.txt");
+        g.s.ts.host_face_depths = false;
+        surge::tsunami_init(g.s);
+        to_sphere(g.s);
+        surge::tsunami_init_device(g);
+        surge::main_loop(g.s, surge::gpu_procedures(g));
+        surge::tsunami_destroy_gpu(g);
+    }
+    fs::current_path(here);
+    EXPECT_EQ(gpu_err.str(), "");
+    std::set<std::string> cpu_files, gpu_files;
+    for (const auto& e : fs::directory_iterator(cpu_dir / "proj/OUTPUT"))
+        cpu_files.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(gpu_dir / "proj/OUTPUT"))
+        gpu_files.insert(e.path().filename().string());
+    EXPECT_EQ(gpu_files, cpu_files);
+    // Six snapshot times of Z, M and N, six extremes, four station series, the coastal heights.
+    EXPECT_EQ(cpu_files.size(), 3u * 6u + 6u + 4u + 1u);
+    for (const std::string& f : cpu_files) {
+        const std::string a = testsupport::read_file(cpu_dir / "proj/OUTPUT" / f);
+        EXPECT_TRUE(a == testsupport::read_file(gpu_dir / "proj/OUTPUT" / f)) << f;
+    }
+    EXPECT_EQ(ht::live_allocations(), 0u);
 }

@@ -41,6 +41,7 @@ struct Pair {
 
     explicit Pair(LongWave child_nl = LongWave::linear) {
         p.coordinate = surge::Coordinates::latlon, p.nl = LongWave::linear, p.origin = {140.0, 35.0};
+        devtest::set_row_tables(p);
         c.nl = child_nl, c.origin = {125.0, 9125.0};
         const size_t cells = static_cast<size_t>(p.cnum) + 1;
         devtest::size_sphere_tables(sn, cells);

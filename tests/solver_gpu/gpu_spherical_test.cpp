@@ -1,8 +1,7 @@
-// Latitude-longitude regions on the device against their CPU twins (the
-// device takes its cosines and sines in single precision, the CPU from
-// double-precision row tables: agreement within a few parts in 10^7 of the
-// terms), against mass conservation on the sphere and against hand-computed
-// Coriolis and pressure terms.
+// Latitude-longitude regions on the device against their CPU twins (both
+// step over the CPU's row tables with the same rules: the same bits), against
+// the equations in double precision, mass conservation on the sphere and
+// hand-computed Coriolis and pressure terms.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,7 +94,7 @@ TEST_F(GpuSpherical, ContinuityAgreesWithTheCpuAndTheEquation) {
                     const double base = static_cast<double>(rg.z[0][k]) + cpu.upz[k];
                     const double tolerance = 1e-6 * (std::fabs(base) + std::fabs(flux));
                     EXPECT_NEAR(gpu, base - flux, tolerance) << i << "," << j;
-                    EXPECT_NEAR(gpu, cpu.z[1][k], tolerance) << i << "," << j;
+                    EXPECT_EQ(gpu, cpu.z[1][k]) << i << "," << j;
                 }
             if (with_upz) {
                 if (first.empty()) first = z2;
@@ -162,9 +161,19 @@ TEST_F(GpuSpherical, MomentumAgreesWithTheCpuAndLeavesTheLastColumnAndRow) {
                 } else if (rg.hm[k] <= 2.5f) {
                     EXPECT_EQ(m[q], 0.0f);
                 } else {
+                    // The equation in double precision, with the mean of the
+                    // north fluxes around the face (two on the first row).
                     const double p = a / std::cos(latitude(rg, j)) * rg.hm[k] * (rg.z[1][k + 1] - rg.z[1][k]);
-                    const double c = kTwoOmega * std::sin(latitude(rg, j)) * rg.dt * 20.0;
-                    EXPECT_NEAR(m[q], cpu.m[1][k], 1e-6 * (std::fabs(rg.m[0][k]) + std::fabs(p) + c)) << i << "," << j;
+                    const double nbar =
+                        j == 1
+                            ? (double(rg.n[0][k]) + rg.n[0][k + 1]) / 2.0
+                            : (double(rg.n[0][k]) + rg.n[0][k + 1] + rg.n[0][k - rg.inum] + rg.n[0][k + 1 - rg.inum]) /
+                                  4.0;
+                    const double c = kTwoOmega * std::sin(latitude(rg, j)) * rg.dt;
+                    EXPECT_NEAR(m[q], rg.m[0][k] - p + c * nbar,
+                                1e-6 * (std::fabs(rg.m[0][k]) + std::fabs(p) + c * 20.0))
+                        << i << "," << j;
+                    EXPECT_EQ(m[q], cpu.m[1][k]) << i << "," << j;
                 }
                 if (j == rg.jnum) {
                     EXPECT_EQ(n[q], sentinel);
@@ -172,8 +181,16 @@ TEST_F(GpuSpherical, MomentumAgreesWithTheCpuAndLeavesTheLastColumnAndRow) {
                     EXPECT_EQ(n[q], 0.0f);
                 } else {
                     const double p = a * rg.hn[k] * (rg.z[1][k + rg.inum] - rg.z[1][k]);
-                    const double c = kTwoOmega * rg.dt * 20.0;
-                    EXPECT_NEAR(n[q], cpu.n[1][k], 1e-6 * (std::fabs(rg.n[0][k]) + std::fabs(p) + c)) << i << "," << j;
+                    const double mbar =
+                        i == 1
+                            ? (double(rg.m[0][k]) + rg.m[0][k + rg.inum]) / 2.0
+                            : (double(rg.m[0][k]) + rg.m[0][k + rg.inum] + rg.m[0][k - 1] + rg.m[0][k - 1 + rg.inum]) /
+                                  4.0;
+                    const double c = kTwoOmega * std::sin(latitude(rg, j, 0.5)) * rg.dt;
+                    EXPECT_NEAR(n[q], rg.n[0][k] - p - c * mbar,
+                                1e-6 * (std::fabs(rg.n[0][k]) + std::fabs(p) + c * 20.0))
+                        << i << "," << j;
+                    EXPECT_EQ(n[q], cpu.n[1][k]) << i << "," << j;
                 }
             }
     }
