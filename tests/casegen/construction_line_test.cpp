@@ -66,7 +66,8 @@ TEST(ConstLineRead, ShortLinesAndMissingFile) {
     bool ok = true;
     const Printed p = capture([&] { ok = missing.ReadFile(); });
     EXPECT_FALSE(ok);
-    EXPECT_EQ(p.err, block({kClass, kReading, "  ERROR-DETAIL:Can not open file.", kAttention}));
+    EXPECT_EQ(p.err, block({kClass, kReading, "  ERROR-DETAIL:Can not open file.", kAttention,
+                            "  ERROR-DETAIL:Cause > " + (dir / "none.txt").string() + ": No such file or directory"}));
     EXPECT_TRUE(ConstLineParam(casegen::XML_CONSTLINE{}).noFile);
 }
 

@@ -63,7 +63,8 @@ TEST(DynamicParam, MissingFileAndDefaultWindow) {
     EXPECT_EQ(p.err,
               block({"ERROR:DYNAMICPARAM OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
                      "  ERROR-DETAIL:Can not open file.",
-                     "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\"."}));
+                     "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\".",
+                     "  ERROR-DETAIL:Cause > /nonexistent/dyn.txt: No such file or directory"}));
 
     DynamicParam none(casegen::XML_DYNAMIC{});
     EXPECT_FALSE(none.hasFile);

@@ -50,34 +50,6 @@ TEST_P(CasegenLeavesBehind, TheReportAndOnlyTheseFiles) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 }
 
-// The region grids and lists of region 1 of the two-region case, written
-// before region 2 is read.
-const std::vector<std::string> kOuterWritten{
-    "proj/",
-    "proj/OUTPUT/",
-    "proj/case/",
-    "proj/case/FaultModel001.cpg",
-    "proj/case/FaultModel001.dbf",
-    "proj/case/FaultModel001.prj",
-    "proj/case/FaultModel001.shp",
-    "proj/case/FaultModel001.shx",
-    "proj/case/IWH_outer.txt",
-    "proj/case/LSM_outer.bin",
-    "proj/case/RCF_outer.bin",
-    "proj/case/TPG_outer.bin",
-    "proj/case/VRT_outer.txt",
-};
-
-// Both regions written, the parameter files not.
-std::vector<std::string> both_regions_written() {
-    std::vector<std::string> files = kOuterWritten;
-    for (const char* f : {"proj/case/IWH_inner.txt", "proj/case/LSM_inner.bin", "proj/case/RCF_inner.bin",
-                          "proj/case/TPG_inner.bin", "proj/case/VRT_inner.txt"})
-        files.push_back(f);
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The case as an XML 1.1 file, which admits control characters as references.
 void xml11(const Case& c) { c.edit("case.xml", "version=\"1.0\"", "version=\"1.1\""); }
 
@@ -87,6 +59,47 @@ void stations(const Case& c) {
            "<Dump1d><StationPos><EPSG>2451</EPSG><FileName>stations.txt</FileName></StationPos></Dump1d><Dump2d>");
     testsupport::write_file(c / "stations.txt", "1200 2200 S1\n");
 }
+
+// Replaces a file of the case by one that opens and fails at its first read
+// (EIO): the system's failure, not an empty or short file.
+void unreadable(const Case& c, const std::string& file) {
+    fs::remove(c / file);
+    fs::create_symlink("/proc/self/mem", c / file);
+}
+
+// Names the file in the case's element `element` (after the calculation
+// settings) and makes it unreadable.
+void unreadable_in(const Case& c, const std::string& element, const std::string& file) {
+    c.edit("case.xml", "</TsunamiCalcSetting>",
+           "</TsunamiCalcSetting><" + element + "><FileName>" + file + "</FileName></" + element + ">");
+    unreadable(c, file);
+}
+
+const std::vector<std::string> kDirectories{"proj/", "proj/OUTPUT/", "proj/case/"};
+
+// `files` and `more`, in order.
+std::vector<std::string> plus(std::vector<std::string> files, std::initializer_list<const char*> more) {
+    files.insert(files.end(), more.begin(), more.end());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The directories and the fault's shapefile, written before the rupture
+// time windows, the construction lines and the regions are read.
+const std::vector<std::string> kFaultWritten =
+    plus(kDirectories, {"proj/case/FaultModel001.cpg", "proj/case/FaultModel001.dbf", "proj/case/FaultModel001.prj",
+                        "proj/case/FaultModel001.shp", "proj/case/FaultModel001.shx"});
+
+// The region grids and lists of region 1 of the two-region case, written
+// before region 2 is read.
+const std::vector<std::string> kOuterWritten =
+    plus(kFaultWritten, {"proj/case/IWH_outer.txt", "proj/case/LSM_outer.bin", "proj/case/RCF_outer.bin",
+                         "proj/case/TPG_outer.bin", "proj/case/VRT_outer.txt"});
+
+// Both regions written, the parameter files not.
+const std::vector<std::string> kBothWritten =
+    plus(kOuterWritten, {"proj/case/IWH_inner.txt", "proj/case/LSM_inner.bin", "proj/case/RCF_inner.bin",
+                         "proj/case/TPG_inner.bin", "proj/case/VRT_inner.txt"});
 
 const std::string kParse = "ERROR:XML Parse";
 
@@ -162,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeftBehind{"no XML file",
                    [](const Case& c) { fs::remove(c / "case.xml"); },
                    kParse,
-                   "Miss Parse\n  ERROR-DETAIL:case.xml: can not open file (No such file or directory)",
+                   "Miss Parse\n  ERROR-DETAIL:case.xml: No such file or directory",
                    {}},
         LeftBehind{"a directory for the XML file",
                    [](const Case& c) {
@@ -170,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::create_directory(c / "case.xml");
                    },
                    kParse,
-                   "Miss Parse\n  ERROR-DETAIL:case.xml: not a regular file",
+                   "Miss Parse\n  ERROR-DETAIL:case.xml: not a regular file (a directory)",
                    {}},
         LeftBehind{"an element left open",
                    [](const Case& c) { c.edit("case.xml", "</ProjectName>", "</Project>"); },
@@ -196,6 +209,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "ERROR:Read Station List File\n  ERROR-DETAIL:Can not write file > proj/case/Station_2451.shp",
                    "  ERROR-DETAIL:Abnormal action at Make Shapefile Method.",
                    {"proj/OUTPUT/"}},
+        // A list or grid that cannot be read is the read failure of that
+        // file, never the end of it.
+        LeftBehind{"station list that cannot be read",
+                   [](const Case& c) {
+                       stations(c);
+                       unreadable(c, "stations.txt");
+                   },
+                   "ERROR:Read Station List File",
+                   "  ERROR-DETAIL:Cause > stations.txt: read error at line 1: Input/output error", kDirectories},
+        LeftBehind{"station list that is a directory",
+                   [](const Case& c) {
+                       stations(c);
+                       fs::remove(c / "stations.txt");
+                       fs::create_directory(c / "stations.txt");
+                   },
+                   "ERROR:Read Station List File",
+                   "  ERROR-DETAIL:Cause > stations.txt: not a regular file (a directory)", kDirectories},
+        LeftBehind{"extract-point list that cannot be read",
+                   [](const Case& c) {
+                       c.edit("case.xml", "</Dump2d>",
+                              "</Dump2d><CoastalPoint><ExtractPoint><EPSG>2451</EPSG><FileName>points.txt</FileName>"
+                              "</ExtractPoint></CoastalPoint>");
+                       unreadable(c, "points.txt");
+                   },
+                   "ERROR:Read Extract Point File",
+                   "  ERROR-DETAIL:Cause > points.txt: read error at line 1: Input/output error", kDirectories},
+        LeftBehind{"fault file that cannot be read", [](const Case& c) { unreadable(c, "fault.txt"); },
+                   "ERROR:Read Fault Parameter",
+                   "  ERROR-DETAIL:Cause > fault.txt: read error at line 1: Input/output error", kDirectories},
+        LeftBehind{"window file that cannot be read",
+                   [](const Case& c) { unreadable_in(c, "DynamicDeformationParameter", "dyn.txt"); },
+                   "ERROR:Read Dyanmic Deformation Parameter File",
+                   "  ERROR-DETAIL:Cause > dyn.txt: read error at line 1: Input/output error", kFaultWritten},
+        LeftBehind{"construction-line parameters that cannot be read",
+                   [](const Case& c) { unreadable_in(c, "ConstructionLineParameter", "cl.txt"); },
+                   "ERROR:Read Construction Line Parameter File",
+                   "  ERROR-DETAIL:Cause > cl.txt: read error at line 1: Input/output error", kFaultWritten},
+        LeftBehind{"text topography that cannot be read", [](const Case& c) { unreadable(c, "topo_outer.asc"); },
+                   "ERROR:Read Topography", "  ERROR-DETAIL:Cause > read error at line 1: Input/output error",
+                   kFaultWritten},
+        LeftBehind{"binary topography that cannot be read",
+                   [](const Case& c) {
+                       c.edit("case.xml", "topo_outer.asc", "topo_outer.bin");
+                       fs::create_symlink("/proc/self/mem", c / "topo_outer.bin");
+                   },
+                   "ERROR:Read Topography", "  ERROR-DETAIL:Cause > read error: Input/output error", kFaultWritten},
         // Nesting at another ratio than 3: 90 m over 45 m cells.
         LeftBehind{"nesting ratio 2", [](const Case& c) { c.edit("case.xml", "<GridSize>30", "<GridSize>45"); },
                    "ERROR:Comprisable:NG", "  ERROR-DETAIL:Nesting ratio:NG > 90 / 45", kOuterWritten},
@@ -208,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ERROR:Calculate CFL",
                    "  ERROR-DETAIL:Region inner: Courant number 1.01456 > 1 at DT 1.25 s; the largest stable step is "
                    "1.23206 s.",
-                   both_regions_written()},
+                   kBothWritten},
         // Outer region: 90 m cells stepping 1.5 s, 50 m deep; a tide of 140 m
         // makes 190 m: c = sqrt(9.8 x 190) = 43.151 m/s, Courant number
         // 1.5 x 43.151 x sqrt(2) / 90 = 1.01708, largest stable step 1.47482 s.
@@ -217,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ERROR:Calculate CFL",
                    "  ERROR-DETAIL:Region outer: Courant number 1.01708 > 1 at DT 1.5 s; the largest stable step is "
                    "1.47482 s.",
-                   both_regions_written()}),
+                   kBothWritten}),
     [](const testing::TestParamInfo<LeftBehind>& i) { return "case" + std::to_string(i.index); });
 
 }  // namespace

@@ -170,7 +170,8 @@ TEST(RegionRead, RefusedFiles) {
               block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
                      "  ERROR-DETAIL:Can not open file.",
                      "  ERROR-DETAIL:Particular attention should be given to \"Region File\".",
-                     "  ERROR-DETAIL:Region File > " + path("none.asc")}));
+                     "  ERROR-DETAIL:Region File > " + path("none.asc"),
+                     "  ERROR-DETAIL:Cause > No such file or directory"}));
 }
 
 TEST(RegionRead, ConstructionLineText) {

@@ -201,14 +201,13 @@ TEST(XmlParse, ParseFailureNamesItsCause) {
     struct Case {
         std::string file, detail;
     };
-    for (const Case& c :
-         {Case{"/nonexistent/case.xml", "/nonexistent/case.xml: can not open file (No such file or directory)"},
-          Case{at + "dir.xml", at + "dir.xml: not a regular file"},
-          // The end tag's name starts in column 19.
-          Case{at + "tag.xml", at + "tag.xml, line 3, column 19: expected end of tag 'ProjectName'"},
-          // XML 1.0 has no escape character, not even as a reference
-          // (columns 21 to 26; the parser stands after it).
-          Case{at + "ctrl.xml", at + "ctrl.xml, line 2, column 27: invalid character reference"}}) {
+    for (const Case& c : {Case{"/nonexistent/case.xml", "/nonexistent/case.xml: No such file or directory"},
+                          Case{at + "dir.xml", at + "dir.xml: not a regular file (a directory)"},
+                          // The end tag's name starts in column 19.
+                          Case{at + "tag.xml", at + "tag.xml, line 3, column 19: expected end of tag 'ProjectName'"},
+                          // XML 1.0 has no escape character, not even as a reference
+                          // (columns 21 to 26; the parser stands after it).
+                          Case{at + "ctrl.xml", at + "ctrl.xml, line 2, column 27: invalid character reference"}}) {
         OndraXmlParameter p(c.file);
         bool ok = true;
         const Printed out = capture([&] { ok = p.exeParse(); });

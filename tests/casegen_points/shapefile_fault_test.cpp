@@ -203,7 +203,8 @@ TEST(FaultFile, MissingFileAndCommentsOnly) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(p.err, block({"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
                             "  ERROR-DETAIL:Can not open file.",
-                            "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."}));
+                            "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".",
+                            "  ERROR-DETAIL:Cause > " + (dir / "none.txt").string() + ": No such file or directory"}));
 
     testsupport::write_file(dir / "c.txt", "# only\n# comments\n");
     Fault comments(casegen::XML_FAULT{0, 2451, (dir / "c.txt").string()});

@@ -25,7 +25,8 @@ bool ConstLineParam::ReadFile() {
     constexpr std::string_view kReading = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
     formats::LineReader in(FILE_MAX_PATH);
     if (!in.open(fileName)) {
-        tools::print_error_block({kClassLine, kReading, "  ERROR-DETAIL:Can not open file.", kAttentionLine});
+        tools::print_error_block({kClassLine, kReading, "  ERROR-DETAIL:Can not open file.", kAttentionLine,
+                                  tools::cause_detail(fileName + ": " + in.cause())});
         return false;
     }
     std::string line;
@@ -38,6 +39,11 @@ bool ConstLineParam::ReadFile() {
         }
         params.try_emplace(formats::to_int32(tok[0]),
                            CONSTLINE_PARAM{formats::to_double(tok[1]), formats::to_int32(tok[2]), tok[3]});
+    }
+    if (in.failed()) {
+        tools::print_error_block({kClassLine, kReading, "  ERROR-DETAIL:Can not read file.",
+                                  tools::cause_detail(fileName + ": " + in.cause())});
+        return false;
     }
     in.close();
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");

@@ -21,7 +21,8 @@ bool DynamicParam::ReadFile(double maxTime) {
     formats::LineReader in(FILE_MAX_PATH);
     if (!in.open(fileName))
         return fail({"  ERROR-DETAIL:Can not open file.",
-                     "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\"."});
+                     "  ERROR-DETAIL:Particular attention should be given to \"Dynamic Parameter File\".",
+                     tools::cause_detail(fileName + ": " + in.cause())});
     maxEndTime = 0.0;
     std::string line;
     std::vector<const char*> tok;
@@ -37,6 +38,8 @@ bool DynamicParam::ReadFile(double maxTime) {
         w.flag = w.validTime <= 0.0 || w.validTime < maxTime;
         params.push_back(w);
     }
+    if (in.failed())
+        return fail({"  ERROR-DETAIL:Can not read file.", tools::cause_detail(fileName + ": " + in.cause())});
     in.close();
     for (const DYNAMIC_PARAM& w : params) {
         if (!w.flag) continue;

@@ -88,7 +88,8 @@ bool Fault::ReadFile() {
     formats::LineReader in(formats::kWholeLine);
     if (!in.open(fileName))
         return readError({"  ERROR-DETAIL:Can not open file.",
-                          "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."});
+                          "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".",
+                          tools::cause_detail(fileName + ": " + in.cause())});
     std::string line;
     std::vector<const char*> col;
     while (in.next_data(line)) {
@@ -108,6 +109,8 @@ bool Fault::ReadFile() {
         }
         params.push_back(p);
     }
+    if (in.failed())
+        return readError({"  ERROR-DETAIL:Can not read file.", tools::cause_detail(fileName + ": " + in.cause())});
     in.close();
     maxTime = 0.0;
     std::cout << "<<<<<<<<<<<<<<<<<< Completed." << std::endl;

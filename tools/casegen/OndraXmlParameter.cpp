@@ -1,11 +1,7 @@
 #include "OndraXmlParameter.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string_view>
 #include <xercesc/dom/DOM.hpp>
@@ -48,11 +44,8 @@ void banner(const std::string& name) { std::cout << "\n[[--- " << name << " ---]
 
 // Why the file cannot be read as a case description; empty when it can.
 std::string unreadable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return "can not open file (" + std::string(std::strerror(errno)) + ")";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (!formats::open_file(path, "r")) return "can not open file (" + std::string(std::strerror(errno)) + ")";
-    return {};
+    std::string why;
+    return formats::open_input(path, why) ? std::string() : why;
 }
 
 // An element's echo: its name, ":" and its text as written.

@@ -1,6 +1,7 @@
 // Region grid input: 2D Binary files, 2D ASCII files and the two forms of
 // the Construction Line Data File.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,8 +17,15 @@ namespace casegen {
 
 namespace {
 
-bool open_error(const std::string& path) {
-    tools::print_region_open_error(path);
+bool open_error(const std::string& path, const std::string& cause) {
+    tools::print_region_open_error(path, cause);
+    return false;
+}
+
+// The file opened but the system failed to read it: not the end of the grid.
+bool read_error(const std::string& path, const std::string& cause) {
+    tools::print_error_block({tools::kRegionClassLine, tools::kRegionReadingLine, "  ERROR-DETAIL:Can not read file.",
+                              "  ERROR-DETAIL:Region File > " + path, tools::cause_detail(cause)});
     return false;
 }
 
@@ -72,7 +80,8 @@ bool Region::readBinary() {
     std::printf(">>>> Read Binary File\n");
     formats::BinaryGridReader in;
     const auto status = in.open(path, 1, formats::GridValues::FiniteOnly);
-    if (status == formats::BinaryGridReader::Status::OpenFailed) return open_error(path);
+    if (status == formats::BinaryGridReader::Status::OpenFailed) return open_error(path, in.cause());
+    if (status == formats::BinaryGridReader::Status::ReadFailed) return read_error(path, in.cause());
     const formats::GridHeader& h = in.header();
     grid.org_x = h.x0;
     grid.org_y = h.y0;
@@ -93,6 +102,7 @@ bool Region::readBinary() {
     for (int j = 0; j < ny; ++j) {
         const auto read = in.read_row(row.data());
         if (read == formats::BinaryGridReader::Status::NonFinite) return not_finite(path);
+        if (read == formats::BinaryGridReader::Status::ReadFailed) return read_error(path, in.cause());
         if (read != formats::BinaryGridReader::Status::Ok)
             return count_error(path, static_cast<long long>(j) * nx, nx, ny);
         std::copy(row.begin(), row.end(), flat.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(j) * nx));
@@ -103,12 +113,18 @@ bool Region::readBinary() {
 bool Region::readBinaryConstLines() {
     const std::string& path = files.fileName;
     std::printf(">>>> Read Binary File\n");
-    const formats::FilePtr file = formats::open_file(path, "rb");
-    if (!file) return open_error(path);
+    std::string why;
+    const formats::FilePtr file = formats::open_input(path, why);
+    if (!file) return open_error(path, why);
     std::FILE* f = file.get();
+    // A read that comes short on a read error is the system's failure, not a
+    // short file.
+    auto short_read = [&](auto format_failure) {
+        return std::ferror(f) ? read_error(path, "read error: " + formats::error_text(errno)) : format_failure();
+    };
 
     formats::GridHeader h;
-    if (!formats::read_grid_header(f, h)) return format_error(path);
+    if (!formats::read_grid_header(f, h)) return short_read([&] { return format_error(path); });
     grid.org_x = h.x0;
     grid.org_y = h.y0;
     grid.nx = h.nx;
@@ -118,7 +134,7 @@ bool Region::readBinaryConstLines() {
     if (nx <= 0 || ny <= 0) return format_error(path, true, nx, ny);
     if (!std::isfinite(h.x0) || !std::isfinite(h.y0) || !std::isfinite(h.cell)) return not_finite(path);
     int32_t count = 0;
-    if (std::fread(&count, 4, 1, f) != 1) return format_error(path);
+    if (std::fread(&count, 4, 1, f) != 1) return short_read([&] { return format_error(path); });
     const long long names = std::max<int32_t>(count, 0);
     constexpr long long kNameRecord = 4 + 64;
     constexpr long long kFacePair = 4 + 4;
@@ -131,7 +147,7 @@ bool Region::readBinaryConstLines() {
         int32_t construction = 0;
         char name[64];
         if (std::fread(&construction, 4, 1, f) != 1 || std::fread(name, 1, sizeof name, f) != sizeof name)
-            return format_error(path);
+            return short_read([&] { return format_error(path); });
         std::printf(" ID  :%d\n", construction);
         std::printf(" Name:%.*s\n", static_cast<int>(std::find(name, name + 64, '\0') - name), name);
     }
@@ -140,7 +156,7 @@ bool Region::readBinaryConstLines() {
         float height = 0.0f;
         int32_t construction = 0;
         if (std::fread(&height, 4, 1, f) != 1 || std::fread(&construction, 4, 1, f) != 1)
-            return count_error(path, static_cast<long long>(k), nx, ny);
+            return short_read([&] { return count_error(path, static_cast<long long>(k), nx, ny); });
         if (!std::isfinite(height)) return not_finite(path);
         faces[k] = {height, construction};
     }
@@ -169,7 +185,8 @@ bool Region::readText() {
         else
             faces.push_back({formats::to_double(token), 0});
     });
-    if (status == formats::AsciiGridStatus::OpenFailed) return open_error(path);
+    if (status == formats::AsciiGridStatus::OpenFailed) return open_error(path, text.cause);
+    if (status == formats::AsciiGridStatus::ReadFailed) return read_error(path, text.cause);
     if (text.data_lines >= 1) {
         if (text.line1.size() != 2) return format_error(path);
         grid.nx = formats::to_int32(text.line1[0].c_str());

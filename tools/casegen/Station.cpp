@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "Shapefile.h"
@@ -46,6 +47,12 @@ bool Station::ReadFile() {
     std::cout << "\n>>>>>>>>>>>>>>>>>> Station Input:" << std::endl;
     formats::LineReader in(formats::kWholeLine);
     if (!in.open(fileName)) {
+        // A list that does not exist is no error; one that exists and cannot
+        // be read is: its points would be lost without a word.
+        std::error_code missing;
+        if (std::filesystem::exists(fileName, missing))
+            return stationError(
+                {"  ERROR-DETAIL:Can not open file.", tools::cause_detail(fileName + ": " + in.cause())});
         std::cout.flush();
         std::fputs(
             " WARNING:Can not open file.\n"
@@ -75,6 +82,8 @@ bool Station::ReadFile() {
                                  " characters; no blank, comma, slash, quote or control character)"});
         points.push_back(p);
     }
+    if (in.failed())
+        return stationError({"  ERROR-DETAIL:Can not read file.", tools::cause_detail(fileName + ": " + in.cause())});
     in.close();
     std::cout << "Input " << points.size() << "Stations.\n";
     std::cout << "<<<<<<<<<<<<<<<<<< Completed." << std::endl;
