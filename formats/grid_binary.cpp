@@ -122,10 +122,9 @@ BinaryGridReader::Status BinaryGridReader::read_values(int32_t* out, std::size_t
 }
 
 bool BinaryGridWriter::open(const std::string& path, const GridHeader& header) {
-    close();
-    ok_ = true;
-    file_ = open_file(path, "wb");
-    if (!file_) return false;
+    file_.discard();
+    ok_ = file_.open(path);
+    if (!ok_) return false;
     unsigned char raw[kGridHeaderBytes];
     unsigned char* p = raw;
     put(p, &header.x0, 8);
@@ -138,18 +137,24 @@ bool BinaryGridWriter::open(const std::string& path, const GridHeader& header) {
 }
 
 bool BinaryGridWriter::write(const float* values, std::size_t count) {
-    ok_ = ok_ && file_ && std::fwrite(values, sizeof(float), count, file_.get()) == count;
+    ok_ = ok_ && file_.get() && std::fwrite(values, sizeof(float), count, file_.get()) == count;
     return ok_;
 }
 
 bool BinaryGridWriter::write(const int32_t* values, std::size_t count) {
-    ok_ = ok_ && file_ && std::fwrite(values, sizeof(int32_t), count, file_.get()) == count;
+    ok_ = ok_ && file_.get() && std::fwrite(values, sizeof(int32_t), count, file_.get()) == count;
     return ok_;
 }
 
 bool BinaryGridWriter::close() {
-    if (!file_) return ok_;
-    ok_ = close_file(file_) && ok_;
+    if (!file_.get()) return ok_;
+    if (!ok_) {
+        // The stream's error names the cause; the target keeps what it held.
+        file_.close_stream();
+        file_.discard();
+        return false;
+    }
+    ok_ = file_.commit();
     return ok_;
 }
 

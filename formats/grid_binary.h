@@ -96,18 +96,24 @@ private:
 };
 
 // Writes a 2D Binary file: open() writes the header, then the caller writes
-// the rows (any number of values per call, in file order).
+// the rows (any number of values per call, in file order). The file is
+// written whole or not at all: close() puts it in place of the target only
+// when every write succeeded; until then, and after a failure, a file of that
+// name keeps what it held.
 class BinaryGridWriter {
 public:
-    // Creates or replaces the file and writes the header; false when it cannot.
+    // Starts the file and writes the header; false, with the cause, when it cannot.
     bool open(const std::string& path, const GridHeader& header);
     bool write(const float* values, std::size_t count);
     bool write(const int32_t* values, std::size_t count);
-    // Closes the file; false when any write failed.
+    // Finishes the file and moves it into place; false, with the cause, when
+    // any write, the close or the move failed.
     bool close();
+    // Why open() or close() failed ("write failed: No space left on device").
+    const std::string& cause() const { return file_.cause(); }
 
 private:
-    FilePtr file_;
+    ReplacingFile file_;
     bool ok_ = true;
 };
 

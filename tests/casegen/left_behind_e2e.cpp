@@ -3,6 +3,7 @@
 // (no partial shapefile, no parameter file a later program would take for a
 // finished case, no directory named from a refused value).
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "code_report.h"
@@ -278,5 +279,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "1.47482 s.",
                    kBothWritten}),
     [](const testing::TestParamInfo<LeftBehind>& i) { return "case" + std::to_string(i.index); });
+
+// A run that fails while writing leaves every file of an earlier good run
+// as it was: nothing written part way takes the place of a good file, and no
+// temporary file stays. The write is made to fail by a limit on the size of
+// the files the program writes (its signal ignored, so that the write
+// itself fails); the parameter files are the case's largest, written last.
+struct Rerun {
+    const char* what;
+    long long bytes;        // largest file the failing run may write
+    std::string file;       // the first file larger than that
+    std::string lastLines;  // the code's line and the report's own detail lines
+    std::string detail;     // a line printed before the report
+};
+
+void PrintTo(const Rerun& b, std::ostream* os) { *os << b.what; }
+
+class CasegenRerun : public testing::TestWithParam<Rerun> {};
+
+// Every file below the case directory with its bytes.
+std::map<std::string, std::string> contents(const Case& c) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(c.dir.path()))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), c.dir.path()).string()] = testsupport::read_file(e.path());
+    return files;
+}
+
+TEST_P(CasegenRerun, FailedWriteKeepsTheGoodFiles) {
+    const Rerun& b = GetParam();
+    Case c;
+    ASSERT_EQ(c.run().status, 0);
+    const auto good = contents(c);
+    ASSERT_TRUE(good.count(b.file));
+    ASSERT_GT(static_cast<long long>(good.at(b.file).size()), b.bytes) << b.file << " would fit";
+    const std::string limited = "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(b.bytes) + " \"$0\" case.xml";
+    const auto r = testsupport::run({"/bin/sh", "-c", limited, CASEGEN}, c.dir.path());
+    expect_code_report(r, b.lastLines, b.detail);
+    const auto after = contents(c);
+    std::vector<std::string> names, goodNames;
+    for (const auto& [name, bytes] : after) names.push_back(name);
+    for (const auto& [name, bytes] : good) goodNames.push_back(name);
+    EXPECT_EQ(names, goodNames);
+    for (const auto& [name, bytes] : good)
+        EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CasegenRerun,
+                         testing::Values(Rerun{"first parameter file too large", 512, "IWHConf_proj.txt",
+                                               "ERROR:Write Calculate Prameter TEXT File",
+                                               "  ERROR-DETAIL:Can not write file > IWHConf_proj.txt\n"
+                                               "  ERROR-DETAIL:Cause > write failed: File too large"},
+                                         Rerun{"second parameter file too large", 1024, "CalcParameter_proj.txt",
+                                               "ERROR:Write Calculate Prameter TEXT File",
+                                               "  ERROR-DETAIL:Can not write file > CalcParameter_proj.txt\n"
+                                               "  ERROR-DETAIL:Cause > write failed: File too large"}),
+                         [](const testing::TestParamInfo<Rerun>& i) { return "case" + std::to_string(i.index); });
 
 }  // namespace

@@ -1,4 +1,7 @@
 // Writing region grids and time-window lists.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -83,18 +86,67 @@ TEST(RegionWrite, FailedWritesAreReported) {
     std::filesystem::create_directory_symlink("/nonexistent", dir / "gone");
     std::filesystem::create_symlink("/dev/full", dir / "TPG_r1.bin");
     struct Case {
-        std::string dir, detail;
+        std::string dir, detail, cause;
     };
-    for (const Case& c : {Case{dir.str() + "/gone", "Can not open file."}, Case{dir.str(), "Can not write file."}}) {
+    for (const Case& c : {Case{dir.str() + "/gone", "Can not open file.",
+                               "cannot create a file in " + dir.str() + "/gone: No such file or directory"},
+                          Case{dir.str(), "Can not write file.", "write failed: No space left on device"}}) {
         bool ok = true;
         const Printed p = capture([&] { ok = r.WriteBIN(c.dir); });
         EXPECT_FALSE(ok);
-        EXPECT_EQ(p.err,
-                  block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
-                         "  ERROR-DETAIL:" + c.detail,
-                         "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
-                         "  ERROR-DETAIL:Region BIN File > " + c.dir + "/TPG_r1.bin"}));
+        EXPECT_EQ(
+            p.err,
+            block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
+                   "  ERROR-DETAIL:" + c.detail,
+                   "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
+                   "  ERROR-DETAIL:Region BIN File > " + c.dir + "/TPG_r1.bin", "  ERROR-DETAIL:Cause > " + c.cause}));
     }
+}
+
+// Runs f while the files this process writes may hold at most `bytes`; a
+// write beyond fails (its signal ignored) instead of ending the process.
+template <class F>
+void with_file_size_limit(rlim_t bytes, F f) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_GE(old.rlim_max, bytes);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    f();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST(RegionWrite, FailedWriteKeepsTheEarlierGrid) {
+    // A grid of 64 x 64 cells takes 28 + 16384 bytes; a write that fails part
+    // way leaves the grid of the earlier run whole, and no other file.
+    testsupport::TempDir dir;
+    Region r = region(casegen::TPG);
+    r.Set2dStruct(64, 64, 0.0, 0.0, 10.0);
+    r.files.UniformValue = 1.0;
+    r.Make2dStruct();
+    capture([&] { ASSERT_TRUE(r.WriteBIN(dir.str())); });
+    const std::string path = dir.str() + "/TPG_r1.bin";
+    const std::string good = testsupport::read_file(path);
+    ASSERT_EQ(good.size(), 28u + 64 * 64 * 4);
+    r.grid.values[0][0] = 2.0;
+    bool ok = true;
+    Printed p;
+    with_file_size_limit(4096, [&] { p = capture([&] { ok = r.WriteBIN(dir.str()); }); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(p.err.find("  ERROR-DETAIL:Region BIN File > " + path +
+                         "\n  ERROR-DETAIL:Cause > write failed: File too large\n"),
+              std::string::npos)
+        << p.err;
+    EXPECT_EQ(testsupport::read_file(path), good);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"TPG_r1.bin"});
+    // Written whole, the new grid takes the old one's place.
+    capture([&] { ASSERT_TRUE(r.WriteBIN(dir.str())); });
+    EXPECT_EQ(at<float>(testsupport::read_file(path), 28), 2.0f);
 }
 
 casegen::DynamicParam windows(std::vector<std::pair<double, double>> times) {

@@ -122,28 +122,33 @@ TEST(StationList, ThirtyTwoCharactersAreAccepted) {
     EXPECT_FALSE(casegen::IsSolverName("a b"));
 }
 
-TEST(StationList, BestPointLinesAppendOnePerPoint) {
+TEST(StationList, BestPointLinesOnePerPointOfEveryList) {
     testsupport::TempDir dir;
     Station s = listOf(dir / "unused.txt");
     s.points = {{0, 0, "S1", 2, 4, 7}, {0, 0, "S2", 2, 0, 0}, {0, 0, "S3", 3, 10, 1}, {0, 0, "S9", -1, -1, -1}};
+    Station t = listOf(dir / "unused.txt");
+    t.points = {{0, 0, "T1", 1, 2, 3}};
     const fs::path best = dir / "Dump1d_BEST.txt";
-    ASSERT_TRUE(s.WriteBestPoint(best));
-    EXPECT_EQ(testsupport::read_file(best), "5, 8, S1, 2\n1, 1, S2, 2\n11, 2, S3, 3\n0, 0, S9, -1\n");
-    s.points.resize(1);
-    ASSERT_TRUE(s.WriteBestPoint(best));
-    EXPECT_EQ(testsupport::split_lines(testsupport::read_file(best)).back(), "5, 8, S1, 2");
+    ASSERT_TRUE(Station::WriteBestPoints(best, {s, t}));
+    EXPECT_EQ(testsupport::read_file(best), "5, 8, S1, 2\n1, 1, S2, 2\n11, 2, S3, 3\n0, 0, S9, -1\n3, 4, T1, 1\n");
+    // A second file replaces the first.
+    ASSERT_TRUE(Station::WriteBestPoints(best, {t}));
+    EXPECT_EQ(testsupport::read_file(best), "3, 4, T1, 1\n");
 
     bool ok = true;
-    const Printed p = capture([&] { ok = s.WriteBestPoint(dir / "no/such/dir/best.txt"); });
+    const Printed p = capture([&] { ok = Station::WriteBestPoints(dir / "no/such/dir/best.txt", {s}); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(p.err, block({kReadingLines[0], kReadingLines[1],
-                            "  ERROR-DETAIL:Particular attention should be given to \" \"."}));
+                            "  ERROR-DETAIL:Particular attention should be given to \" \".",
+                            "  ERROR-DETAIL:Cause > cannot create a file in " + (dir / "no/such/dir").string() +
+                                ": No such file or directory"}));
     // A file that opens but cannot take the lines is a failure too.
-    const Printed full = capture([&] { ok = s.WriteBestPoint("/dev/full"); });
+    const Printed full = capture([&] { ok = Station::WriteBestPoints("/dev/full", {s}); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(full.err, block({kReadingLines[0], kReadingLines[1],
                                "  ERROR-DETAIL:Particular attention should be given to \" \".",
-                               "  ERROR-DETAIL:Can not write file > /dev/full"}));
+                               "  ERROR-DETAIL:Can not write file > /dev/full",
+                               "  ERROR-DETAIL:Cause > write failed: No space left on device"}));
 }
 
 // --- Point placement in one region --------------------------------------------
@@ -223,7 +228,9 @@ TEST(FitPointToRegion, WritersReportFilesThatCannotBeWritten) {
     EXPECT_EQ(p.out, (dir / "missing/Dump1d_R002.txt").string() + "\n");
     EXPECT_EQ(p.err,
               block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write Station File Method.",
-                     "  ERROR-DETAIL:Can not open file."}));
+                     "  ERROR-DETAIL:Can not open file.",
+                     "  ERROR-DETAIL:Cause > cannot create a file in " + (dir / "missing").string() +
+                         ": No such file or directory"}));
     EXPECT_EQ(r.points.staFile, (dir / "missing/Dump1d_R002.txt").string());
 
     fs::create_symlink("/dev/full", dir / "CoastExtractPoint_full.txt");
@@ -231,7 +238,8 @@ TEST(FitPointToRegion, WritersReportFilesThatCannotBeWritten) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(p.err,
               block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Write Coast Extract File Method.",
-                     "  ERROR-DETAIL:Can not write file > " + dir.str() + "/CoastExtractPoint_full.txt"}));
+                     "  ERROR-DETAIL:Can not write file > " + dir.str() + "/CoastExtractPoint_full.txt",
+                     "  ERROR-DETAIL:Cause > write failed: No space left on device"}));
 }
 
 TEST(FitPointToLayerRegion, NameCarriesTheCellSize) {

@@ -10,9 +10,9 @@
 #include "FaultSteps.h"
 #include "ShoreSteps.h"
 #include "StationSteps.h"
+#include "WholeFile.h"
 #include "codes.h"
 #include "error_report.h"
-#include "file.h"
 
 namespace casegen {
 
@@ -122,14 +122,12 @@ std::map<int, double> solverSteps(const RegionMaps& maps, const OndraXmlParamete
 // Writes one parameter file: the global items, then the regions' items.
 template <class Global, class PerRegion>
 void writeFile(const std::string& path, Global global, PerRegion perRegion) {
-    formats::FilePtr f = formats::open_file(path, "w");
-    requireWritten(f != nullptr, kWriteParamText, path);
-    bool ok = global(f.get()) && perRegion(f.get());
-    ok = formats::close_file(f) && ok;
-    if (!ok) {
+    const WholeWrite file = WriteWhole(path, [&](std::FILE* f) { return global(f) && perRegion(f); });
+    requireWritten(file.opened, kWriteParamText, path);
+    if (!file.written()) {
         tools::print_error_block({"ERROR:XML OBJECT METHOD",
                                   "  ERROR-DETAIL:Abnormal action at Writing Parameter File Method.",
-                                  "  ERROR-DETAIL:Can not write file > " + path});
+                                  "  ERROR-DETAIL:Can not write file > " + path, tools::cause_detail(file.cause)});
         throw static_cast<int>(kWriteParamText);
     }
     completed("");

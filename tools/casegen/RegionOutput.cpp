@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Region.h"
+#include "WholeFile.h"
 #include "error_report.h"
 #include "file.h"
 #include "grid_binary.h"
@@ -14,12 +15,16 @@ namespace casegen {
 
 namespace {
 
-bool write_error(const std::string& path, const char* what) {
-    tools::print_error_block({"ERROR:REGION OBJECT METHOD",
-                              "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
-                              std::string("  ERROR-DETAIL:") + what,
-                              "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
-                              "  ERROR-DETAIL:Region BIN File > " + path});
+// The report of a file that could not be written; the cause, when known,
+// ends it (a file of that name keeps what it held).
+bool write_error(const std::string& path, const char* what, const std::string& cause) {
+    std::vector<std::string> lines{"ERROR:REGION OBJECT METHOD",
+                                   "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.",
+                                   std::string("  ERROR-DETAIL:") + what,
+                                   "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
+                                   "  ERROR-DETAIL:Region BIN File > " + path};
+    if (!cause.empty()) lines.push_back(tools::cause_detail(cause));
+    tools::print_error_block(lines);
     return false;
 }
 
@@ -37,10 +42,7 @@ bool Region::WriteBIN(const std::string& dir) {
     files.outFile = path;
     formats::BinaryGridWriter out;
     const formats::GridHeader header{grid.org_x, grid.org_y, grid.nx, grid.ny, static_cast<float>(grid.GridSize)};
-    if (!out.open(path, header)) {
-        out.close();
-        return write_error(path, "Can not open file.");
-    }
+    if (!out.open(path, header)) return write_error(path, "Can not open file.", out.cause());
     std::printf("     FILE_NUM:1/1\n");
     std::printf("    BIN_X_NUM:%d\n", grid.nx);
     std::printf("    BIN_Y_NUM:%d\n", grid.ny);
@@ -69,7 +71,7 @@ bool Region::WriteBIN(const std::string& dir) {
             ok = out.write(row.data(), row.size());
         }
     }
-    if (!out.close() || !ok) return write_error(path, "Can not write file.");
+    if (!out.close() || !ok) return write_error(path, "Can not write file.", out.cause());
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
     return true;
 }
@@ -111,15 +113,16 @@ bool Region::SetDynamic(const std::string& dir, const DynamicParam& windowsOfCas
     const std::string path = filePath(dir, ".txt");
     std::printf("%s\n", path.c_str());
     files.outFile = path;
-    formats::FilePtr f = formats::open_file(path, "w");
-    if (!f) return write_error(path, "Can not open file.");
-    bool ok = true;
-    for (const ListLine& line : lines) {
-        const std::string text = formats::window_list_line(line.validTime, line.riseTime, line.gridPath);
-        ok = std::fputs(text.c_str(), f.get()) >= 0 && ok;
-    }
-    ok = formats::close_file(f) && ok;
-    if (!ok) return write_error(path, "Can not write file.");
+    const WholeWrite file = WriteWhole(path, [&](std::FILE* f) {
+        bool ok = true;
+        for (const ListLine& line : lines) {
+            const std::string text = formats::window_list_line(line.validTime, line.riseTime, line.gridPath);
+            ok = std::fputs(text.c_str(), f) >= 0 && ok;
+        }
+        return ok;
+    });
+    if (!file.written())
+        return write_error(path, file.opened ? "Can not write file." : "Can not open file.", file.cause);
     std::printf("<<<<<<<<<<<<<<<<<< Completed.\n");
     return true;
 }

@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "Region.h"
+#include "WholeFile.h"
 #include "error_report.h"
-#include "file.h"
 
 namespace casegen {
 
@@ -35,13 +35,16 @@ bool regionError(std::initializer_list<std::string_view> lines) {
 // Writes one "i, j, name" line per point; prints the path first.
 bool writePointFile(const std::string& path, const std::vector<PosIJ>& points, std::string_view methodLine) {
     std::cout << path << "\n";
-    formats::FilePtr f = formats::open_file(path, "w");
-    if (!f) return regionError({methodLine, "  ERROR-DETAIL:Can not open file."});
-    bool ok = true;
-    for (const PosIJ& p : points)
-        ok = std::fprintf(f.get(), "%d, %d, %s\n", p.i + 1, p.j + 1, p.name.c_str()) >= 0 && ok;
-    ok = formats::close_file(f) && ok;
-    if (!ok) return regionError({methodLine, "  ERROR-DETAIL:Can not write file > " + path});
+    const WholeWrite file = WriteWhole(path, [&](std::FILE* f) {
+        bool ok = true;
+        for (const PosIJ& p : points) ok = std::fprintf(f, "%d, %d, %s\n", p.i + 1, p.j + 1, p.name.c_str()) >= 0 && ok;
+        return ok;
+    });
+    if (!file.opened)
+        return regionError({methodLine, "  ERROR-DETAIL:Can not open file.", tools::cause_detail(file.cause)});
+    if (!file.written())
+        return regionError(
+            {methodLine, "  ERROR-DETAIL:Can not write file > " + path, tools::cause_detail(file.cause)});
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Shapefile.h"
 #include "TextSafety.h"
+#include "WholeFile.h"
 #include "error_report.h"
 #include "file.h"
 #include "text_input.h"
@@ -101,15 +102,19 @@ bool Station::MakeShapefile(const std::string& path) {
     return false;
 }
 
-bool Station::WriteBestPoint(const std::string& path) {
+bool Station::WriteBestPoints(const std::string& path, const std::vector<Station>& lists) {
     constexpr std::string_view kAttention = "  ERROR-DETAIL:Particular attention should be given to \" \".";
-    formats::FilePtr f = formats::open_file(path, "a");
-    if (!f) return stationError({kAttention});
-    bool ok = true;
-    for (const PosXY& p : points)
-        ok = std::fprintf(f.get(), "%d, %d, %s, %d\n", p.i + 1, p.j + 1, p.name.c_str(), p.regionNo) >= 0 && ok;
-    ok = formats::close_file(f) && ok;
-    if (!ok) return stationError({kAttention, "  ERROR-DETAIL:Can not write file > " + path});
+    const WholeWrite file = WriteWhole(path, [&](std::FILE* f) {
+        bool ok = true;
+        for (const Station& list : lists)
+            for (const PosXY& p : list.points)
+                ok = std::fprintf(f, "%d, %d, %s, %d\n", p.i + 1, p.j + 1, p.name.c_str(), p.regionNo) >= 0 && ok;
+        return ok;
+    });
+    if (!file.opened) return stationError({kAttention, tools::cause_detail(file.cause)});
+    if (!file.written())
+        return stationError(
+            {kAttention, "  ERROR-DETAIL:Can not write file > " + path, tools::cause_detail(file.cause)});
     return true;
 }
 

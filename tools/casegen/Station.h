@@ -38,8 +38,10 @@ public:
     // False after a report when any part fails (the writer prints its own
     // line too); no file of the set then stays.
     bool MakeShapefile(const std::string& path);
-    // Appends "i, j, name, regionNo" (1-based cell) for every point.
-    bool WriteBestPoint(const std::string& path);
+    // Writes the solver's 1D station file: "i, j, name, regionNo" (1-based
+    // cell) for every point of every list, in order. The file is replaced
+    // only when written whole; false after a report.
+    static bool WriteBestPoints(const std::string& path, const std::vector<Station>& lists);
     bool TempMethod() { return true; }
 
     int EPSG = 0;

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "codes.h"
-#include "file.h"
 
 namespace casegen {
 
@@ -64,8 +63,11 @@ void StationSteps::placeStations(RegionMaps& maps, const OndraXmlParameter& xml)
         }
     } else {
         const std::string path = xml.DestDir + "/Dump1d_BEST.txt";
-        if (formats::open_file(path, "r")) std::remove(path.c_str());
-        for (Station& list : stations_) requireWritten(list.WriteBestPoint(path), kWriteStation, path);
+        // Without a list there is no 1D station file: one of an earlier run goes.
+        if (stations_.empty())
+            std::remove(path.c_str());
+        else
+            requireWritten(Station::WriteBestPoints(path, stations_), kWriteStation, path);
     }
     std::cout << "<<<<<<<<<<<<<<<<<< Completed.\n";
 }
