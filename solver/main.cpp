@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "main_program.h"
+#include "wait_policy.h"
 
 int main(int argc, char** argv) {
+    surge::choose_thread_waiting(argv);
     std::ios::sync_with_stdio(false);
     try {
         return surge::tsunami_main(std::vector<std::string>(argv + 1, argv + argc), std::cout);

@@ -4,6 +4,7 @@
 
 #include "output/recording.h"
 #include "state/constant.h"
+#include "state/parallel.h"
 #include "state/solver.h"
 
 namespace surge {
@@ -48,16 +49,15 @@ void land_cells(const arrival_setting& l3, RegionState& rs, float t) {
     float* maxsdarrt = rs.maxsdarrt.data();
     // Each cell's records are its own: the cells are shared among threads.
     const int last = rs.cnum;
-#pragma omp parallel for schedule(static) if (last - rs.csta >= kParallelMinCells)
-    for (int k = rs.csta; k <= last; ++k) {
+    for_rows(rs.csta, last, last - rs.csta + 1, [&](int k) {
         const float d = dz2[k];
-        if (!(lm[k] >= 1.0f) || !(d > 0.0f)) continue;
+        if (!(lm[k] >= 1.0f) || !(d > 0.0f)) return;
         if (d > maxsd[k]) {
             maxsd[k] = d;
             maxsdarrt[k] = t;
         }
         first_arrivals(c3, l3.thr.data(), d, t, rs.sdarrt.data() + static_cast<long long>(k - 1) * c3);
-    }
+    });
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ using Field2 = std::array<std::vector<float>, 2>;
 // and row count, as the kernels receive it.
 struct CellWindow {
     int ista, iend, inum, jsta, jend, jnum;
+    // The region's cells, the measure of a loop's work over its rows.
+    long long cells() const { return static_cast<long long>(inum) * jnum; }
 };
 
 // Work arrays of the dispersive non-linear momentum, sized by the region and

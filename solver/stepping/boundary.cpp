@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "state/constant.h"
+#include "state/parallel.h"
 #include "state/solver.h"
 #include "state/util.h"
 
@@ -123,9 +124,7 @@ void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const
     // Every edge cell is written once, from level-1 fluxes and depths that
     // no edge cell changes, so the rows may come in any order and go to
     // any thread.
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) boundary_row(w, j, z2, dz2, m1, n1, hz, nl);
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) { boundary_row(w, j, z2, dz2, m1, n1, hz, nl); });
 }
 
 void sponge_row_z(const CellWindow& w, int j, float* z2) {
@@ -140,15 +139,11 @@ void sponge_row_mn(const CellWindow& w, int j, float* m2, float* n2) {
 }
 
 void sponge_boundary_z(const CellWindow& w, float* z2) {
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) sponge_row_z(w, j, z2);
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) { sponge_row_z(w, j, z2); });
 }
 
 void sponge_boundary_mn(const CellWindow& w, float* m2, float* n2) {
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) sponge_row_mn(w, j, m2, n2);
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) { sponge_row_mn(w, j, m2, n2); });
 }
 
 }  // namespace surge

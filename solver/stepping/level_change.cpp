@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/constant.h"
+#include "state/parallel.h"
 
 namespace surge {
 
@@ -46,9 +47,7 @@ void fold_row(RegionState& rg, int j) {
 }
 
 void change_levels(RegionState& rg) {
-    const bool fork = static_cast<long long>(rg.cnum) >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = 1; j <= rg.jnum; ++j) change_row(rg, j);
+    for_rows(1, rg.jnum, rg.cnum, [&](int j) { change_row(rg, j); });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "rules/gravity.h"
 #include "rules/linear_face.h"
 #include "state/constant.h"
+#include "state/parallel.h"
 #include "state/util.h"
 #include "stepping/level_change.h"
 
@@ -106,9 +107,7 @@ void mass_row(const CellWindow& w, int j, const float* z1, float* z2, const floa
 
 void mass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
           const float* n_sth, const float* upz, const float* hz, float cx, float cy) {
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) mass_row(w, j, z1, z2, m1, m_wst, n1, n_sth, upz, hz, cx, cy);
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) { mass_row(w, j, z1, z2, m1, m_wst, n1, n_sth, upz, hz, cx, cy); });
 }
 
 MomentumCoef momentum_coef(float dt, float dx, float dy, float loading_coef) {
@@ -146,9 +145,7 @@ void momentum_fold_row(RegionState& rg, int j, MomentumCoef c) {
 void momentum(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* hm, const float* hn,
               const float* z2, const float* m1, float* m2, const float* n1, float* n2) {
     const MomentumCoef c = momentum_coef(dt, dx, dy, loading_coef);
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) momentum_row(w, j, c, hm, hn, z2, m1, m2, n1, n2);
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) { momentum_row(w, j, c, hm, hn, z2, m1, m2, n1, n2); });
 }
 
 }  // namespace surge

@@ -2,6 +2,7 @@
 
 #include "rules/continuity.h"
 #include "state/constant.h"
+#include "state/parallel.h"
 #include "state/util.h"
 
 namespace surge {
@@ -42,9 +43,7 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
             const float* n_sth, const float* upz, float* dz2, const float* hz, float cx, float cy) {
     if (w.ista > w.iend) return;
     // Each cell writes only its own level and depth: rows go to the threads.
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) {
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) {
         const int row = (j - 1) * w.inum;
         // Flux through the south faces of this row, indexed by column.
         const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
@@ -54,7 +53,7 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
         else
             nlmass_cells<false>(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, nullptr,
                                 dz2 + row, hz + row, cx, cy);
-    }
+    });
 }
 
 void caldmnwb(float za, float zb, float dza, float dzb, float h, float& d1, float& d2) {
@@ -73,9 +72,7 @@ void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t
     float* dn1 = dn[0].data();
     float* dn2 = dn[1].data();
     const bool walls = ir != nullptr;  // null for a region without walls
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) {
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) {
         const int row = (j - 1) * w.inum;
         for (int i = w.ista; i <= w.iend; ++i) {
             const int k = row + i;
@@ -92,7 +89,7 @@ void caldmn(const CellWindow& w, const float* hm, const float* hn, const int32_t
                 dn2[k] = 0.0f;
             }
         }
-    }
+    });
 }
 
 }  // namespace surge

@@ -6,6 +6,7 @@
 #include "rules/gravity.h"
 #include "rules/nl_face.h"
 #include "state/constant.h"
+#include "state/parallel.h"
 #include "state/util.h"
 
 namespace surge {
@@ -55,10 +56,9 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
     // the rows may go to the threads in any split. The rows the wave has
     // reached cost several times a still row, so they are dealt out in small
     // chunks as threads come free rather than in one block per thread.
-    const bool fork = static_cast<long long>(inum) * jnum >= kParallelMinCells;
-#pragma omp parallel for if (fork) schedule(dynamic, 4) default(none) \
-    shared(inum, jnum, ista, iend, jsta, jend, m2, n2, east, north, cells, hz, msq_of, nsq_of, n_mean, m_mean)
-    for (int j = jsta; j <= jend; ++j) {
+    // Inside a step's parallel region every thread of the team may take
+    // chunks, and none waits for the others at the end.
+    const auto faces = [&](int j) {
         const int row = (j - 1) * inum;
         for (int i = ista; i <= iend; ++i) {
             const int k = row + i;
@@ -66,7 +66,15 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
             if (i < inum) m2[k] = nl_face_flux(east, cells, k, i, inum, j, jnum, msq_of, n_mean);
             if (j < jnum) n2[k] = nl_face_flux(north, cells, k, j, jnum, i, inum, nsq_of, m_mean);
         }
+    };
+    if (in_team()) {
+#pragma omp for schedule(dynamic, 4) nowait
+        for (int j = jsta; j <= jend; ++j) faces(j);
+        return;
     }
+    const int threads = useful_threads(rg.window().cells(), omp_get_max_threads());
+#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic, 4)
+    for (int j = jsta; j <= jend; ++j) faces(j);
 }
 
 }  // namespace surge

@@ -1,8 +1,6 @@
 #include "stepping/row_pipeline.h"
 
-#include <omp.h>
-
-#include "state/constant.h"
+#include "state/parallel.h"
 #include "state/solver.h"
 #include "stepping/boundary.h"
 #include "stepping/level_change.h"
@@ -26,14 +24,21 @@ bool row_pipeline_fits(const Solver& s, int r) {
     return true;
 }
 
+void row_pipeline_prepare(RegionState& rg) {
+    if (rg.single_level) return;
+    // From now on the region keeps one time level; level 1 holds the
+    // current state (level 2 equals it after the set-up or a change).
+    rg.single_level = true;
+    for (Field2* f : {&rg.z, &rg.m, &rg.n}) Field().swap((*f)[1]);
+}
+
 void row_pipeline_step(Solver& s, int r, bool raised) {
+    row_pipeline_prepare(s.ts.region(r));
+    row_pipeline_rows(s, r, raised);
+}
+
+void row_pipeline_rows(Solver& s, int r, bool raised) {
     RegionState& rg = s.ts.region(r);
-    if (!rg.single_level) {
-        // From now on the region keeps one time level; level 1 holds the
-        // current state (level 2 equals it after the set-up or a change).
-        rg.single_level = true;
-        for (Field2* f : {&rg.z, &rg.m, &rg.n}) Field().swap((*f)[1]);
-    }
     const CellWindow w = rg.window();
     const bool sponge = s.common.is_valid_sponge == 1;
     const float cx = rg.dt / rg.dxy[0], cy = rg.dt / rg.dxy[1];
@@ -63,20 +68,23 @@ void row_pipeline_step(Solver& s, int r, bool raised) {
         }
     };
 
-    const int rows = w.jend - w.jsta + 1;
-    const bool fork = static_cast<long long>(rg.cnum) >= kParallelMinCells;
-#pragma omp parallel if (fork)
-    {
-        const int t = omp_get_thread_num(), nt = omp_get_num_threads();
-        const int first = w.jsta + static_cast<int>(static_cast<long long>(rows) * t / nt);
-        const int last = w.jsta + static_cast<int>(static_cast<long long>(rows) * (t + 1) / nt) - 1;
-        for (int j = first; j <= last; ++j) {
+    // Every thread of the team comes to the barrier, also one without rows.
+    const auto sweep = [&] {
+        const RowBlock b = row_block(w.jsta, w.jend, rg.cnum);
+        for (int j = b.first; j <= b.last; ++j) {
             level_row(j);
-            if (j > first) flux_row(j - 1);
+            if (j > b.first) flux_row(j - 1);
         }
 #pragma omp barrier
-        if (first <= last) flux_row(last);
+        if (b.first <= b.last) flux_row(b.last);
+    };
+    if (in_team()) {
+        sweep();
+        return;
     }
+    const int threads = useful_threads(rg.cnum, omp_get_max_threads());
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    sweep();
 }
 
 }  // namespace surge

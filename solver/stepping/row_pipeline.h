@@ -12,6 +12,7 @@
 namespace surge {
 
 struct Solver;
+struct RegionState;
 
 // True when region r may take the row-pipelined step in this step: linear,
 // Cartesian, not dispersive, top-level, due in every step (step multiple 1),
@@ -19,12 +20,18 @@ struct Solver;
 // and the plain order not requested.
 bool row_pipeline_fits(const Solver& s, int r);
 
-// Mass, boundary, momentum and level change of region r in one sweep. Rows
-// are shared among threads in contiguous blocks; the last row of each block
-// waits for the block above (its momentum reads that block's first new
-// level, and its new fluxes must wait for that block's continuity, which
-// reads their old values).
+// Mass, boundary, momentum and level change of region r in one sweep:
+// row_pipeline_prepare, then row_pipeline_rows.
 // `raised`: an initial-height increment arrived in this step (else upz is 0).
 void row_pipeline_step(Solver& s, int r, bool raised);
+// Outside any parallel region: at the region's first such step, the switch
+// to one time level.
+void row_pipeline_prepare(RegionState& rg);
+// The sweep. Rows are shared among threads in contiguous blocks; the last
+// row of each block waits for the block above (its momentum reads that
+// block's first new level, and its new fluxes must wait for that block's
+// continuity, which reads their old values). Inside a parallel region every
+// thread of the team must call it (it holds a barrier).
+void row_pipeline_rows(Solver& s, int r, bool raised);
 
 }  // namespace surge

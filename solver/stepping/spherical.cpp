@@ -5,6 +5,7 @@
 #include "rules/gravity.h"
 #include "rules/spherical.h"
 #include "state/constant.h"
+#include "state/parallel.h"
 #include "state/solver.h"
 #include "state/util.h"
 
@@ -38,9 +39,7 @@ void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* 
                 const float* m_wst, const float* n1, const float* n_sth) {
     if (w.ista > w.iend) return;
     const SphereContinuityScale scale = sphere_continuity_scale(dt, dx, dy);
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jend; ++j) {
+    for_rows(w.jsta, w.jend, w.cells(), [&](int j) {
         const SphereContinuityRow c = sphere_continuity_row(scale, coss[j], cosn[j], invcos[j]);
         const int row = (j - 1) * w.inum;
         // South-face fluxes of this row by column: the edge inflow on the
@@ -51,7 +50,7 @@ void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* 
             const float mw = i == w.ista ? m_wst[j] : m1[k - 1];
             z2[k] = sphere_cell_level(c, hz[k], wall, gx, z1[k], upz[k], m1[k], mw, n1[k], south[i]);
         }
-    }
+    });
 }
 
 void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* invcos,
@@ -59,9 +58,7 @@ void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loa
                     const float* m1, float* m2, const float* n1, float* n2) {
     const SphereMomentumScale scale = sphere_momentum_scale(dt, dx, dy, effective_gravity(gg, loading_coef));
     const int inum = w.inum;
-    const bool fork = static_cast<long long>(w.inum) * w.jnum >= kParallelMinCells;
-#pragma omp parallel for schedule(static) if (fork)
-    for (int j = w.jsta; j <= w.jnum; ++j) {
+    for_rows(w.jsta, w.jnum, w.cells(), [&](int j) {
         const SphereMomentumRow c = sphere_momentum_row(scale, invcos[j], corim[j], corin[j]);
         const int row = (j - 1) * inum;
         for (int i = w.ista; i <= inum; ++i) {
@@ -75,7 +72,7 @@ void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loa
             else
                 n2[k] = 0.0f;
         }
-    }
+    });
 }
 
 void mass_spher(Solver& s, int r) {

@@ -13,6 +13,7 @@
 #include "nesting/sphere_nesting.h"
 #include "state/constant.h"
 #include "state/initial_state.h"
+#include "state/parallel.h"
 #include "state/solver.h"
 #include "state/stability.h"
 #include "state/util.h"
@@ -213,33 +214,122 @@ void tsunami_mass(Solver& s, int step) {
     time_window_input(s, step, deformed, raised);
     if (hand_down_increments(s, deformed, raised)) recompute_face_depths(s);
     if (s.common.calctrl == 1) update_calctrl_flag(s);
+    // Which regions step and how is settled before the team starts.
+    long long cells = 0;
     for (int r = 1; r <= s.ts.na; ++r) {
         RegionState& rg = s.ts.region(r);
         rg.stepped_whole = false;
         if (!region_due(step, rg.rt) || rg.calc == CalcState::not_yet) continue;
         if (row_pipeline_fits(s, r)) {
-            row_pipeline_step(s, r, raised);
+            row_pipeline_prepare(rg);
             rg.stepped_whole = true;
-        } else {
-            mass_kernel(s, r, raised);
         }
+        cells += rg.cnum;
+    }
+    // Each region's continuity reads only its own old levels and fluxes, and
+    // its sponge and open boundary touch the rows its continuity gave the
+    // same thread: one team runs every region with no barrier between them.
+    const int team = team_for(cells);
+#pragma omp parallel num_threads(team) if (team > 1)
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        if (!region_due(step, rg.rt) || rg.calc == CalcState::not_yet) continue;
+        if (rg.stepped_whole)
+            row_pipeline_rows(s, r, raised);
+        else
+            mass_kernel(s, r, raised);
     }
     if (s.common.calctrl == 1) update_cal_flag(s, step);
     clear_increments(s, deformed, raised);
     level_feedback(s, step);
 }
 
+namespace {
+
+bool momentum_due(const RegionState& rg, int step) {
+    return region_due(step, rg.rt) && rg.calculating() && !rg.stepped_whole;
+}
+
+bool sponged(const Solver& s, const RegionState& rg) {
+    return s.common.is_valid_sponge == 1 && rg.base == 0 && !rg.stepped_whole;
+}
+
+// The flux sponge of every top-level region, also of one that does not
+// step in this loop step; after every momentum kernel.
+void flux_sponge(Solver& s) {
+    for (RegionState& rg : s.ts.regions)
+        if (sponged(s, rg)) sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
+}
+
+bool nonlinear_cartesian(const RegionState& rg) {
+    return rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::nonlinear;
+}
+bool linear_cartesian(const RegionState& rg) {
+    return rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::linear;
+}
+
+// The momentum step of every region in one team, when no due region is
+// dispersive (the dispersive solve forks teams of its own). A face's new
+// flux reads only its region's old fluxes, new levels and face depths, so
+// the regions' loops follow one another without a barrier, and the flux
+// sponge of a linear Cartesian region takes the rows its momentum gave the
+// same thread. Barriers stand only where data crosses threads: a non-linear
+// region's face depths before its fluxes (a face reads its neighbours'),
+// all its fluxes before the overflow of its walls (which replaces some of
+// them and changes wall types the fluxes read), and every other region's
+// fluxes before its sponge.
+bool momentum_in_one_team(Solver& s, int step) {
+    long long cells = 0;
+    bool nonlinear = false, late_sponge = false;
+    for (const RegionState& rg : s.ts.regions) {
+        const bool due = momentum_due(rg, step);
+        if (due && rg.dispersive != 0) return false;
+        if (due || sponged(s, rg)) cells += rg.cnum;
+        if (due && nonlinear_cartesian(rg)) nonlinear = true;
+        if (sponged(s, rg) && !linear_cartesian(rg)) late_sponge = true;
+    }
+    const int team = team_for(cells);
+#pragma omp parallel num_threads(team) if (team > 1)
+    {
+        for (int r = 1; r <= s.ts.na; ++r) {
+            RegionState& rg = s.ts.region(r);
+            const bool due = momentum_due(rg, step);
+            if (due && nonlinear_cartesian(rg))
+                caldmn(s, r);
+            else if (due)
+                momentum_kernel(s, r);
+            if (sponged(s, rg) && linear_cartesian(rg)) sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
+        }
+        if (nonlinear) {
+#pragma omp barrier
+            for (int r = 1; r <= s.ts.na; ++r)
+                if (momentum_due(s.ts.region(r), step) && nonlinear_cartesian(s.ts.region(r))) nlmomentum(s, r);
+#pragma omp barrier
+            for (int r = 1; r <= s.ts.na; ++r)
+                if (momentum_due(s.ts.region(r), step) && nonlinear_cartesian(s.ts.region(r))) overflow(s, r);
+        }
+        if (late_sponge) {
+            // The fluxes of these regions came from loops split otherwise.
+#pragma omp barrier
+            for (RegionState& rg : s.ts.regions)
+                if (sponged(s, rg) && !linear_cartesian(rg))
+                    sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void tsunami_momentum(Solver& s, int step) {
     s.ts.wall_changed = false;
-    for (int r = 1; r <= s.ts.na; ++r) {
-        const RegionState& rg = s.ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating() && !rg.stepped_whole) momentum_kernel(s, r);
+    if (!momentum_in_one_team(s, step)) {
+        for (int r = 1; r <= s.ts.na; ++r)
+            if (momentum_due(s.ts.region(r), step)) momentum_kernel(s, r);
+        flux_sponge(s);
     }
+    // The face depths change only where a wall broke; the sponge reads none.
     if (s.ts.wall_changed) recompute_face_depths(s);
-    if (s.common.is_valid_sponge == 1) {
-        for (RegionState& rg : s.ts.regions)
-            if (rg.base == 0 && !rg.stepped_whole) sponge_boundary_mn(rg.window(), rg.m[1].data(), rg.n[1].data());
-    }
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         if (rg.base != 0 && rg.calculating()) boundary_fluxes(s, r, step);
@@ -255,15 +345,20 @@ void monitor_or_check(Solver& s, int step) {
 
 void tsunami_change(Solver& s, int step) {
     monitor_or_check(s, step);
-    for (RegionState& rg : s.ts.regions) {
-        if (rg.stepped_whole) {  // changed row by row within its step
-            rg.stepped_whole = false;
-            continue;
-        }
-        if (!region_due(step, rg.rt)) continue;
-        if (s.common.calctrl == 1 && rg.calc == CalcState::not_yet) continue;
-        change_levels(rg);
-    }
+    // A region stepped whole changed row by row within its step.
+    const auto changes = [&](const RegionState& rg) {
+        return !rg.stepped_whole && region_due(step, rg.rt) &&
+               !(s.common.calctrl == 1 && rg.calc == CalcState::not_yet);
+    };
+    long long cells = 0;
+    for (const RegionState& rg : s.ts.regions)
+        if (changes(rg)) cells += rg.cnum;
+    // Every region's rows in one team, none waiting for another region.
+    const int team = team_for(cells);
+#pragma omp parallel num_threads(team) if (team > 1)
+    for (RegionState& rg : s.ts.regions)
+        if (changes(rg)) change_levels(rg);
+    for (RegionState& rg : s.ts.regions) rg.stepped_whole = false;
 }
 
 }  // namespace surge

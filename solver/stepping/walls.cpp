@@ -1,6 +1,7 @@
 #include "stepping/walls.h"
 
 #include "state/constant.h"
+#include "state/parallel.h"
 
 namespace surge {
 
@@ -23,10 +24,7 @@ void overflow(RegionState& rg, bool& wall_changed) {
     const int inum = rg.inum;
     // A face reads levels, depths and maxima and writes only its own flux and
     // type, so rows may be shared among threads without changing a result.
-    const bool fork = static_cast<long long>(inum) * rg.jnum >= kParallelMinCells;
-    bool changed = false;
-#pragma omp parallel for schedule(static) if (fork) reduction(|| : changed)
-    for (int j = rg.jsta; j <= rg.jend; ++j) {
+    const auto rows = [&](int j, bool& changed) {
         for (int i = rg.ista; i <= rg.iend; ++i) {
             const int k = (j - 1) * inum + i;
             // Walls are few: the wall types are looked at first, so that a
@@ -37,8 +35,16 @@ void overflow(RegionState& rg, bool& wall_changed) {
             if (east && rg.hm[k] >= hmax) wall_face(rg, k, k + 1, rg.hm[k], rg.ir[2 * k], rg.m[1][k], changed);
             if (north && rg.hn[k] >= hmax) wall_face(rg, k, k + inum, rg.hn[k], rg.ir[2 * k - 1], rg.n[1][k], changed);
         }
-    }
-    if (changed) wall_changed = true;
+    };
+    // Each thread keeps its own flag and raises wall_changed at most once.
+    for_blocks(rg.jsta, rg.jend, rg.window().cells(), [&](RowBlock b) {
+        bool changed = false;
+        for (int j = b.first; j <= b.last; ++j) rows(j, changed);
+        if (changed) {
+#pragma omp atomic write
+            wall_changed = true;
+        }
+    });
 }
 
 }  // namespace surge

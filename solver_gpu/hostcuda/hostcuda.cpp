@@ -47,8 +47,9 @@ struct Runtime {
     std::map<uintptr_t, size_t> registrations;  // start -> bytes
     size_t bytes = 0;
     testing::BlockOrder order = testing::BlockOrder::Concurrent;
-    // Launches of fewer threads run in the calling thread: waking the
-    // others would cost more than it saves, the more so on a busy machine.
+    // Launches of fewer threads run in the calling thread, and a launch
+    // wakes one host thread per this many of its threads at most: waking
+    // more would cost more than it saves, the more so on a busy machine.
     unsigned long long concurrent_threads = 8192;
     std::mt19937 random{1};
     std::string problem;
@@ -423,11 +424,14 @@ void launch(dim3 grid, dim3 block, size_t shared_bytes, bool cooperative, Launch
     std::string problem;
     // Blocks are independent, as on a device: shared among the host's
     // threads, each running whole blocks.
+    const unsigned long long share = std::max(r.concurrent_threads, 1ULL);
+    const int team = static_cast<int>(
+        std::min({blocks, blocks * threads / share, static_cast<unsigned long long>(omp_get_max_threads())}));
     if (r.order == testing::BlockOrder::Concurrent && blocks > 1 && blocks * threads >= r.concurrent_threads &&
-        !omp_in_parallel() && omp_get_max_threads() > 1) {
+        !omp_in_parallel() && team > 1) {
         std::atomic<bool> failed{false};
         const auto count = static_cast<long long>(blocks);
-#pragma omp parallel
+#pragma omp parallel num_threads(team)
         {
             BlockRunner runner(grid, block, shared_bytes, cooperative, body, args);
 #pragma omp for schedule(static)

@@ -3,8 +3,10 @@
 // (continuity, open boundary, momentum and level change in one sweep), and
 // every per-cell loop shares its rows among threads. Each case here is run
 // in the plain pass-by-pass order on one thread as the reference, then in
-// the normal order on 3 and 8 threads; the fields, the extremes and the
-// monitor lines must be identical.
+// the normal order on 3 threads with every loop's rows split among all of
+// them, and on 8 threads where a loop takes one thread per 600 cells (the
+// smaller regions run on part of the team while the rest go on to the next
+// loop); the fields, the extremes and the monitor lines must be identical.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -18,6 +20,7 @@
 
 #include "case_fixture.h"
 #include "coastal_case.h"
+#include "state/parallel.h"
 #include "step_run.h"
 #include "stepping/row_pipeline.h"
 
@@ -167,6 +170,7 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
         {"calculation control, non-linear", [](const TempDir& d) { write_coastal(d, true, 1); }, 240, false},
     };
     const int saved = omp_get_max_threads();
+    const long long saved_share = surge::cells_per_thread();
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -182,6 +186,7 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
         ASSERT_GT(moved, 0.01f);
         for (const int threads : {3, 8}) {
             omp_set_num_threads(threads);
+            surge::set_cells_per_thread(threads == 3 ? 1 : 600);
             StepRun run(dir.path());
             EXPECT_EQ(surge::row_pipeline_fits(run.s, 1), c.row_by_row) << threads;
             run.run_to(c.steps);
@@ -194,6 +199,7 @@ TEST(StepOrder, FusedAndThreadedStepsGiveThePlainOrdersBits) {
             EXPECT_EQ(first_difference(plain.s, run.s), "") << threads << " threads";
             EXPECT_EQ(plain.console.str(), run.console.str()) << threads << " threads";
         }
+        surge::set_cells_per_thread(saved_share);
     }
     omp_set_num_threads(saved);
 }
