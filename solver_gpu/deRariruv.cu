@@ -374,7 +374,6 @@ void DeviceLayer::deRariruvInitArrays(int r, const RegionState& rs, const Region
 
     st.alloc_pair(s.m_d_z, n);
     st.alloc(s.m_d_upz, n);
-    st.alloc(s.m_d_vrt, n);
     st.alloc_pair(s.m_d_m, n);
     st.alloc(s.m_d_mwst, static_cast<size_t>(jnum));
     st.alloc_pair(s.m_d_n, n);
@@ -435,8 +434,7 @@ void DeviceLayer::deRariruvInitArrays(int r, const RegionState& rs, const Region
     if (nonlinear) st.upload(s.m_d_land, landp, n);
 
     const size_t bytes = n * sizeof(float);
-    for (float* p :
-         {s.m_d_upz, s.m_d_vrt, s.m_d_hm, s.m_d_hn, s.m_d_m.host[0], s.m_d_m.host[1], s.m_d_n.host[0], s.m_d_n.host[1]})
+    for (float* p : {s.m_d_upz, s.m_d_hm, s.m_d_hn, s.m_d_m.host[0], s.m_d_m.host[1], s.m_d_n.host[0], s.m_d_n.host[1]})
         st.zero(p, bytes);
     st.zero(s.m_d_mwst, static_cast<size_t>(jnum) * sizeof(float));
     st.zero(s.m_d_nsth, static_cast<size_t>(inum) * sizeof(float));
@@ -492,12 +490,13 @@ void DeviceLayer::deRariruvJointArraysL(int r, RegionState& rs, const Common& ru
     RegionSlot& s = st.slot(r);
     const int nep = rs.nep, c1 = run.arrival(id_arrtch).nthr, c2 = run.arrival(id_arrtcrh).nthr;
     float *z0 = cells(rs.z[0]), *z1 = cells(rs.z[1]), *m = cells(rs.m[1]), *n = cells(rs.n[1]);
-    float *upz = cells(rs.upz), *vrt = cells(rs.vrt);
+    float *upz = cells(rs.upz), *hz = cells(rs.hz), *mwst = cells(rs.m_wst), *nsth = cells(rs.n_sth);
     float *zmax = cells(rs.zmax), *zmin = cells(rs.zmin), *mmax = cells(rs.mmax), *mmin = cells(rs.mmin);
     float *nmax = cells(rs.nmax), *nmin = cells(rs.nmin);
     float *maxwlt = cells(rs.maxwlt), *maxrht = cells(rs.maxrht), *wlarrt = cells(rs.wlarrt);
     float* rharrt = cells(rs.rharrt);
-    s.m_h_z0 = z0, s.m_h_z1 = z1, s.m_h_m = m, s.m_h_n = n, s.m_h_upz = upz, s.m_h_vrt = vrt;
+    s.m_h_z0 = z0, s.m_h_z1 = z1, s.m_h_m = m, s.m_h_n = n, s.m_h_upz = upz, s.m_h_hz = hz;
+    s.m_h_mwst = mwst, s.m_h_nsth = nsth;
     s.m_h_zmax = zmax, s.m_h_zmin = zmin, s.m_h_mmax = mmax, s.m_h_mmin = mmin, s.m_h_nmax = nmax, s.m_h_nmin = nmin;
     if (nep > 0) {
         s.m_h_maxah = maxwlt, s.m_h_maxrh = maxrht;
@@ -506,7 +505,7 @@ void DeviceLayer::deRariruvJointArraysL(int r, RegionState& rs, const Common& ru
     }
     if (!st.m_h_pinned) return;
     const size_t count = static_cast<size_t>(rs.cnum), np = static_cast<size_t>(std::max(nep, 0));
-    for (float* p : {z0, z1, m, n, upz, vrt, zmax, zmin, mmax, mmin, nmax, nmin}) st.keep_registered(p, count);
+    for (float* p : {z0, z1, m, n, upz, hz, zmax, zmin, mmax, mmin, nmax, nmin}) st.keep_registered(p, count);
     if (nep > 0) {
         st.keep_registered(maxwlt, 2 * np);
         st.keep_registered(maxrht, 2 * np);
@@ -547,7 +546,7 @@ void DeviceLayer::deRariruvDestroy(int r, int nl, int dispersive, int nep, int c
             st.unregister(s.m_h_dz0);
             st.unregister(s.m_h_dz1);
         }
-        for (float* p : {s.m_h_upz, s.m_h_vrt, s.m_h_zmax, s.m_h_zmin, s.m_h_mmax, s.m_h_mmin, s.m_h_nmax, s.m_h_nmin})
+        for (float* p : {s.m_h_upz, s.m_h_hz, s.m_h_zmax, s.m_h_zmin, s.m_h_mmax, s.m_h_mmin, s.m_h_nmax, s.m_h_nmin})
             st.unregister(p);
         if (nep > 0) {
             st.unregister(s.m_h_maxah);
@@ -573,7 +572,7 @@ void DeviceLayer::deRariruvDestroy(int r, int nl, int dispersive, int nep, int c
     st.free(s.m_d_mwst);
     st.free(s.m_d_n.dev);
     st.free(s.m_d_nsth);
-    for (float** p : {&s.m_d_upz, &s.m_d_vrt, &s.m_d_hini, &s.m_d_hz, &s.m_d_hm, &s.m_d_hn}) st.free(*p);
+    for (float** p : {&s.m_d_upz, &s.m_d_hini, &s.m_d_hz, &s.m_d_hm, &s.m_d_hn}) st.free(*p);
     if (nonlinear) {
         st.free(s.m_d_updateIR);
         st.free(s.m_d_breakIR);
@@ -633,7 +632,6 @@ const void* DeviceLayer::deRariruvArray(int r, DeviceArray a, int level, size_t&
         case DeviceArray::dm: p = level_of(s.m_d_dm); break;
         case DeviceArray::dn: p = level_of(s.m_d_dn); break;
         case DeviceArray::upz: p = s.m_d_upz; break;
-        case DeviceArray::vrt: p = s.m_d_vrt; break;
         case DeviceArray::mwst: p = s.m_d_mwst, bytes = static_cast<size_t>(s.jnum) * f; break;
         case DeviceArray::nsth: p = s.m_d_nsth, bytes = static_cast<size_t>(s.inum) * f; break;
         case DeviceArray::hini: p = s.m_d_hini; break;

@@ -74,7 +74,6 @@ enum class DeviceArray {
     dm,
     dn,
     upz,
-    vrt,
     mwst,
     nsth,
     hini,
@@ -152,7 +151,8 @@ public:
     // walls gets wall types and crest depths of 0.
     void deRariruvInitArrays(int r, const RegionState& rs, const RegionPointMaps& maps, const Common& run, int& ierr);
     // The host arrays that later copies fill: both levels of z, the new m
-    // and n, upz, vrt, the six extremes and the coastal records of region r;
+    // and n, the edge inflows, upz, the still-water depths, the six extremes
+    // and the coastal records of region r;
     // and, non-linear, both levels of dz and the land records of its point
     // maps. They are registered when the layer was opened pinned, and must
     // stay at their addresses until deRariruvDestroy.
@@ -170,8 +170,10 @@ public:
 
     // ---- Stepping (deRariruv_stepping.cu) ------------------------------------
 
-    // Face depths of region r on the device; with `upload` the region's host
-    // vrt is first subtracted from the device still-water depths.
+    // Face depths of region r on the device; with `upload` the device first
+    // takes the region's host still-water depths (after a deformation: each
+    // region's increment, and the children's depths joined into their
+    // parents' footprints, as the CPU's depth pass left them).
     void deRariruvCalH(int r, int cnum, int nl, bool upload);
 
     // Continuity step of region r on the device (linear / non-linear): `upload`
@@ -204,15 +206,19 @@ public:
     // levels of z (and of dz, non-linear), and the new m and n.
     void deRariruvGetLevels(int r, int cnum, int nl);
     void deRariruvGetFluxes(int r, int cnum);
+    // The edge inflows of child r (west m_wst per row, south n_sth per
+    // column) into its kept host arrays.
+    void deRariruvGetInflows(int r);
 
     // ---- Nesting (deRariruv_nesting.cu) --------------------------------------
 
     // Child-to-parent feedback of the child r's new levels into the ring of
     // its footprint in parent `base` (nl: the parent's non-linear switch),
     // and the parent's fluxes onto the child's boundary lines on the child's
-    // due steps (ratio = rt(base) / rt(r), rt = rt(r)).
+    // boundary flux steps (ratio = rt(base) / rt(r), rt = rt(r)); JointMN
+    // tells whether `step` was one, so that the child's fluxes changed.
     void deRariruvJointZ(int r, int base, int nl);
-    void deRariruvJointMN(int r, int base, int ratio, int step, int rt);
+    bool deRariruvJointMN(int r, int base, int ratio, int step, int rt);
 
     // ---- Calculation control (deRariruv_control.cu) --------------------------
 

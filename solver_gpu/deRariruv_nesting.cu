@@ -21,7 +21,8 @@ void DeviceLayer::deRariruvJointZ(int r, int base, int nl) {
     }
 }
 
-void DeviceLayer::deRariruvJointMN(int r, int base, int ratio, int step, int rt) {
+bool DeviceLayer::deRariruvJointMN(int r, int base, int ratio, int step, int rt) {
+    if (!boundary_flux_step(step, rt)) return false;
     const State& st = *st_;
     const RegionSlot& c = st.slot(r);
     const RegionSlot& p = st.slot(base);
@@ -30,6 +31,7 @@ void DeviceLayer::deRariruvJointMN(int r, int base, int ratio, int step, int rt)
     (r - 1, base - 1, p.m_d_m.dev, p.m_d_n.dev, c.m_d_m.dev, c.m_d_mwst, c.m_d_n.dev, c.m_d_nsth, c.m_d_hz, ratio, step,
      rt);
     CHECK_LAUNCH();
+    return true;
 }
 
 }  // namespace surge

@@ -85,7 +85,7 @@ struct RegionSlot {
     int cnum = 0, inum = 0, jnum = 0, nl = 0;
     int nep = 0, c1 = 0, c2 = 0, nland = 0, c3 = 0;
     LevelPair m_d_z, m_d_m, m_d_n, m_d_dz, m_d_dm, m_d_dn;
-    float *m_d_upz = nullptr, *m_d_vrt = nullptr, *m_d_mwst = nullptr, *m_d_nsth = nullptr;
+    float *m_d_upz = nullptr, *m_d_mwst = nullptr, *m_d_nsth = nullptr;
     float *m_d_hini = nullptr, *m_d_hz = nullptr, *m_d_hm = nullptr, *m_d_hn = nullptr;
     float *m_d_lm = nullptr, *m_d_fm = nullptr, *m_d_bt = nullptr;
     int *m_d_ext = nullptr, *m_d_ir = nullptr, *m_d_land = nullptr;
@@ -100,7 +100,7 @@ struct RegionSlot {
     SphereRegion sphere;    // latitude-longitude regions only
     // Kept host arrays of later copies (cell 1 first).
     float *m_h_z0 = nullptr, *m_h_z1 = nullptr, *m_h_m = nullptr, *m_h_n = nullptr;
-    float *m_h_upz = nullptr, *m_h_vrt = nullptr;
+    float *m_h_upz = nullptr, *m_h_hz = nullptr, *m_h_mwst = nullptr, *m_h_nsth = nullptr;
     float *m_h_zmax = nullptr, *m_h_zmin = nullptr, *m_h_mmax = nullptr, *m_h_mmin = nullptr;
     float *m_h_nmax = nullptr, *m_h_nmin = nullptr;
     float *m_h_maxah = nullptr, *m_h_maxrh = nullptr, *m_h_arrth = nullptr, *m_h_arrtt = nullptr;

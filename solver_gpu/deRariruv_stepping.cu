@@ -11,26 +11,17 @@
 
 namespace surge {
 
-void DeviceLayer::deRariruvCalH(int r, int cnum, int nl, bool upload_vrt) {
+void DeviceLayer::deRariruvCalH(int r, int cnum, int nl, bool upload) {
     State& st = *st_;
-    RegionSlot& s = st.slot(r);
-    const size_t n = static_cast<size_t>(cnum);
+    const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
-    if (upload_vrt) {
-        st.upload(s.m_d_vrt, s.m_h_vrt, n);
-        KERNEL_LAUNCH(UpdateHZ, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)(r - 1, s.m_d_hz, s.m_d_vrt);
-        CHECK_LAUNCH();
-    } else {
-        CHECK_CUDA(cudaMemset(s.m_d_vrt, 0, n * sizeof(float)));
-    }
-    CHECK_CUDA(cudaDeviceSynchronize());
+    if (upload) st.upload(s.m_d_hz, s.m_h_hz, static_cast<size_t>(cnum));
     if (nl == 0) {
-        KERNEL_LAUNCH(CalHL_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
-        (r - 1, s.m_d_hz, s.m_d_hm, s.m_d_hn, s.m_d_vrt);
+        KERNEL_LAUNCH(CalHL_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)(r - 1, s.m_d_hz, s.m_d_hm, s.m_d_hn);
         CHECK_LAUNCH();
     } else if (nl == 1) {
         KERNEL_LAUNCH(CalHNL_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
-        (r - 1, s.m_d_hz, s.m_d_hm, s.m_d_hn, s.m_d_ir, s.m_d_bt, s.m_d_z.dev, s.m_d_dz.dev, s.m_d_vrt);
+        (r - 1, s.m_d_hz, s.m_d_hm, s.m_d_hn, s.m_d_ir, s.m_d_bt);
         CHECK_LAUNCH();
     }
 }
@@ -130,6 +121,14 @@ void DeviceLayer::deRariruvGetFluxes(int r, int cnum) {
     CHECK_CUDA(cudaDeviceSynchronize());
     st.download(s.m_h_m, s.m_d_m.host[1], n);
     st.download(s.m_h_n, s.m_d_n.host[1], n);
+}
+
+void DeviceLayer::deRariruvGetInflows(int r) {
+    State& st = *st_;
+    const RegionSlot& s = st.slot(r);
+    CHECK_CUDA(cudaDeviceSynchronize());
+    st.download(s.m_h_mwst, s.m_d_mwst, static_cast<size_t>(s.jnum));
+    st.download(s.m_h_nsth, s.m_d_nsth, static_cast<size_t>(s.inum));
 }
 
 void DeviceLayer::deRariruvMomentumL(int r, int cnum, bool copy_back, bool synchronise) {

@@ -4,6 +4,7 @@
 // where a file is written from them.
 #include "gpu_hooks.h"
 
+#include "gpu_stepping.h"
 #include "nesting/calc_control.h"
 #include "output/recording.h"
 #include "state/constant.h"
@@ -32,15 +33,20 @@ void gpu_level_feedback(GpuSolver& g, int r) {
         g.layer.deRariruvJointZ(r, c.base, to_int(p.nl));
     else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian)
         g.layer.deRariruvInterpolateC2SBoundary(r, c.base, to_int(c.nl), p.cnum);
+    g.gpu.lag_of(c.base).new_levels = true;
 }
 
 void gpu_boundary_fluxes(GpuSolver& g, int r, int step) {
     const RegionState& c = g.s.ts.region(r);
     const RegionState& p = g.s.ts.region(c.base);
-    if (c.coordinate == p.coordinate)
-        g.layer.deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
-    else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian)
+    bool changed = false;
+    if (c.coordinate == p.coordinate) {
+        changed = g.layer.deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
+    } else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian) {
         g.layer.deRariruvInterpolateS2CBoundary(r, c.base);
+        changed = true;
+    }
+    if (changed) g.gpu.lag_of(r).fluxes = g.gpu.lag_of(r).inflows = true;
 }
 
 void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step) {
@@ -59,16 +65,15 @@ void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
     // A snapshot shows the device's fields as they stand after the step's
     // last kernel (boundary, sponge and the exchange with the children
     // included), both levels, so the writer picks the level the CPU build
-    // picks: the fields of each region with a snapshot due are copied now.
+    // picks: what lags of each region with a snapshot due is copied now.
     if (step > 0) {
         const dump_setting& dz = s.common.dump(id_dump2d_z);
         const dump_setting& dmn = s.common.dump(id_dump2d_mn);
         for (int r = 1; r <= s.ts.na; ++r) {
             const RegionState& rs = s.ts.region(r);
             const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
-            if (!snapshot_due(dz, t, rs.dt) && !snapshot_due(dmn, t, rs.dt)) continue;
-            g.layer.deRariruvGetLevels(r, rs.cnum, to_int(rs.nl));
-            g.layer.deRariruvGetFluxes(r, rs.cnum);
+            if (snapshot_due(dz, t, rs.dt) || snapshot_due(dmn, t, rs.dt))
+                bring_copies_up_to_date(g, r, {.old_levels = true});
         }
     }
     tsunami_out_snapshot(s, step);

@@ -10,9 +10,12 @@ namespace surge {
 
 // Calculation control after the continuity of a step (calctrl still 1).
 void gpu_update_cal_flag(GpuSolver& g, int step);
-// Child region r's new levels into its parent (continuity driver, descending).
+// Child region r's new levels into its parent (continuity driver,
+// descending); the parent's host levels lag after it.
 void gpu_level_feedback(GpuSolver& g, int r);
-// The parent's fluxes onto child region r's boundary (momentum driver, ascending).
+// The parent's fluxes onto child region r's boundary (momentum driver,
+// ascending); on the steps where they change, the child's host fluxes and
+// inflows lag after it.
 void gpu_boundary_fluxes(GpuSolver& g, int r, int step);
 
 // Arrival times and maxima of the step, after the momentum driver: the

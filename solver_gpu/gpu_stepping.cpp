@@ -58,6 +58,17 @@ void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
 
 bool copy_back(const GpuSolver& g, int r) { return g.gpu.get_device_val[static_cast<size_t>(r)] != 0; }
 
+void copy_levels(GpuSolver& g, int r) {
+    const RegionState& rg = g.s.ts.region(r);
+    g.layer.deRariruvGetLevels(r, rg.cnum, to_int(rg.nl));
+    g.gpu.lag_of(r).new_levels = g.gpu.lag_of(r).old_levels = false;
+}
+
+void copy_fluxes(GpuSolver& g, int r) {
+    g.layer.deRariruvGetFluxes(r, g.s.ts.region(r).cnum);
+    g.gpu.lag_of(r).fluxes = false;
+}
+
 // Whether the output `d` reads a region of time step dt at region time t.
 // The snapshots keep their writer's test; an interval of the other outputs
 // that rounds to 0 s marks no step.
@@ -84,13 +95,17 @@ void tsunami_mass_gpu(GpuSolver& g, int step) {
     bool raised = false;    // an initial-height window was taken
     time_window_input(s, step, deformed, raised);
     if (hand_down_increments(s, deformed, raised)) {
-        // The device depths take the deformation from the uploaded increment.
+        // The device takes the still-water depths as the host's pass left
+        // them: each region's increment, the children's depths joined into
+        // their parents' footprints.
         for (int r = 1; r <= ts.na; ++r) g.layer.deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), true);
     }
     if (s.common.calctrl == 1) update_calctrl_flag(s);
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating()) mass_kernel(g, r, raised);
+        if (!region_due(step, rg.rt) || !rg.calculating()) continue;
+        mass_kernel(g, r, raised);
+        g.gpu.lag_of(r).new_levels = true;
     }
     if (s.common.calctrl == 1) gpu_update_cal_flag(g, step);
     clear_increments(s, deformed, raised);
@@ -100,8 +115,7 @@ void tsunami_mass_gpu(GpuSolver& g, int step) {
     }
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r))
-            g.layer.deRariruvGetLevels(r, rg.cnum, to_int(rg.nl));
+        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) copy_levels(g, r);
     }
 }
 
@@ -110,32 +124,62 @@ void tsunami_momentum_gpu(GpuSolver& g, int step) {
     bool wall_changed = false;
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating()) momentum_kernel(g, r, wall_changed);
+        if (!region_due(step, rg.rt) || !rg.calculating()) continue;
+        momentum_kernel(g, r, wall_changed);
+        g.gpu.lag_of(r).fluxes = true;
     }
     // A broken wall changes the face depths of its region.
     if (wall_changed)
         for (int r = 1; r <= ts.na; ++r) g.layer.deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), false);
     if (g.s.common.is_valid_sponge == 1)
         for (int r = 1; r <= ts.na; ++r)
-            if (ts.region(r).base == 0) g.layer.deRariruvSpongeBoundMN(r);
+            if (ts.region(r).base == 0) {
+                g.layer.deRariruvSpongeBoundMN(r);
+                g.gpu.lag_of(r).fluxes = true;
+            }
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
         if (rg.base != 0 && rg.calculating()) gpu_boundary_fluxes(g, r, step);
     }
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) g.layer.deRariruvGetFluxes(r, rg.cnum);
+        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) copy_fluxes(g, r);
+    }
+}
+
+void bring_copies_up_to_date(GpuSolver& g, int r, CopyNeeds needs) {
+    HostCopyLag& lag = g.gpu.lag_of(r);
+    if (lag.new_levels || (needs.old_levels && lag.old_levels)) copy_levels(g, r);
+    if (lag.fluxes) copy_fluxes(g, r);
+    if (needs.inflows && lag.inflows) {
+        g.layer.deRariruvGetInflows(r);
+        lag.inflows = false;
     }
 }
 
 void tsunami_change_gpu(GpuSolver& g, int step) {
     Solver& s = g.s;
+    // The monitor's scan reads every region's new fields and a child's
+    // inflows.
+    if (monitor_scans(s, step))
+        for (int r = 1; r <= s.ts.na; ++r) bring_copies_up_to_date(g, r, {.inflows = true});
     monitor_or_check(s, step);
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         if (!region_due(step, rg.rt)) continue;
-        if (!(s.common.calctrl == 1 && rg.calc == CalcState::not_yet)) g.layer.deRariruvChange(r, to_int(rg.nl));
+        if (!(s.common.calctrl == 1 && rg.calc == CalcState::not_yet)) {
+            g.layer.deRariruvChange(r, to_int(rg.nl));
+            g.gpu.lag_of(r).old_levels = true;
+        }
         schedule_copy_back(g, r, step);
+    }
+    // The station rows of the step, written next, read the new fields; a
+    // region's own gauges read its old level in the second half of its step.
+    if (!station_step_due(s, step)) return;
+    for (int r = 1; r <= s.ts.na; ++r) {
+        const RegionState& rg = s.ts.region(r);
+        if (has_stations(s, r))
+            bring_copies_up_to_date(g, r, {.old_levels = s.common.monolithic == 0 && step % rg.rt > rg.rt / 2});
     }
 }
 

@@ -33,8 +33,8 @@ void side(int count, int rs, int first, int stride, ParentFlux p, const TimeWeig
 
 void jointmn(const CellWindow& child, int parent_inum, ParentFlux pm, ParentFlux pn, float* m2, float* m_wst, float* n2,
              float* n_sth, const std::array<int, 4>& jt, int rs, int rtr, int step, int rc) {
+    if (!boundary_flux_step(step, rc)) return;
     const int h = rc / 2 + 1;
-    if (rc != 1 && step % rc != h) return;
     const TimeWeight tw{rtr, step % (3 * rc), h, rc};
 
     auto parent_cell = [&](int col, int row) { return (row - 1) * parent_inum + col; };

@@ -76,6 +76,11 @@ SURGE_HD inline float nest_fraction(int c, int rs, int& q) {
 // The parent flux at fraction f between faces a and b.
 SURGE_HD inline float nest_blend(float f, float a, float b) { return (1.0f - f) * a + f * b; }
 
+// Whether a child of step multiple rc takes its boundary fluxes on loop step
+// `step`: every step at multiple 1, else once per child step, at its phase
+// rc / 2 + 1.
+SURGE_HD inline bool boundary_flux_step(int step, int rc) { return rc == 1 || step % rc == rc / 2 + 1; }
+
 // The parent flux at the child's time within the parent step, from its new
 // value a and old value b: step ratio rtr, phase ph = step mod (3 rc), first
 // phase h = rc / 2 + 1 of the child's step multiple rc.

@@ -336,6 +336,8 @@ void tsunami_momentum(Solver& s, int step) {
     }
 }
 
+bool monitor_scans(const Solver& s, int step) { return step == 1 || step % 100 == 0 || step == s.param.ke; }
+
 void monitor_or_check(Solver& s, int step) {
     if (step == 1 || step % 100 == 0)
         tsunami_monitor(s, step);

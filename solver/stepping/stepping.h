@@ -25,6 +25,8 @@ void check_finite(Solver& s, int step);
 // when that is no monitor step, the scan alone, so that a run whose values
 // went non-finite since the last monitor writes no end-of-run results.
 void monitor_or_check(Solver& s, int step);
+// Whether monitor_or_check reads the fields on `step`.
+bool monitor_scans(const Solver& s, int step);
 // Releases the region state.
 void tsunami_destroy(Solver& s);
 

@@ -1,21 +1,13 @@
-// Face depths on the device: the still-water depths lowered by a
-// deformation increment, and the depths at the flux faces of a linear and a
+// Face depths on the device: the depths at the flux faces of a linear and a
 // non-linear region. Launched by the stepping part (deRariruv_stepping.cu).
 #pragma once
 
 #include "deRariruvKernel.cuh"
 #include "rules/face_depth.h"
 
-// Still-water depths lowered by a deformation increment.
-__global__ void UpdateHZ(int r, float* hz, const float* vrt) {
-    int i, j, k;
-    if (!region_cell(r, i, j, k)) return;
-    hz[k] = hz[k] - vrt[k];
-}
-
 // Face depths of a linear region: the mean of the two cells; the last
 // column's east face and the last row's north face take the cell's own depth.
-__global__ void CalHL_Kernel(int r, const float* hz, float* hm, float* hn, const float* /*vrt*/) {
+__global__ void CalHL_Kernel(int r, const float* hz, float* hm, float* hn) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];
@@ -25,8 +17,7 @@ __global__ void CalHL_Kernel(int r, const float* hz, float* hm, float* hn, const
 
 // Face depths of a non-linear region: over a wall never deeper than its crest
 // nor than either cell, elsewhere the mean.
-__global__ void CalHNL_Kernel(int r, const float* hz, float* hm, float* hn, const int* ir, const float* bt,
-                              float* const* /*z*/, float* const* /*dz*/, const float* /*vrt*/) {
+__global__ void CalHNL_Kernel(int r, const float* hz, float* hm, float* hn, const int* ir, const float* bt) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];

@@ -103,8 +103,8 @@ __global__ void JointMN_Kernel(int r, int b, float* const* pm, float* const* pn,
                                float* const* cn, float* nsth, const float* chz, int ratio, int step, int rt) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
+    if (!surge::boundary_flux_step(step, rt)) return;
     const int h = rt / 2 + 1;
-    if (rt != 1 && step % rt != h) return;
     const int ph = step % (3 * rt);
     const int inum = c_inum[r], jnum = c_jnum[r], pinum = c_inum[b];
     const int* jt = c_jt[r];

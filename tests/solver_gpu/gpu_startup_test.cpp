@@ -185,8 +185,6 @@ TEST_F(GpuCase, DeviceArraysEqualTheCpuStateAfterSetUpAndTeardownEmptiesTheLedge
             for (int level : {0, 1})
                 EXPECT_EQ(read_device<float>(g.layer, r, a, level),
                           std::vector<float>(static_cast<size_t>(cnum), 0.0f));
-        EXPECT_EQ(read_device<float>(g.layer, r, DeviceArray::vrt),
-                  std::vector<float>(static_cast<size_t>(cnum), 0.0f));
         // The running extremes start as the CPU's: the level's at the initial
         // level, the fluxes' beyond any value.
         EXPECT_TRUE(same_bits(read_device<float>(g.layer, r, DeviceArray::zmax), cells(c.zmax, cnum)));
@@ -447,18 +445,20 @@ TEST_F(GpuCase, WallFaceDepthsOnHandComputedFaces) {
     EXPECT_EQ(ht::live_registrations(), 0u);
 }
 
-TEST_F(GpuCase, DeformationIncrementLowersTheDeviceDepths) {
+TEST_F(GpuCase, UploadGivesTheDeviceTheHostDepths) {
+    // The host's depth pass lowered cell 1 by 0.3 m: the upload takes the
+    // host's depths, the face depths follow them.
     Layer l({2}, {1}, 0);
     l.init(1, 0);
-    l.host(1).vrt[1] = 0.3f;
+    l.host(1).hz[1] = 10.0f - 0.3f;
     l.dev.deRariruvCalH(1, 2, 0, true);
     EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hz), (std::vector<float>{10.0f - 0.3f, 10.0f}));
     EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hm), (std::vector<float>{(9.7f + 10.0f) * 0.5f, 10.0f}));
-    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::vrt), (std::vector<float>{0.3f, 0.0f}));
-    // Without the upload the increment is cleared and the depths stay.
+    // Without the upload the device keeps its depths.
+    l.host(1).hz[2] = 4.0f;
     l.dev.deRariruvCalH(1, 2, 0, false);
     EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hz), (std::vector<float>{10.0f - 0.3f, 10.0f}));
-    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::vrt), (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(read_device<float>(l.dev, 1, surge::DeviceArray::hm), (std::vector<float>{(9.7f + 10.0f) * 0.5f, 10.0f}));
     l.destroy(1, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -49,7 +50,12 @@ size_t compare_outputs(const std::filesystem::path& cpu, const std::filesystem::
         if (f.ends_with(".csv")) {
             EXPECT_EQ(c, g) << f;
         } else if (f.starts_with("Dump1d")) {
-            EXPECT_TRUE(close_grid(f, c, g, 0));
+            // Station and row counts, names, row times (and initial depths)
+            // before the values, which are the last rows x stations floats.
+            int32_t counts[2] = {0, 0};
+            if (c.size() >= sizeof counts) std::memcpy(counts, c.data(), sizeof counts);
+            const size_t values = 4 * static_cast<size_t>(counts[0]) * static_cast<size_t>(counts[1]);
+            EXPECT_TRUE(close_grid(f, c, g, c.size() >= values ? c.size() - values : c.size()));
         } else {
             EXPECT_TRUE(close_grid(f, c, g, 28));
         }

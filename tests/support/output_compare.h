@@ -19,8 +19,9 @@ namespace testsupport {
                                       size_t header);
 
 // Every file the CPU run wrote in directory `cpu` the device run wrote in
-// `gpu` too, and each agrees: CSV files byte for byte, station series and
-// grids (28-byte header) by close_grid. Returns the number of files compared.
+// `gpu` too, and each agrees: CSV files byte for byte, grids (28-byte
+// header) and station series (everything before the values as header) by
+// close_grid. Returns the number of files compared.
 size_t compare_outputs(const std::filesystem::path& cpu, const std::filesystem::path& gpu);
 
 }  // namespace testsupport
