@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "region_fixture.h"
@@ -370,6 +371,33 @@ TEST(Dispersive, NonLinearRunUpFaceWorkedByHand) {
         f.q(0, -1) = 0.5f;
         nl_disp_step(rg, set);
         EXPECT_NEAR(f.result(), 0.0916247f, 2e-6f) << (north ? "north face" : "east face");
+    }
+}
+
+TEST(Dispersive, NonLinearFluxDepthOfExactlyGxForcesNorthFacesOnly) {
+    // The face of cell (4,4) of a 7 x 7 region (depth 10 m, spacings 2 m)
+    // carries an old flux of 1e-3 to dry ground at the tide level from a
+    // level of 1e-5 m: a run-up depth of exactly 1e-5 m. Neither face's new
+    // flux passes (the correction needs more than 1e-5 m), but a north face
+    // keeps its forcing, which enters the system's right side at the cell;
+    // an east face gets none. No time-centred depth: no advection. The
+    // cell's other three faces see the level step of 1e-5 over 10 m:
+    // 4.9 * 10 * 1e-5 = 4.9e-4 each, pushing out of the cell.
+    //   F = 0.1^2 * 9.8 * 1e-3 * 1e-3 / 0.01^(7/3) = 4.5487571e-3 (depth held at 0.01 m)
+    //   east:  br = -(10/3) ((0 - 4.9e-4) / 2 + (-4.9e-4 - 4.9e-4) / 2) = 2.45e-3
+    //   north: br = -(10/3) ((-4.9e-4 - 4.9e-4) / 2 + (F - 4.9e-10 - 4.9e-4) / 2)
+    //             = -5.1312609e-3
+    const RegionState base = fixture::flat_region(7, 7, 10.0f, 0.5f, 2.0f, 2.0f);
+    DispersiveSettings set;  // every wet cell in the system, no iteration
+    for (const auto& [north, want] : {std::pair{false, 2.45e-3}, std::pair{true, -5.1312609e-3}}) {
+        RegionState rg = base;
+        const fixture::FaceView f{rg, north, 4, 4};
+        f.q(0, 0) = 1e-3f, f.d1(0, 0) = 0.0f, f.z2(0, 0) = 1e-5f, f.fm(0, 0) = 0.1f;
+        f.dry(1, 0, 0.0f);
+        nl_disp_step(rg, set);
+        const char* face = north ? "north face" : "east face";
+        EXPECT_EQ(f.result(), 0.0f) << face;
+        EXPECT_NEAR(rg.disp.br[f.at(0, 0)], want, 1e-5 * std::fabs(want)) << face;
     }
 }
 
