@@ -152,3 +152,53 @@ TEST_F(Agencyimport, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mesh whose cell size is not a positive finite number, and values that
+// are not finite numbers, are read failures of their file: status 1, the
+// value named by its line and column, no output.
+TEST(AgencyimportValues, NonFiniteOrZeroSizesAndValuesAreRefused) {
+    const std::string mesh_code = code_block(" ERROR : Read Mesh Setting method ERROR ");
+    const std::string read_code = code_block(" ERROR : Read 2d ASCII method ERROR ");
+    const std::string mesh_head =
+        kFrame + kReading + "  ERROR-DETAIL:You should check the Format of Mesh Setting File.\n";
+    const std::string data_head = kFrame + kReading +
+                                  "  ERROR-DETAIL:You should check the Format of File.\n"
+                                  "  ERROR-DETAIL:2d ASCII File > G.dat\n";
+    struct Case {
+        const char* what;
+        std::string mesh;  // the mesh line of G
+        std::string data;
+        std::string err;
+    } cases[] = {
+        {"NaN cell size", "G nan 0 0 a b c d 2 1", "1 2\n",
+         mesh_head + "  ERROR-DETAIL:mesh.txt, line 2, column 2: not a finite number > nan\n" + kFrame + mesh_code},
+        {"zero cell size", "G 0 0 0 a b c d 2 1", "1 2\n",
+         mesh_head + "  ERROR-DETAIL:mesh.txt, line 2, column 2: the cell size must be positive > 0\n" + kFrame +
+             mesh_code},
+        {"negative cell size", "G -10 0 0 a b c d 2 1", "1 2\n",
+         mesh_head + "  ERROR-DETAIL:mesh.txt, line 2, column 2: the cell size must be positive > -10\n" + kFrame +
+             mesh_code},
+        {"infinite corner", "G 10 inf 0 a b c d 2 1", "1 2\n",
+         mesh_head + "  ERROR-DETAIL:mesh.txt, line 2, column 3: not a finite number > inf\n" + kFrame + mesh_code},
+        {"NaN value", "G 10 0 0 a b c d 2 1", "1 nan\n",
+         data_head + "  ERROR-DETAIL:G.dat, line 1, column 2: not a finite number > nan\n" + kFrame + read_code},
+        {"infinite value", "G 10 0 0 a b c d 2 1", "# x\ninf 2\n",
+         data_head + "  ERROR-DETAIL:G.dat, line 2, column 1: not a finite number > inf\n" + kFrame + read_code},
+        {"value beyond single precision", "G 10 0 0 a b c d 2 1", "1 1e39\n",
+         data_head + "  ERROR-DETAIL:G.dat, line 1, column 2: not a finite number > 1e39\n" + kFrame + read_code},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        testsupport::write_file(dir / "mesh.txt", "# name cell x y - - - - nx ny\n" + c.mesh + "\n");
+        testsupport::write_file(dir / "G.dat", c.data);
+        const auto r = run({AGENCYIMPORT, "depth", "mesh.txt", "G.dat", "out.dat"}, dir.path());
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / "out.dat"));
+    }
+}
+
+}  // namespace

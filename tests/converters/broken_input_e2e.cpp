@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -40,10 +41,8 @@ constexpr int32_t kMaxCount = std::numeric_limits<int32_t>::max();
 // and far below the sparse inputs' announced sizes.
 const std::string kLimit = "ulimit -v 1000000; ";
 
-std::string header(int32_t nx, int32_t ny) {
+std::string header(int32_t nx, int32_t ny, double x0 = 0.0, double y0 = 0.0, float cell = 1.0f) {
     std::string h(28, '\0');
-    const double x0 = 0.0, y0 = 0.0;
-    const float cell = 1.0f;
     std::memcpy(h.data(), &x0, 8);
     std::memcpy(h.data() + 8, &y0, 8);
     std::memcpy(h.data() + 16, &nx, 4);
@@ -130,6 +129,38 @@ std::vector<GridCase> grid_cases() {
          true,
          false,
          {sizes(80000, 2), cause("truncated: the input ended after 150000 of the 160000 values its header announces")}},
+        // A header that cannot place the values: never written with "nan"
+        // into a text header or a GeoTIFF's origin.
+        {"NaN origin",
+         header(2, 2, std::nan(""), 5.0) + values(4),
+         0,
+         false,
+         false,
+         {sizes(2, 2), cause("the header's origin (nan, 5) or cell size 1 is not a finite number")}},
+        {"infinite origin",
+         header(2, 2, 0.0, HUGE_VAL) + values(4),
+         0,
+         false,
+         false,
+         {sizes(2, 2), cause("the header's origin (0, inf) or cell size 1 is not a finite number")}},
+        {"NaN cell size",
+         header(2, 2, 0.0, 0.0, std::nanf("")) + values(4),
+         0,
+         false,
+         false,
+         {sizes(2, 2), cause("the header's origin (0, 0) or cell size nan is not a finite number")}},
+        {"zero cell size",
+         header(2, 2, 0.0, 0.0, 0.0f) + values(4),
+         0,
+         false,
+         false,
+         {sizes(2, 2), cause("the header's cell size 0 is not positive")}},
+        {"negative cell size",
+         header(2, 2, 0.0, 0.0, -1.0f) + values(4),
+         0,
+         false,
+         false,
+         {sizes(2, 2), cause("the header's cell size -1 is not positive")}},
         {"sparse file of 50000 by 50000 cells beyond the memory limit",
          header(50000, 50000),
          28 + 4ull * 50000 * 50000,

@@ -127,19 +127,33 @@ TEST_F(RasteroutCase, FailuresAndTheirStatuses) {
         {{"ct.txt", "3100", "0", "short.bin"}, 1, "", input, false},
         {{"ct.txt", "3100", "-3", "g.bin"}, 1, "", input, false},
         {{"ct.txt", "3100", "3", "g.bin"}, 1, "", input, false},
-        {{"none.txt", "3100", "1", "g.bin"}, 1, "Error : GeoTiff::initialize() -> file open error\n", colors, false},
+        {{"none.txt", "3100", "1", "g.bin"},
+         1,
+         "Error : GeoTiff::initialize() -> file open error\n  Cause > none.txt: No such file or directory\n",
+         colors,
+         false},
         {{"over.txt", "3100", "1", "g.bin"}, 1, "Error : GeoTiff::initialize() -> 256 color over\n", colors, false},
         {{"bad.txt", "3100", "1", "g.bin"},
          1,
-         "Error : GeoTiff::initialize() -> color table format error\n",
+         "Error : GeoTiff::initialize() -> color table format error\n"
+         "  Cause > bad.txt, line 2: not a lower bound and three integers 0..255 > ten 0 255 0\n",
          colors,
          false},
         {{"ct.txt", "3100", "2", "g.bin"}, 1, "Error : GeoTiff::convertRaster() -> y size zero\n", "", false},
+        // An EPSG code that names no coordinate system, or that is not
+        // wholly a number, is refused before anything is read or created.
         {{"ct.txt", "999999", "1", "g.bin"},
          2,
-         "Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n",
+         "Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n"
+         "  Cause > EPSG 999999 is not a known coordinate reference system\n",
          "",
-         true},
+         false},
+        {{"ct.txt", "2541x", "1", "g.bin"},
+         2,
+         "Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n"
+         "  Cause > EPSG \"2541x\" is not a whole positive number\n",
+         "",
+         false},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "out.tiff");
@@ -154,6 +168,64 @@ TEST_F(RasteroutCase, FailuresAndTheirStatuses) {
     }
 }
 
+// A bad EPSG code leaves an existing GeoTIFF of the output's name whole and
+// reads nothing: the code is checked first.
+TEST_F(RasteroutCase, BadEpsgCodeLeavesAnExistingFileAlone) {
+    ASSERT_EQ(run({RASTEROUT, "ct.txt", "3100", "1", "g.bin", "out"}, dir.path()).status, 0);
+    const std::string good = testsupport::read_file(dir / "out.tiff");
+    for (const std::string epsg : {"999999", "2541x", "", "0", "-3100", "3100.0", " 3100", "99999999999"}) {
+        const auto r = run({RASTEROUT, "ct.txt", epsg, "1", "g.bin", "out"}, dir.path());
+        EXPECT_EQ(r.status, 2) << epsg;
+        EXPECT_EQ(r.out.find(">>>> Read Binary File"), std::string::npos) << epsg << r.out;
+        EXPECT_TRUE(
+            r.out.starts_with("Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n  Cause > EPSG "))
+            << r.out;
+        EXPECT_EQ(testsupport::read_file(dir / "out.tiff"), good) << epsg;
+    }
+}
+
+// Every line of the colour table is a class, the last one too when no line
+// feed ends it; a line that is not a bound and three integers 0..255 is
+// refused by its number.
+TEST_F(RasteroutCase, ColourTableLines) {
+    // Without its line feed the third class still colours the values from 2.
+    testsupport::write_file(dir / "nolf.txt", "0.0 0 0 255\n1.0 0 255 0\n2.0 255 0 0");
+    ASSERT_EQ(run({RASTEROUT, "nolf.txt", "3100", "1", "g.bin", "nolf"}, dir.path()).status, 0);
+    EXPECT_EQ(pixel(dir / "nolf.tiff", 4, 1), "2");
+    const auto info = run({"/usr/bin/gdalinfo", "-json", (dir / "nolf.tiff").string()});
+    EXPECT_NE(without_blanks(info.out).find("\"entries\":[[0,0,255,255],[0,255,0,255],[255,0,0,255],"),
+              std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string table;
+        std::string line;  // the refused line and its number
+    } cases[] = {
+        {"junk after the last line", kTable + "end of table",
+         "4: not a lower bound and three integers 0..255 > end of table"},
+        {"a fifth number", "0.0 0 0 255 7\n", "1: not a lower bound and three integers 0..255 > 0.0 0 0 255 7"},
+        {"three numbers", "0.0 0 0 255\n1.0 0 255\n", "2: not a lower bound and three integers 0..255 > 1.0 0 255"},
+        {"a colour above 255", "0.0 0 0 256\n", "1: not a lower bound and three integers 0..255 > 0.0 0 0 256"},
+        {"a fractional colour", "0.0 0 0 25.5\n", "1: not a lower bound and three integers 0..255 > 0.0 0 0 25.5"},
+        {"a bound that is not a number", "nan 0 0 255\n",
+         "1: not a lower bound and three integers 0..255 > nan 0 0 255"},
+        {"a bound followed by letters", "1.0x 0 0 255\n",
+         "1: not a lower bound and three integers 0..255 > 1.0x 0 0 255"},
+        {"an empty line", "0.0 0 0 255\n\n1.0 0 255 0\n", "2: not a lower bound and three integers 0..255 > "},
+    };
+    for (const Case& c : cases) {
+        testsupport::write_file(dir / "t.txt", c.table);
+        const auto r = run({RASTEROUT, "t.txt", "3100", "1", "g.bin", "t"}, dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(ends_with(
+            r.out, "Error : GeoTiff::initialize() -> color table format error\n  Cause > t.txt, line " + c.line + "\n"))
+            << c.what << "\n"
+            << r.out;
+        EXPECT_TRUE(ends_with(r.err, code_block(" ERROR : Color Map File Setting Open ERROR "))) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "t.tiff")) << c.what;
+    }
+}
+
 // The pixels reach the file only when the dataset closes; a full disk there
 // is a failed save (status 2), not a completed one. The output name is a link
 // to /dev/full, which takes every write and refuses it.
@@ -161,7 +233,7 @@ TEST_F(RasteroutCase, FullDiskIsAFailedSave) {
     fs::create_symlink("/dev/full", dir / "full.tiff");
     const auto r = run({RASTEROUT, "ct.txt", "3100", "1", "g.bin", "full"}, dir.path());
     EXPECT_EQ(r.status, 2) << r.out << r.err;
-    EXPECT_TRUE(ends_with(r.out, "Error : GeoTiff::save() -> GDALClose()\n")) << r.out;
+    EXPECT_NE(r.out.find("Error : GeoTiff::save() -> GDALClose()\n  Cause > full.tiff: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Completed"), std::string::npos) << r.out;
 }
 
@@ -170,7 +242,10 @@ TEST_F(RasteroutCase, DirectoryAsColourTableIsRefused) {
     fs::create_directory(dir / "colours");
     const auto r = run({RASTEROUT, "colours", "3100", "1", "g.bin", "out"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(ends_with(r.out, "Error : GeoTiff::initialize() -> file open error\n")) << r.out;
+    EXPECT_TRUE(ends_with(r.out,
+                          "Error : GeoTiff::initialize() -> file open error\n"
+                          "  Cause > colours: not a regular file (a directory)\n"))
+        << r.out;
     EXPECT_FALSE(fs::exists(dir / "out.tiff"));
 }
 

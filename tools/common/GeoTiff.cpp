@@ -6,13 +6,14 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <new>
-#include <sstream>
+#include <string_view>
 
 #include "file.h"
 #include "gdal_quiet.h"
+#include "text_input.h"
 
 namespace tools {
 
@@ -20,16 +21,24 @@ namespace {
 
 constexpr std::size_t kMaxColors = 256;
 
-bool fail(const char* what) {
+// The failure's line and, when one is given, a line with its cause.
+bool fail(const char* what, const std::string& cause = {}) {
     std::printf("Error : %s\n", what);
+    if (!cause.empty()) std::printf("  Cause > %s\n", cause.c_str());
     return false;
 }
 
-bool parse_color_line(const std::string& line, GeoTiff::ColorTable& c) {
-    std::istringstream in(line);
-    if (!(in >> c.value >> c.r >> c.g >> c.b)) return false;
-    for (int32_t v : {c.r, c.g, c.b})
-        if (v < 0 || v > 255) return false;
+// A class line is exactly four numbers: a finite lower bound and three
+// integers 0..255. Anything else (a word, a fifth token, "255.5", an empty
+// line) would give a palette the table's author did not write.
+bool parse_color_line(std::string line, GeoTiff::ColorTable& c) {
+    std::vector<const char*> tokens;
+    formats::split_tokens(line, tokens);
+    if (tokens.size() != 4) return false;
+    if (!formats::parse_whole_double(tokens[0], c.value) || !std::isfinite(c.value)) return false;
+    int32_t* rgb[3] = {&c.r, &c.g, &c.b};
+    for (int k = 0; k < 3; ++k)
+        if (!formats::parse_whole_int32(tokens[k + 1], *rgb[k]) || *rgb[k] < 0 || *rgb[k] > 255) return false;
     return true;
 }
 
@@ -43,19 +52,25 @@ bool GeoTiff::initialize(const std::string& path) {
     colorTable.clear();
     gdalColorTable.reset();
 
-    std::ifstream in;
-    if (!formats::is_directory(path)) in.open(path);
-    if (!in.is_open()) return fail("GeoTiff::initialize() -> file open error");
+    formats::LineReader in(formats::kWholeLine, formats::Pipes::Accepted);
+    if (!in.open(path)) return fail("GeoTiff::initialize() -> file open error", path + ": " + in.cause());
 
+    // Every line counts, the last one too when no line feed ends it.
     std::string line;
-    while (std::getline(in, line)) {
-        if (in.eof()) break;  // a last line without a line feed is not read
+    while (in.next(line)) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         ColorTable c;
         if (!parse_color_line(line, c)) {
             colorTable.clear();
-            return fail("GeoTiff::initialize() -> color table format error");
+            return fail("GeoTiff::initialize() -> color table format error",
+                        path + ", line " + std::to_string(in.line_number()) +
+                            ": not a lower bound and three integers 0..255 > " + line);
         }
         colorTable.push_back(c);
+    }
+    if (in.failed()) {
+        colorTable.clear();
+        return fail("GeoTiff::initialize() -> file read error", path + ": " + in.cause());
     }
     if (colorTable.size() > kMaxColors) {
         colorTable.clear();
@@ -133,33 +148,36 @@ bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, doubl
 
     QuietGdal quiet;
     GDALAllRegister();
+    // The coordinate system is known before anything is created: an unknown
+    // code leaves whatever the path held as it was.
+    std::string wkt;
+    if (!epsgWkt(epsg, wkt))
+        return fail("GeoTiff::save() -> OGRSpatialReference::importFromEPSG()",
+                    "EPSG " + std::to_string(epsg) + " is not a known coordinate reference system");
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
     if (!driver) return fail("GeoTiff::save() -> GetGDALDriverManager()->GetDriverByName()");
 
+    // The image is written to a file beside the target, which replaces the
+    // target only once the dataset closed without a failure: a failed save
+    // leaves whatever the path held.
+    formats::ReplacingFile file;
+    if (!file.open(path) || !file.close_stream())
+        return fail("GeoTiff::save() -> GDALDriver::Create()", path + ": " + file.cause());
     CPLStringList options;
     options.SetNameValue("PROFILE", "GeoTIFF");
     options.SetNameValue("COMPRESS", "LZW");
-    GDALDataset* ds =
-        driver->Create(path.c_str(), static_cast<int>(xSize), static_cast<int>(ySize), 1, GDT_Byte, options.List());
-    if (!ds) return fail("GeoTiff::save() -> GDALDriver::Create()");
+    GDALDataset* ds = driver->Create(file.temp_path().c_str(), static_cast<int>(xSize), static_cast<int>(ySize), 1,
+                                     GDT_Byte, options.List());
+    if (!ds) return fail("GeoTiff::save() -> GDALDriver::Create()", path + ": " + CPLGetLastErrorMsg());
 
     // Each step runs only when the ones before it succeeded; the dataset is
-    // closed in every case, so a file without the later parts may remain.
-    // The pixels reach the file only as the dataset is closed (a full disk
-    // shows there), so the close is checked like every step before it.
+    // closed in every case. The pixels reach the file only as the dataset is
+    // closed (a full disk shows there), so the close is checked like every
+    // step before it.
     const bool ok = [&] {
         double transform[6] = {originX, pixelWidth, 0.0, originY, 0.0, pixelHeight};
         if (ds->SetGeoTransform(transform) != CE_None) return fail("GeoTiff::save() -> GDALDataset::SetGeoTransform()");
-
-        OGRSpatialReference srs;
-        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        if (srs.importFromEPSG(static_cast<int>(epsg)) != OGRERR_NONE)
-            return fail("GeoTiff::save() -> OGRSpatialReference::importFromEPSG()");
-
-        char* wkt = nullptr;
-        const bool projected = srs.exportToWkt(&wkt) == OGRERR_NONE && ds->SetProjection(wkt) == CE_None;
-        CPLFree(wkt);
-        if (!projected) return fail("GeoTiff::save() -> GDALDataset::SetProjection()");
+        if (ds->SetProjection(wkt.c_str()) != CE_None) return fail("GeoTiff::save() -> GDALDataset::SetProjection()");
 
         GDALRasterBand* band = ds->GetRasterBand(1);
         if (!band) return fail("GeoTiff::save() -> GDALDataset::GetRasterBand()");
@@ -173,8 +191,38 @@ bool GeoTiff::save(const std::string& path, uint32_t epsg, double originX, doubl
     CPLErrorReset();
     GDALClose(ds);
     const CPLErr closed = CPLGetLastErrorType();
-    if (ok && (closed == CE_Failure || closed == CE_Fatal)) return fail("GeoTiff::save() -> GDALClose()");
+    if (ok && (closed == CE_Failure || closed == CE_Fatal))
+        return fail("GeoTiff::save() -> GDALClose()", path + ": " + CPLGetLastErrorMsg());
+    if (!ok) return false;
+    if (!file.commit()) return fail("GeoTiff::save() -> GDALClose()", path + ": " + file.cause());
+    return true;
+}
+
+bool GeoTiff::epsgWkt(uint32_t epsg, std::string& wkt) {
+    QuietGdal quiet;
+    OGRSpatialReference srs;
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (epsg == 0 || epsg > static_cast<uint32_t>(INT32_MAX) ||
+        srs.importFromEPSG(static_cast<int>(epsg)) != OGRERR_NONE)
+        return false;
+    char* text = nullptr;
+    const bool ok = srs.exportToWkt(&text) == OGRERR_NONE && text;
+    if (ok) wkt = text;
+    CPLFree(text);
     return ok;
+}
+
+bool GeoTiff::readEpsg(std::string_view text, uint32_t& epsg) {
+    int32_t code = 0;
+    std::string wkt;
+    if (!formats::parse_whole_int32(text, code) || code <= 0 || text.find_first_of(" \t\n") != std::string_view::npos)
+        return fail("GeoTiff::save() -> OGRSpatialReference::importFromEPSG()",
+                    "EPSG \"" + std::string(text) + "\" is not a whole positive number");
+    epsg = static_cast<uint32_t>(code);
+    if (!epsgWkt(epsg, wkt))
+        return fail("GeoTiff::save() -> OGRSpatialReference::importFromEPSG()",
+                    "EPSG " + std::to_string(epsg) + " is not a known coordinate reference system");
+    return true;
 }
 
 }  // namespace tools

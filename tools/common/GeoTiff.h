@@ -1,19 +1,22 @@
 // Colour-classed palette GeoTIFF writer, shared by rasterout and casegen.
 //
-// Colour table file: one class per line, "lower-bound r g b" (a real and three
-// integers 0..255 separated by white space), ascending bounds, at most 256
-// lines, no comments. Line k (from 0) is class and palette index k. A last
-// line without a line feed is not read.
+// Colour table file: one class per line, "lower-bound r g b" (a finite real
+// and three integers 0..255 separated by blanks or tabs, nothing else),
+// ascending bounds, at most 256 lines, no comments. Line k (from 0) is class
+// and palette index k; a last line without a line feed is a line like the
+// others.
 //
 // Use: initialize(colour table file), convertRaster(grid), save(...). Every
 // failure prints one line "Error : GeoTiff::<method>() -> <what failed>" on
-// standard output and returns false; GDAL's own messages are kept quiet.
+// standard output, followed, when there is one, by "  Cause > <cause>", and
+// returns false; GDAL's own messages are kept quiet.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GDALColorTable;
@@ -50,9 +53,16 @@ public:
     // Writes an LZW-compressed GeoTIFF of one Byte band with the palette,
     // the geotransform (originX, pixelWidth, 0, originY, 0, pixelHeight) and
     // the coordinate reference system of the EPSG code. originX, originY are
-    // the outer corner of the north-west cell; pixelHeight is negative.
+    // the outer corner of the north-west cell; pixelHeight is negative. The
+    // file replaces what the path held only once it is complete; an unknown
+    // EPSG code creates nothing.
     bool save(const std::string& path, uint32_t epsg, double originX, double originY, double pixelWidth,
               double pixelHeight) const;
+
+    // Reads an EPSG code given as text: the whole text a positive integer
+    // naming a known coordinate reference system ("2541x" is refused). False
+    // after the failure's lines.
+    static bool readEpsg(std::string_view text, uint32_t& epsg);
 
     // Palette index of a value: 0 below the first bound, the last class from
     // the last bound up, else the class whose bounds enclose it; 0 when none
@@ -66,6 +76,9 @@ public:
     const uint8_t* pixels() const { return raster.get(); }
 
 private:
+    // The coordinate reference system of an EPSG code as WKT; false for an
+    // unknown code.
+    static bool epsgWkt(uint32_t epsg, std::string& wkt);
     // Checks the sizes, then classes value(i, j) of every cell into the image.
     template <class Value>
     bool classify(uint32_t nx, uint32_t ny, Value value);

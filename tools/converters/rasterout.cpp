@@ -41,12 +41,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string colors = argv[1];
-    const auto epsg = static_cast<uint32_t>(std::atol(argv[2]));
     const auto trim = static_cast<int32_t>(std::atol(argv[3]));
     const std::string input = argv[4];
     const std::string output = std::string(argv[5]) + ".tiff";
 
     try {
+        // Every argument is checked before the output is created, the
+        // coordinate system before anything is read.
+        uint32_t epsg = 0;
+        if (!tools::GeoTiff::readEpsg(argv[2], epsg)) return 2;
+
         std::printf(">>>> Read Binary File : %s\n", input.c_str());
         converters::Region region;
         if (!region.Read2dBINFile(trim, input, true)) throw 1;
