@@ -76,16 +76,10 @@ TEST(ConfReader, ValueIsTheFirstTokenOfItsLine) {
     EXPECT_NE(got.out.find("\n0.5\n"), std::string::npos);
 }
 
-TEST(ConfReader, RegionCountZeroAndRepeatedNumbers) {
+TEST(ConfReader, RepeatedRegionNumbersKeepTheFirstBlock) {
     TempDir dir;
     sgtest::Conf c;
-    c.regions = {};
     ConfReader r("");
-    ASSERT_TRUE(read_text(dir, c.text(), r).ok);
-    EXPECT_TRUE(r.regions.empty());
-    EXPECT_EQ(r.faults.size(), 1u);
-    EXPECT_EQ(c.lines().size(), 22u);
-
     c.regions = {{1, "first", 0, 0, "a.bin"}, {1, "second", 0, 0, "b.bin"}};
     const Read got = read_text(dir, c.text(), r);
     ASSERT_TRUE(got.ok);
@@ -111,11 +105,23 @@ const std::string kFrame = "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/
 const std::string kBlock = kFrame + "ERROR:PARAMETER FILE IS INCONSISTENCY\n" +
                            "  ERROR-DETAIL:Abnormal action at Reading Parameter File Method.\n";
 
+// The detail line of an item without a value.
+std::string no_value(const TempDir& dir, const std::string& item) {
+    return "  ERROR-DETAIL:" + (dir / "conf.txt").string() + ", item \"" + item + "\": no value\n";
+}
+
 TEST(ConfReader, EveryTruncationIsAFormatError) {
     TempDir dir;
     sgtest::Conf c;
     c.regions = {{1, "R01", 0, 0, "a.bin"}, {2, "R02", 1, 0, "b.bin"}};
     const auto lines = c.lines();
+    // The item each truncation leaves without its value, named by hand.
+    const std::vector<std::string> run_items = {"Project Name",           "Dest Directory",     "Deformation Tolerance",
+                                                "Horizontal Deformation", "Hydraulic Filter",   "Fault Coordinate Type",
+                                                "Fault Parameter File",   "Linear Wave Type",   "Linear Wave Height[m]",
+                                                "Linear Wave Width",      "Total Region Number"};
+    const std::vector<std::string> region_items = {"Region No.", "Region Name", "Base Region No.",
+                                                   "Region Coordinate Type", "Region Topography File Name"};
     for (std::size_t keep = 0; keep < lines.size(); ++keep) {
         std::string text;
         for (std::size_t n = 0; n < keep; ++n) text += lines[n] + "\n";
@@ -123,7 +129,9 @@ TEST(ConfReader, EveryTruncationIsAFormatError) {
         const Read got = read_text(dir, text, r);
         EXPECT_FALSE(got.ok) << keep;
         EXPECT_NE(got.out.find(kFormatError), std::string::npos) << keep;
-        EXPECT_EQ(got.err, kBlock + kFrame) << keep;
+        const std::size_t item = keep / 2;
+        const std::string name = item < run_items.size() ? run_items[item] : region_items[(item - 11) % 5];
+        EXPECT_EQ(got.err, kBlock + no_value(dir, name) + kFrame) << keep;
         // An incomplete global part stores nothing.
         if (keep < 20) {
             EXPECT_TRUE(r.faults.empty() && r.destDir.empty()) << keep;
@@ -145,31 +153,53 @@ TEST(ConfReader, ValueLineWithoutValueIsAFormatError) {
     }
 }
 
-// A real item that is not a finite number is refused by its name.
-TEST(ConfReader, NonFiniteRealsAreRefused) {
+// A real item that is not a finite number, a count that gives no region and
+// numbers that do not fit what holds them are refused by the item's name,
+// never wrapped around or taken as an empty run.
+TEST(ConfReader, UnusableNumbersAreRefusedByTheirItem) {
     TempDir dir;
     struct Case {
         void (*edit)(sgtest::Conf&);
-        std::string item;
-        std::string text;
+        std::string detail;
+        bool run_item;  // an item of the run's part, which stores nothing when refused
     };
     const Case cases[] = {
-        {[](sgtest::Conf& c) { c.tolerance = "nan"; }, "Deformation Tolerance", "nan"},
-        {[](sgtest::Conf& c) { c.linearHeight = "inf"; }, "Linear Wave Height[m]", "inf"},
-        {[](sgtest::Conf& c) { c.linearWidth = "-1e999"; }, "Linear Wave Width", "-1e999"},
+        {[](sgtest::Conf& c) { c.tolerance = "nan"; }, "item \"Deformation Tolerance\": not a finite number > nan",
+         true},
+        {[](sgtest::Conf& c) { c.linearHeight = "inf"; }, "item \"Linear Wave Height[m]\": not a finite number > inf",
+         true},
+        {[](sgtest::Conf& c) { c.linearWidth = "-1e999"; }, "item \"Linear Wave Width\": not a finite number > -1e999",
+         true},
+        {[](sgtest::Conf& c) { c.linearHeight = "-3.5e38"; },
+         "item \"Linear Wave Height[m]\": does not fit single precision > -3.5e38", true},
+        {[](sgtest::Conf& c) { c.horizontal = "4294967297"; },
+         "item \"Horizontal Deformation\": does not fit a 32-bit integer > 4294967297", true},
+        {[](sgtest::Conf& c) { c.count = "0"; }, "item \"Total Region Number\": there must be at least one region > 0",
+         false},
+        {[](sgtest::Conf& c) { c.count = "-1"; },
+         "item \"Total Region Number\": there must be at least one region > -1", false},
+        {[](sgtest::Conf& c) { c.count = "4294967297"; },
+         "item \"Total Region Number\": does not fit a 32-bit integer > 4294967297", false},
     };
     for (const Case& k : cases) {
         sgtest::Conf c;
         k.edit(c);
         ConfReader r("");
         const Read got = read_text(dir, c.text(), r);
-        EXPECT_FALSE(got.ok) << k.item;
-        EXPECT_NE(got.out.find(kFormatError), std::string::npos) << k.item;
-        EXPECT_EQ(got.err, kBlock + "  ERROR-DETAIL:" + (dir / "conf.txt").string() + ", item \"" + k.item +
-                               "\": not a finite number > " + k.text + "\n" + kFrame)
-            << k.item;
-        EXPECT_TRUE(r.faults.empty()) << k.item;
+        EXPECT_FALSE(got.ok) << k.detail;
+        EXPECT_NE(got.out.find(kFormatError), std::string::npos) << k.detail;
+        EXPECT_EQ(got.err, kBlock + "  ERROR-DETAIL:" + (dir / "conf.txt").string() + ", " + k.detail + "\n" + kFrame);
+        if (k.run_item) {
+            EXPECT_TRUE(r.faults.empty()) << k.detail;
+        }
+        EXPECT_TRUE(r.regions.empty()) << k.detail;
     }
+    // At the edges: one region, and the largest single-precision height.
+    sgtest::Conf c;
+    c.linearHeight = "3.4028234e38";
+    ConfReader r("");
+    EXPECT_TRUE(read_text(dir, c.text(), r).ok);
+    EXPECT_EQ(r.regions.size(), 1u);
 }
 
 TEST(ConfReader, BaseRegionMustBeARegionNumberedBelow) {
@@ -197,12 +227,13 @@ TEST(ConfReader, BaseRegionMustBeARegionNumberedBelow) {
     }
 }
 
-TEST(ConfReader, MissingFileGivesTheBlockAlone) {
+TEST(ConfReader, MissingFileGivesTheBlockWithTheCause) {
     ConfReader r("/nonexistent/IWHConf.txt");
     const Read got = read_conf(r);
     EXPECT_FALSE(got.ok);
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, kBlock + kFrame);
+    EXPECT_EQ(got.err,
+              kBlock + "  ERROR-DETAIL:/nonexistent/IWHConf.txt: cannot open: No such file or directory\n" + kFrame);
 }
 
 }  // namespace

@@ -122,8 +122,16 @@ TEST(FaultRead, Errors) {
     EXPECT_FALSE(open.ok);
     EXPECT_EQ(open.err, head +
                             "  ERROR-DETAIL:Can not open file.\n"
-                            "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".\n" +
-                            frame);
+                            "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".\n"
+                            "  ERROR-DETAIL:Fault File > " +
+                            (dir / "none.txt").string() + ": No such file or directory\n" + frame);
+
+    // A value beyond single precision, in which the deformation is worked out.
+    const Outcome big = read_fault(dir, "1 2 3 4 5 6 7 8 9 1\n1 2 3 4 5 6 7 8 9 -3.5e38 N 0 60\n", f);
+    EXPECT_FALSE(big.ok);
+    EXPECT_EQ(big.err, head + "  ERROR-DETAIL:You should check the Format of Fault File.\n  ERROR-DETAIL:" +
+                           (dir / "fault.txt").string() +
+                           ", line 2, column 10: beyond the largest single-precision number > -3.5e38\n" + frame);
 }
 
 // ---------------------------------------------------------------- windows

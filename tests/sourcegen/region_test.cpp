@@ -95,6 +95,10 @@ TEST(RegionRead, AsciiFormatErrors) {
         {"3 2\n100 200 120 210\n1 2 3 4 5\n", "ALL DATA NUM > 5"},
         {"-3 -2\n100 200 60 170\n1 2 3 4 5 6\n", "          NX > -3"},                // negative sizes, product 6
         {"4294967299 2\n100 200 42949673080 210\n1 2 3 4 5 6\n", "NX > 4294967299"},  // beyond 32 bits
+        // Corners that give no cell size: one point, reversed, one cell.
+        {"2 2\n100 200 100 200\n1 2 3 4\n", "The cell size must be a positive finite number."},
+        {"2 2\n100 200 90 190\n1 2 3 4\n", "The cell size must be a positive finite number."},
+        {"1 1\n100 200 110 210\n1\n", "The cell size must be a positive finite number."},
     };
     for (const Case& c : cases) {
         testsupport::write_file(dir / "bad.txt", c.text);
@@ -146,6 +150,17 @@ TEST(RegionRead, BinaryErrors) {
         const Outcome got = read(r);
         EXPECT_FALSE(got.ok) << name;
         EXPECT_NE(got.err.find("ALL DATA NUM > "), std::string::npos) << name;
+    }
+    // A cell size of zero or less places no value: the reader says so.
+    testsupport::write_grid(dir / "flat.bin", 0, 0, 3, 2, 0.0f, {1, 2, 3, 4, 5, 6});
+    testsupport::write_grid(dir / "reversed.bin", 0, 0, 3, 2, -10.0f, {1, 2, 3, 4, 5, 6});
+    for (const auto& [name, cause] : {std::pair{"flat.bin", "the header's cell size 0 is not positive"},
+                                      std::pair{"reversed.bin", "the header's cell size -10 is not positive"}}) {
+        Region r = topography(dir / name);
+        const Outcome got = read(r);
+        EXPECT_FALSE(got.ok) << name;
+        EXPECT_NE(got.err.find(std::string("  ERROR-DETAIL:Cause > ") + cause + "\n"), std::string::npos)
+            << name << got.err;
     }
     // An origin or cell size that is not a number misplaces every value.
     testsupport::write_grid(dir / "nan_origin.bin", std::numeric_limits<double>::quiet_NaN(), 0, 3, 2, 10.0f,

@@ -78,7 +78,7 @@ TEST(SourcegenE2E, ExitPaths) {
              testsupport::write_file(c.dir / "plain", "");
              c.conf.destDir = "plain/out";
          },
-         3, "ERROR:Read Topography"},
+         3, "ERROR:Read Topography\n  ERROR-DETAIL:Cause > the IWH grids of region R01 could not be written"},
         {"lat-long fault over Cartesian regions", [](Case& c) { c.conf.faultCoord = "1"; }, 4,
          "ERROR:Deform Topography"},
         {"linear source without width",
@@ -89,7 +89,7 @@ TEST(SourcegenE2E, ExitPaths) {
          },
          4, "ERROR:Deform Topography"},
         {"missing base region", [](Case& c) { c.conf.regions[0].base = 3; }, 1, "ERROR:Parameter File Parse"},
-        {"region count 0", [](Case& c) { c.conf.regions.clear(); }, 0, "Successful Completion. ( sourcegen Done. )"},
+        {"region count 0", [](Case& c) { c.conf.regions.clear(); }, 1, "ERROR:Parameter File Parse"},
     };
     for (const Path& p : paths) {
         Case c;
@@ -108,6 +108,119 @@ TEST(SourcegenE2E, ExitPaths) {
         EXPECT_TRUE(ends_with(r.err, kFrame + p.line + "\n" + kFrame)) << p.what << "\n" << r.err;
         EXPECT_GT(r.err.size(), (kFrame.size() * 2 + std::strlen(p.line) + 1) * 2 - 1) << p.what;
         EXPECT_FALSE(fs::exists(c.dir / "P/out/VRT_R01.txt")) << p.what;
+    }
+}
+
+// The regular files under a folder, by their path from it.
+std::vector<std::string> files_under(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (!e.is_directory()) names.push_back(fs::relative(e.path(), dir).string());
+    return names;
+}
+
+// Inputs that would give grids of NaN or infinity, no region, a topography
+// without a cell size, or a fault file that cannot be read: each is refused
+// with status 1 and the code of its step, the detail line naming the file
+// and the line or item at fault, and no grid or list is written.
+TEST(SourcegenE2E, BrokenInputsAreRefusedAndNothingIsWritten) {
+    struct Broken {
+        const char* what;
+        void (*setup)(Case&);
+        std::string detail;              // a line of standard error
+        std::string code;                // the code's line, with its detail line when it has one
+        std::string from = {}, to = {};  // a text of the IWHConf file and what replaces it
+    };
+    const std::string fault_format = "ERROR:Read Fault Parameter";
+    const Broken cases[] = {
+        {"slip of 1e300", [](Case& c) { c.fault = "20000 10000 0 3000 0 30 90 8000 6000 1e300 F1 0 60\n"; },
+         "  ERROR-DETAIL:fault.txt, line 1, column 10: beyond the largest single-precision number > 1e300",
+         fault_format},
+        {"length of 1e300 on the second line",
+         [](Case& c) {
+             c.fault =
+                 "20000 10000 0 3000 0 30 90 8000 6000 2.0 F1 0 60\n"
+                 "12000 10000 0 3000 0 30 90 1e300 6000 1.0 F2 30 60\n";
+         },
+         "  ERROR-DETAIL:fault.txt, line 2, column 8: beyond the largest single-precision number > 1e300",
+         fault_format},
+        {"depth of -1e300", [](Case& c) { c.fault = "20000 10000 0 -1e300 0 30 90 8000 6000 2.0\n"; },
+         "  ERROR-DETAIL:fault.txt, line 1, column 4: beyond the largest single-precision number > -1e300",
+         fault_format},
+        {"position of 1e300", [](Case& c) { c.fault = "20000 1e300 0 3000 0 30 90 8000 6000 2.0\n"; },
+         "  ERROR-DETAIL:fault.txt, line 1, column 2: beyond the largest single-precision number > 1e300",
+         fault_format},
+        // Each of these sub-faults lifts its highest cell by 1.647e37 m (its
+        // largest value as printed): the 21st takes the window's sum past the
+        // largest single-precision number, 3.4028e38.
+        {"sub-faults whose sum overflows the deformation",
+         [](Case& c) {
+             c.fault.clear();
+             for (int k = 0; k < 30; ++k) c.fault += "20000 10000 2010 10 0 30 90 8000 6000 3.4e38 F1 0 60\n";
+         },
+         "  ERROR-DETAIL:Fault File > fault.txt, line 21", "ERROR:Deform Topography"},
+        {"Linear Wave Height of 1e300",
+         [](Case& c) {
+             c.conf.linearType = "0";
+             c.conf.linearHeight = "1e300";
+             c.conf.linearWidth = "5000";
+         },
+         "  ERROR-DETAIL:IWHConf_P.txt, item \"Linear Wave Height[m]\": does not fit single precision > 1e300",
+         "ERROR:Parameter File Parse"},
+        {"Linear Wave Height that overflows with the deformation",
+         [](Case& c) {
+             c.conf.linearType = "0";
+             c.conf.linearHeight = "3.4e38";
+             c.conf.linearWidth = "40000";
+             c.fault = "20000 10000 0 3000 0 30 90 8000 6000 1e38 F1 0 60\n";
+         },
+         "  ERROR-DETAIL:Linear Wave Height[m] makes the initial height not a finite number: 3.4e+38",
+         "ERROR:Deform Topography"},
+        {"no region", [](Case& c) { c.conf.count = "0"; },
+         "  ERROR-DETAIL:IWHConf_P.txt, item \"Total Region Number\": there must be at least one region > 0",
+         "ERROR:Parameter File Parse"},
+        {"a negative number of regions", [](Case& c) { c.conf.count = "-2"; },
+         "  ERROR-DETAIL:IWHConf_P.txt, item \"Total Region Number\": there must be at least one region > -2",
+         "ERROR:Parameter File Parse"},
+        {"a region number beyond 32 bits", [](Case&) {},
+         "  ERROR-DETAIL:IWHConf_P.txt, item \"Region No.\": does not fit a 32-bit integer > 4294967297",
+         "ERROR:Parameter File Parse", "# Region No.\n1\n", "# Region No.\n4294967297\n"},
+        {"topography of cell size 0",
+         [](Case& c) {
+             testsupport::write_grid(c.dir / "topo.bin", 0.0, 0.0, 30, 20, 0.0f, std::vector<float>(600, -2000.0f));
+         },
+         "  ERROR-DETAIL:Cause > the header's cell size 0 is not positive", "ERROR:Read Topography"},
+        {"text topography whose corners coincide",
+         [](Case& c) {
+             testsupport::write_file(c.dir / "topo.txt", "2 2\n0 0 0 0\n-10 -10 -10 -10\n");
+             c.conf.regions[0].topography = "topo.txt";
+         },
+         "  ERROR-DETAIL:The cell size must be a positive finite number.", "ERROR:Read Topography"},
+        {"fault file whose reading fails", [](Case& c) { c.conf.faultFile = "/proc/self/mem"; },
+         "  ERROR-DETAIL:Fault File > /proc/self/mem: read error at line 1: Input/output error", fault_format},
+        {"fault file that is a folder",
+         [](Case& c) {
+             fs::create_directory(c.dir / "faults");
+             c.conf.faultFile = "faults";
+         },
+         "  ERROR-DETAIL:Fault File > faults: not a regular file (a directory)", fault_format},
+    };
+    for (const Broken& b : cases) {
+        SCOPED_TRACE(b.what);
+        Case c;
+        b.setup(c);
+        testsupport::write_file(c.dir / "fault.txt", c.fault);
+        std::string conf = c.conf.text();
+        if (!b.from.empty()) conf.replace(conf.find(b.from), b.from.size(), b.to);
+        testsupport::write_file(c.dir / "IWHConf_P.txt", conf);
+        const auto r = testsupport::run({SOURCEGEN, "IWHConf_P.txt"}, c.dir.path());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(ends_with(r.err, kFrame + b.code + "\n" + kFrame)) << r.err;
+        if (!b.detail.empty()) {
+            EXPECT_NE(r.err.find(b.detail + "\n"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(files_under(c.dir / "P"), std::vector<std::string>{});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "fault_line.h"
 
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -26,13 +27,27 @@ bool read_fault_line(const std::vector<const char*>& col, FaultLine& f) {
     return true;
 }
 
-std::size_t non_finite_fault_column(const FaultLine& f) {
+namespace {
+
+// The first column, in file order, whose value fails `ok`; 0 when none does.
+template <class Ok>
+std::size_t first_column(const FaultLine& f, Ok ok) {
     const std::pair<double, std::size_t> columns[] = {{f.org_y, 1},  {f.org_x, 2}, {f.depth2, 3},   {f.depth, 4},
                                                       {f.strike, 5}, {f.dip, 6},   {f.rake, 7},     {f.length, 8},
                                                       {f.width, 9},  {f.slip, 10}, {f.lagtime, 12}, {f.duration, 13}};
     for (const auto& [value, column] : columns)
-        if (!std::isfinite(value)) return column;
+        if (!ok(value)) return column;
     return 0;
+}
+
+}  // namespace
+
+std::size_t non_finite_fault_column(const FaultLine& f) {
+    return first_column(f, [](double v) { return std::isfinite(v); });
+}
+
+std::size_t beyond_float_fault_column(const FaultLine& f) {
+    return first_column(f, [](double v) { return std::fabs(v) <= FLT_MAX; });
 }
 
 }  // namespace tools

@@ -34,5 +34,9 @@ bool read_fault_line(const std::vector<const char*>& col, FaultLine& f);
 // The 1-based column of the line's first value that is not a finite number,
 // or 0 when every value read is one.
 std::size_t non_finite_fault_column(const FaultLine& f);
+// The 1-based column of the line's first value whose magnitude is beyond the
+// largest single-precision number (the deformation is computed in single
+// precision), or 0 when every value fits.
+std::size_t beyond_float_fault_column(const FaultLine& f);
 
 }  // namespace tools

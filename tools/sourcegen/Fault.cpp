@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "DC3D.h"
@@ -83,11 +84,19 @@ bool Fault::ReadFile() {
     formats::LineReader in(std::string::npos);
     if (!in.open(fileName)) {
         read_error({"  ERROR-DETAIL:Can not open file.",
-                    "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."});
+                    "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".",
+                    "  ERROR-DETAIL:Fault File > " + fileName + ": " + in.cause()});
         return false;
     }
     std::string line;
     std::vector<const char*> tok;
+    const auto format_error = [&](std::size_t column, std::string_view why) {
+        read_error({"  ERROR-DETAIL:You should check the Format of Fault File.",
+                    "  ERROR-DETAIL:" + fileName + ", line " + std::to_string(in.line_number()) + ", column " +
+                        std::to_string(column) + ": " + std::string(why) + " > " +
+                        std::string(tok[column - 1], std::strcspn(tok[column - 1], "\r\n"))});
+        return false;
+    };
     while (in.next_data(line)) {
         formats::split_tokens(line, tok);
         FAULT_PARAM p;
@@ -100,7 +109,17 @@ bool Fault::ReadFile() {
                         formats::not_finite_detail(fileName, in.line_number(), bad, tok[bad - 1])});
             return false;
         }
+        if (const std::size_t big = tools::beyond_float_fault_column(p))
+            return format_error(big, "beyond the largest single-precision number");
         params.push_back(p);
+        lines.push_back(in.line_number());
+    }
+    // A file whose reading failed is not a file without sub-faults.
+    if (in.failed()) {
+        read_error({"  ERROR-DETAIL:Can not read file.",
+                    "  ERROR-DETAIL:Particular attention should be given to \"Fault File\".",
+                    "  ERROR-DETAIL:Fault File > " + fileName + ": " + in.cause()});
+        return false;
     }
     in.close();
     for (std::size_t n = 0; n < params.size(); ++n) {
@@ -381,6 +400,22 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
                 deform_error({"  ERROR-DETAIL:No rupture time window holds the sub-fault's lag time and duration."});
                 return false;
             }
+            // A field, or a window's sum of fields, that overflowed single
+            // precision would be written as NaN or infinity and stop the
+            // solver: refused by the line of the sub-fault that overflowed it.
+            const auto finite = [](const std::vector<float>& g) {
+                return std::all_of(g.begin(), g.end(), [](float v) { return std::isfinite(v); });
+            };
+            for (std::size_t w = 0; w < windows.params.size(); ++w) {
+                if (DynamicParam::Weight(p.lagtime, p.duration, windows.params[w]) == 0.0f) continue;
+                if (finite(vrt[w]) && (!horizontal || finite(hrz[w]))) continue;
+                deform_error(
+                    {"  ERROR-DETAIL:The deformation is not a finite number (NaN or infinity) once the "
+                     "sub-fault is added.",
+                     "  ERROR-DETAIL:Fault File > " + fileName + ", line " +
+                         std::to_string(m < lines.size() ? lines[m] : m + 1)});
+                return false;
+            }
             if (!vrt.empty())
                 for (float v : vrt.front()) maxSum = std::max(maxSum, v);
         }
@@ -393,6 +428,7 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
 void Fault::FreeVecMem() {
     params.clear();
     params.shrink_to_fit();
+    lines = {};
 }
 
 }  // namespace sourcegen

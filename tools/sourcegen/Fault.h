@@ -46,7 +46,8 @@ public:
     // point source for moderately far ones. False after an error block: a
     // negative tolerance, a region whose coordinate type differs from the
     // fault's or is neither 0 nor 1, grids that do not fit, a failed
-    // projection.
+    // projection, a sub-fault whose field is not a finite number everywhere
+    // (named by its file line).
     bool Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
                   int regionCoordType, int nx, int ny, double x0, double y0, float cell,
                   const std::vector<float>& topography, std::vector<InstantVal2d>& vrt, std::vector<InstantVal2d>& hrz,
@@ -57,6 +58,7 @@ public:
     std::string fileName;
     int coordType = 0;
     std::vector<FAULT_PARAM> params;
+    std::vector<std::size_t> lines;  // the file line of each sub-fault, for the reports
 };
 
 }  // namespace sourcegen

@@ -1,5 +1,6 @@
 #include "Linear.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <sstream>
@@ -38,6 +39,18 @@ bool Linear::LinearIWH2D(int nx, int ny, double x0, double /*y0*/, float cell, c
         // The wave is the same on every row of the column.
         const std::size_t begin = static_cast<std::size_t>(i) * uny;
         for (std::size_t k = begin; k < begin + uny && k < first.size(); ++k) first[k] += add;
+    }
+    // A height that overflows the grid's single precision, alone or added to
+    // the deformation, would be written as infinity: refused by its item.
+    if (!std::all_of(first.begin(), first.end(), [](float v) { return std::isfinite(v); })) {
+        std::ostringstream h;
+        h << height;
+        tools::print_error_block({"ERROR:LINEAR OBJECT METHOD",
+                                  "  ERROR-DETAIL:Abnormal action at Calculate Linear Wave Height.",
+                                  "  ERROR-DETAIL:Linear Wave Height[m] makes the initial height not a finite "
+                                  "number: " +
+                                      h.str()});
+        return false;
     }
     return true;
 }

@@ -16,7 +16,8 @@ public:
     explicit Linear(const PARAM_LINEAR& p) : type(p.type), height(p.height), width(p.width) {}
 
     // Adds the wave to the first window grid (cell (i, j) at i*ny + j). False
-    // after an error block when the band has no width (0 or less).
+    // after an error block when the band has no width (0 or less) or when the
+    // sum is not a finite number in single precision.
     bool LinearIWH2D(int nx, int ny, double x0, double y0, float cell, const std::vector<float>& topography,
                      std::vector<InstantVal2d>& windows) const;
 

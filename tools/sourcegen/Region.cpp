@@ -48,10 +48,12 @@ void region_error(std::string_view method, const std::vector<std::string>& detai
 constexpr std::string_view kReadMethod = "  ERROR-DETAIL:Abnormal action at Reading File Method.";
 constexpr std::string_view kWriteMethod = "  ERROR-DETAIL:Abnormal action at Writing BIN File Method.";
 
-void write_error(const std::string& path, std::string_view what) {
-    region_error(kWriteMethod, {std::string("  ERROR-DETAIL:") + std::string(what),
-                                "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
-                                "  ERROR-DETAIL:Region BIN File > " + path});
+void write_error(const std::string& path, std::string_view what, std::string_view cause = {}) {
+    std::vector<std::string> details{std::string("  ERROR-DETAIL:") + std::string(what),
+                                     "  ERROR-DETAIL:Particular attention should be given to \"Region BIN File\".",
+                                     "  ERROR-DETAIL:Region BIN File > " + path};
+    if (!cause.empty()) details.push_back(tools::cause_detail(cause));
+    region_error(kWriteMethod, details);
 }
 
 // A time as the list file holds it: six decimals left-aligned in 16 columns.
@@ -85,16 +87,21 @@ bool Region::ReadFile() {
 
 namespace {
 
-void open_failed(const std::string& file) {
+void open_failed(const std::string& file, const std::string& cause) {
     region_error(kReadMethod, {"  ERROR-DETAIL:Can not open file.",
                                "  ERROR-DETAIL:Particular attention should be given to \"Region File\".",
-                               "  ERROR-DETAIL:Region File > " + file});
+                               "  ERROR-DETAIL:Region File > " + file, tools::cause_detail(cause)});
 }
 
-void count_mismatch(const std::string& file, long long values, long long nx, long long ny) {
-    region_error(kReadMethod, {"  ERROR-DETAIL:You should check the Format of Region File.",
-                               "  ERROR-DETAIL:Region File  > " + file, "  ERROR-DETAIL:ALL DATA NUM > " + str(values),
-                               "  ERROR-DETAIL:          NX > " + str(nx), "  ERROR-DETAIL:          NY > " + str(ny)});
+// The count block, and the reader's cause when it has one.
+void count_mismatch(const std::string& file, long long values, long long nx, long long ny,
+                    const std::string& cause = {}) {
+    std::vector<std::string> details{
+        "  ERROR-DETAIL:You should check the Format of Region File.", "  ERROR-DETAIL:Region File  > " + file,
+        "  ERROR-DETAIL:ALL DATA NUM > " + str(values), "  ERROR-DETAIL:          NX > " + str(nx),
+        "  ERROR-DETAIL:          NY > " + str(ny)};
+    if (!cause.empty()) details.push_back(tools::cause_detail(cause));
+    region_error(kReadMethod, details);
 }
 
 void not_finite(const std::string& file) {
@@ -108,7 +115,7 @@ bool Region::ReadBinary() {
     formats::BinaryGridReader in;
     const auto status = in.open(fileName, 1, formats::GridValues::FiniteOnly);
     if (status == formats::BinaryGridReader::Status::OpenFailed) {
-        open_failed(fileName);
+        open_failed(fileName, in.cause());
         return false;
     }
     std::printf(">>>> Read Binary File\n");
@@ -118,13 +125,14 @@ bool Region::ReadBinary() {
         return false;
     }
     if (status != formats::BinaryGridReader::Status::Ok) {
-        // A count of zero or less, or fewer values than the header announces.
+        // A count or cell size of zero or less, fewer values than the header
+        // announces, or a failed read: the reader tells which.
         std::error_code ec;
         const auto bytes = std::filesystem::file_size(fileName, ec);
         const long long values = (ec || bytes < formats::kGridHeaderBytes)
                                      ? 0
                                      : static_cast<long long>((bytes - formats::kGridHeaderBytes) / 4);
-        count_mismatch(fileName, values, h.nx, h.ny);
+        count_mismatch(fileName, values, h.nx, h.ny, in.cause());
         return false;
     }
     org_x = h.x0;
@@ -144,7 +152,7 @@ bool Region::ReadBinary() {
             return false;
         }
         if (read != formats::BinaryGridReader::Status::Ok) {
-            count_mismatch(fileName, static_cast<long long>(iy * unx), nx, ny);
+            count_mismatch(fileName, static_cast<long long>(iy * unx), nx, ny, in.cause());
             return false;
         }
         for (std::size_t ix = 0; ix < unx; ++ix) {
@@ -166,7 +174,12 @@ bool Region::ReadAscii() {
         cells.push_back(static_cast<float>(formats::to_double(token)));
     });
     if (status == formats::AsciiGridStatus::OpenFailed) {
-        open_failed(fileName);
+        open_failed(fileName, text.cause);
+        return false;
+    }
+    if (status == formats::AsciiGridStatus::ReadFailed) {
+        region_error(kReadMethod, {"  ERROR-DETAIL:Can not read file.", "  ERROR-DETAIL:Region File > " + fileName,
+                                   tools::cause_detail(text.cause)});
         return false;
     }
     if (text.line1.size() != 2 || text.line2.size() < 4) {
@@ -191,6 +204,15 @@ bool Region::ReadAscii() {
             kReadMethod,
             {"  ERROR-DETAIL:You should check the Format of Region File.", "  ERROR-DETAIL:Region File  > " + fileName,
              "  ERROR-DETAIL:          DX > " + str(dx), "  ERROR-DETAIL:          DY > " + str(dy)});
+        return false;
+    }
+    // A cell size of zero (the corners on one point) or less, or an
+    // infinite one (a single column), places no cell.
+    if (!(std::isfinite(dx) && dx > 0.0f)) {
+        region_error(kReadMethod,
+                     {"  ERROR-DETAIL:You should check the Format of Region File.",
+                      "  ERROR-DETAIL:Region File  > " + fileName, "  ERROR-DETAIL:          DX > " + str(dx),
+                      "  ERROR-DETAIL:The cell size must be a positive finite number."});
         return false;
     }
     const long long values = static_cast<long long>(cells.size());
@@ -253,6 +275,16 @@ bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) c
                                       " characters the solver reads.");
             return false;
         }
+        // The solver refuses a grid holding NaN or infinity: none is written.
+        const InstantVal2d& grid = windows[k];
+        const auto bad = std::find_if(grid.begin(), grid.end(), [](float v) { return !std::isfinite(v); });
+        if (bad != grid.end()) {
+            const auto cell = static_cast<std::size_t>(bad - grid.begin());
+            write_error(paths[k], "The grid holds a value that is not a finite number (NaN or infinity).",
+                        "cell (" + std::to_string(cell / static_cast<std::size_t>(std::max(ny, 1))) + ", " +
+                            std::to_string(cell % static_cast<std::size_t>(std::max(ny, 1))) + ") holds " + str(*bad));
+            return false;
+        }
     }
     const std::size_t unx = static_cast<std::size_t>(nx), uny = static_cast<std::size_t>(ny);
     std::vector<float> row(unx);
@@ -261,7 +293,7 @@ bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) c
         std::printf(">>>>>>>>>>>>>>>>>> Write File : %s\n", paths[k].c_str());
         formats::BinaryGridWriter out;
         if (!out.open(paths[k], header)) {
-            write_error(paths[k], "Can not open file.");
+            write_error(paths[k], "Can not open file.", out.cause());
             return false;
         }
         const InstantVal2d& grid = windows[k];
@@ -270,25 +302,23 @@ bool Region::WriteBINDynamic(const std::string& dir, const DynamicParam& list) c
             out.write(row.data(), unx);
         }
         if (!out.close()) {
-            write_error(paths[k], "Can not write file.");
+            write_error(paths[k], "Can not write file.", out.cause());
             return false;
         }
     }
     const std::string listPath = dir + "/" + tag + "_" + name + ".txt";
-    formats::FilePtr f = formats::open_file(listPath, "w");
-    if (!f) {
-        write_error(listPath, "Can not open file.");
+    formats::ReplacingFile f;
+    if (!f.open(listPath)) {
+        write_error(listPath, "Can not open file.", f.cause());
         return false;
     }
-    bool ok = true;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::string line = formats::window_list_line(list_time(list.params[k].validTime),
                                                            list_time(list.params[k].riseTime), paths[k]);
-        ok = std::fputs(line.c_str(), f.get()) >= 0 && ok;
+        std::fputs(line.c_str(), f.get());
     }
-    ok = formats::close_file(f) && ok;
-    if (!ok) {
-        write_error(listPath, "Can not write file.");
+    if (!f.commit()) {
+        write_error(listPath, "Can not write file.", f.cause());
         return false;
     }
     std::printf("<<<<<<<<<<<<<<<<<< Completed. (%s)\n", tag.c_str());

@@ -29,6 +29,12 @@
 namespace {
 
 const std::string program = "sourcegen";
+
+// A failure whose code's line needs a detail line under it.
+struct Failure {
+    int code;
+    std::string detail;
+};
 const std::string version = "1.1.938";
 
 void banner() {
@@ -170,9 +176,14 @@ int run(const std::string& confPath) {
 
         std::error_code ec;  // a failure shows when the first grid cannot be created
         std::filesystem::create_directories(conf.destDir, ec);
-        if (!I.WriteBINDynamic(conf.destDir, windows)) throw 3;
-        if (!V.WriteBINDynamic(conf.destDir, windows)) throw 15;
-        if (horizontal && !H.WriteBINDynamic(conf.destDir, windows)) throw 15;
+        // The codes of these failures name other steps: the detail line tells
+        // which grids of which region could not be written.
+        for (const Region* g : {&I, &V, &H}) {
+            if (g == &H && !horizontal) continue;
+            if (!g->WriteBINDynamic(conf.destDir, windows))
+                throw Failure{g == &I ? 3 : 15, "  ERROR-DETAIL:Cause > the " + g->tag + " grids of region " + g->name +
+                                                    " could not be written"};
+        }
     }
 
     for (auto* map : {&TPG, &IWH, &VRT, &HRZ})
@@ -196,6 +207,9 @@ int main(int argc, char** argv) {
     } catch (int code) {
         std::fflush(stdout);
         return tools::report_generator_error_code(code, "ERROR:Parameter File Parse");
+    } catch (const Failure& f) {
+        std::fflush(stdout);
+        return tools::report_generator_error_code(f.code, "ERROR:Parameter File Parse", f.detail);
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
         tools::print_error_block({"ERROR:Out of memory"});
