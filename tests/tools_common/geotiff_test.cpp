@@ -29,18 +29,25 @@ struct Init {
     std::string out;
 };
 
-Init init_from(const std::string& content) {
+// The colour table's text in a file "ct.txt" of a temporary folder; `{}` in
+// the expected output stands for the file's path.
+Init init_from(const std::string& content, std::string& path) {
     testsupport::TempDir dir;
-    testsupport::write_file(dir / "ct.txt", content);
+    path = (dir / "ct.txt").string();
+    testsupport::write_file(path, content);
     tools::GeoTiff t;
     testing::internal::CaptureStdout();
-    const bool ok = t.initialize((dir / "ct.txt").string());
+    const bool ok = t.initialize(path);
     return {ok, t.colors().size(), testing::internal::GetCapturedStdout()};
 }
 
 TEST(GeoTiffInitialize, ColourTableFiles) {
     const std::string over = "Error : GeoTiff::initialize() -> 256 color over\n";
-    const std::string format = "Error : GeoTiff::initialize() -> color table format error\n";
+    // A refused line: its number and its text.
+    const auto format = [](const std::string& line) {
+        return "Error : GeoTiff::initialize() -> color table format error\n  Cause > {}, line " + line + "\n";
+    };
+    const std::string bad = ": not a lower bound and three integers 0..255 > ";
     struct Case {
         const char* what;
         std::string content;
@@ -49,26 +56,34 @@ TEST(GeoTiffInitialize, ColourTableFiles) {
         {"three classes", "0 0 0 255\n1.5 0 255 0\n2 255 0 0\n", {true, 3, ""}},
         {"256 lines", color_lines(256), {true, 256, ""}},
         {"257 lines", color_lines(257), {false, 0, over}},
-        {"last line without a line feed", "0 0 0 255\n1 0 255 0", {true, 1, ""}},
+        // Every line is a class, the last one too when no line feed ends it.
+        {"last line without a line feed", "0 0 0 255\n1 0 255 0", {true, 2, ""}},
+        {"line ends of two characters", "0 0 0 255\r\n1 0 255 0\r\n", {true, 2, ""}},
         {"empty file", "", {true, 0, ""}},
-        {"not a number", "x 1 2 3\n", {false, 0, format}},
-        {"too few numbers", "0 1 2\n", {false, 0, format}},
-        {"empty line", "0 1 2 3\n\n1 1 1 1\n", {false, 0, format}},
-        {"component over 255", "0 256 0 0\n", {false, 0, format}},
-        {"negative component", "0 0 -1 0\n", {false, 0, format}},
-        {"tabs and extra text", "0\t1\t2\t3 comment\n", {true, 1, ""}},
+        {"not a number", "x 1 2 3\n", {false, 0, format("1" + bad + "x 1 2 3")}},
+        {"too few numbers", "0 1 2\n", {false, 0, format("1" + bad + "0 1 2")}},
+        {"empty line", "0 1 2 3\n\n1 1 1 1\n", {false, 0, format("2" + bad)}},
+        {"component over 255", "0 256 0 0\n", {false, 0, format("1" + bad + "0 256 0 0")}},
+        {"negative component", "0 0 -1 0\n", {false, 0, format("1" + bad + "0 0 -1 0")}},
+        {"tabs and extra text", "0\t1\t2\t3 comment\n", {false, 0, format("1" + bad + "0\t1\t2\t3 comment")}},
+        {"junk as the last line, without a line feed", "0 0 0 255\nend", {false, 0, format("2" + bad + "end")}},
     };
     for (const Case& c : cases) {
-        const Init got = init_from(c.content);
+        std::string path;
+        const Init got = init_from(c.content, path);
         EXPECT_EQ(got.ok, c.expect.ok) << c.what;
         EXPECT_EQ(got.count, c.expect.count) << c.what;
-        EXPECT_EQ(got.out, c.expect.out) << c.what;
+        std::string out = c.expect.out;
+        if (const auto at = out.find("{}"); at != std::string::npos) out.replace(at, 2, path);
+        EXPECT_EQ(got.out, out) << c.what;
     }
 
     tools::GeoTiff t;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(t.initialize("/nonexistent/ct.txt"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error : GeoTiff::initialize() -> file open error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error : GeoTiff::initialize() -> file open error\n"
+              "  Cause > /nonexistent/ct.txt: No such file or directory\n");
 }
 
 class GeoTiffWithTable : public testing::Test {
@@ -210,25 +225,36 @@ TEST_F(GeoTiffWithTable, SavedFileReadsBackThroughGdal) {
     EXPECT_EQ(std::vector<int>(px2, px2 + 6), (std::vector<int>{2, 0, 1, 0, 1, 2}));
 }
 
-TEST_F(GeoTiffWithTable, UnknownEpsgLeavesAFileWithoutProjection) {
+// An unknown EPSG code creates nothing: a file of that name keeps its bytes,
+// and none appears where there was none.
+TEST_F(GeoTiffWithTable, UnknownEpsgCreatesNothing) {
     ASSERT_TRUE(tiff.convertRaster({{1.0}}));
     const auto path = (dir / "noproj.tiff").string();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(tiff.save(path, 999999, 0.0, 0.0, 1.0, -1.0));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // GDAL's own messages stay quiet
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n");
-    Dataset d(path);
-    ASSERT_TRUE(d.ds);
-    EXPECT_EQ(d.ds->GetSpatialRef(), nullptr);
+    for (const bool existing : {false, true}) {
+        if (existing) testsupport::write_file(path, "an earlier file");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tiff.save(path, 999999, 0.0, 0.0, 1.0, -1.0));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // GDAL's own messages stay quiet
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Error : GeoTiff::save() -> OGRSpatialReference::importFromEPSG()\n"
+                  "  Cause > EPSG 999999 is not a known coordinate reference system\n");
+        EXPECT_EQ(std::filesystem::exists(path), existing);
+        if (existing) {
+            EXPECT_EQ(testsupport::read_file(path), "an earlier file");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), existing ? 2 : 1);
+    }
 }
 
 TEST_F(GeoTiffWithTable, UncreatableFileFails) {
     ASSERT_TRUE(tiff.convertRaster({{1.0}}));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(tiff.save((dir / "missing" / "x.tiff").string(), 3100, 0.0, 0.0, 1.0, -1.0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error : GeoTiff::save() -> GDALDriver::Create()\n");
+    const auto path = (dir / "missing" / "x.tiff").string();
+    EXPECT_FALSE(tiff.save(path, 3100, 0.0, 0.0, 1.0, -1.0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error : GeoTiff::save() -> GDALDriver::Create()\n  Cause > " +
+                                                          path + ": cannot create a file in " +
+                                                          (dir / "missing").string() + ": No such file or directory\n");
 }
 
 }  // namespace
