@@ -56,14 +56,11 @@ struct RegionPointMaps {
     std::vector<float> maxsdt, sdarrt1d;
 };
 
-// Outcome of a potential's solve: iter as the CPU solver's m1bcgs (the
+// Outcome of a potential's solve, the CPU solver's (bcg_iteration.h): the
 // iteration that converged, max_iter + 1 at the limit, or kBcgPivot,
-// kBcgDiverged, kBcgBreakdown), the norms of the preconditioned right side
-// and of the last preconditioned residual.
-struct PotentialSolve {
-    int iter = kBcgPivot;
-    double r0norm = 0.0, resnorm = 0.0;
-};
+// kBcgDiverged, kBcgBreakdown; the norms of the preconditioned right side and
+// of the last preconditioned residual.
+using PotentialSolve = BcgResult;
 
 // The device arrays of a region, by name (for inspection).
 enum class DeviceArray {

@@ -2,11 +2,11 @@
 // non-linear) and latitude-longitude dispersive momentum and the potential's
 // solve by BiCGSTAB on the device.
 #include <algorithm>
-#include <cmath>
 
 #include "deRariruv_state.h"
 #include "kernels/dispersive.cuh"
 #include "kernels/potential_solve.cuh"
+#include "stepping/dispersive/bcg_iteration.h"
 
 namespace surge {
 
@@ -17,153 +17,135 @@ namespace {
 constexpr double kFillInWeight = 0.95;
 constexpr double kDivergenceLimit = 1.0e30;
 
-bool usable(double v) { return v != 0.0 && std::isfinite(v); }
-
 // The non-linear work arrays of a dispersive region, as its kernels take them.
 DispNLWork nl_work(const DispersiveArrays& d) {
     return {d.m_d_mm, d.m_d_nn, d.m_d_msq, d.m_d_nsq, d.m_d_ddm, d.m_d_ddn};
 }
 
-}  // namespace
+// The vector operations of the potential's solve over region r's device
+// arrays, for the iteration both builds run (bcg_iteration.h): each a launch
+// over the system cells (the sweeps as wavefronts in one block), an inner
+// product summed along the rows and then in row order on the device, its
+// total read back.
+struct DeviceBcgOps {
+    DeviceLayer::State& l;
+    int q_r;  // the region's index, r - 1
+    dim3 grid, block, rows_grid, rows_block, solve_block;
+    const double* val;
+    const int *row_ptr, *imap;
+    double *sums, *total, *d, *xt, *psi;  // psi: the guess, and then the solution
+    // The vectors the iteration names: right side, scratch, residual, fixed
+    // shadow residual, direction and the two preconditioned products.
+    const double* b;
+    double *q, *r, *rh, *p, *v, *t;
 
-// BiCGSTAB, left-preconditioned with the modified incomplete LU
-// factorisation, over region r's system (csrValA, br) from the guess in psi,
-// with the run's tolerance (absolute and relative) and iteration limit. The
-// host drives the iteration from the inner products, which come back one
-// by one; stopping test, outcomes and the arithmetic are the CPU solver's:
-// converged when |r|^2 <= tol^2 (|M^-1 b|^2 + 1), r the preconditioned
-// residual. psi takes the solution unless the factorisation failed, the
-// residual diverged or the iteration broke down.
-PotentialSolve DeviceLayer::solve_potential(int r) {
-    State& l = *st_;
-    RegionSlot& s = l.slot(r);
-    DispersiveArrays& a = s.disp;
-    const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
-    const dim3 rows_grid(static_cast<unsigned>(s.jnum / SOLVE_THREADS + 1)), rows_block(SOLVE_THREADS);
-    // The wavefront block: whole warps enough for the longest diagonal, at
-    // most SOLVE_THREADS.
-    const int diagonal = std::max(std::min(s.inum, s.jnum) - 1, 1);
-    const dim3 solve_block(
-        static_cast<unsigned>(std::min((diagonal + WARP_SIZE - 1) / WARP_SIZE * WARP_SIZE, SOLVE_THREADS)));
-    const int q_r = r - 1;
-    const double* val = a.m_d_csrValA;
-    const int* row_ptr = a.m_d_csrRowPtrA;
-    const int* imap = a.m_d_imap;
-    double *x = a.m_d_xt, *d = a.m_d_pivot, *q = a.m_d_q, *res = a.m_d_r, *shadow = a.m_d_rw, *p = a.m_d_p;
-    double *v = a.m_d_ph, *t = a.m_d_t, *sums = a.m_d_sums;
-    const double* b = a.m_d_br;
-    double* const total = sums + s.jnum;
-
-    const auto read_total = [&l, total] {
+    DeviceLayer::State& layer_state() const { return l; }  // for CHECK_CUDA
+    double read_total() const {
         double value = 0.0;
         l.download(&value, total, 1);
         return value;
-    };
-    const auto dot = [&](const double* u, const double* w) {
+    }
+    // The first failed pivot's outcome in row order: 1 none, 0 one not
+    // positive, kBcgBreakdown one not finite. The outcomes go to q, which
+    // the first sweep overwrites.
+    int factorise() const {
+        KERNEL_LAUNCH(Bcg_Pivot_Kernel, dim3(1), solve_block, 0)(q_r, val, row_ptr, imap, d, q, kFillInWeight);
+        CHECK_LAUNCH();
+        KERNEL_LAUNCH(Bcg_RowFirstFailure_Kernel, rows_grid, rows_block, 0)(q_r, imap, q, sums);
+        CHECK_LAUNCH();
+        KERNEL_LAUNCH(Bcg_FirstFailure_Kernel, dim3(1), dim3(1), 0)(q_r, sums);
+        CHECK_LAUNCH();
+        const double failure = read_total();
+        return failure == 0.0 ? 1 : failure == 1.0 ? 0 : kBcgBreakdown;
+    }
+    void precondition(double* y, const double* src) const {
+        KERNEL_LAUNCH(Bcg_Forward_Kernel, dim3(1), solve_block, 0)(q_r, val, row_ptr, imap, d, y, src);
+        CHECK_LAUNCH();
+        KERNEL_LAUNCH(Bcg_Backward_Kernel, dim3(1), solve_block, 0)(q_r, val, row_ptr, imap, d, y);
+        CHECK_LAUNCH();
+    }
+    void product(const double* src, double* y) const {
+        KERNEL_LAUNCH(Bcg_Product_Kernel, grid, block, 0)(q_r, val, row_ptr, imap, src, y);
+        CHECK_LAUNCH();
+    }
+    void residual(double* y) const {
+        KERNEL_LAUNCH(Bcg_Residual_Kernel, grid, block, 0)(q_r, val, row_ptr, imap, b, xt, y);
+        CHECK_LAUNCH();
+    }
+    double dot(const double* u, const double* w) const {
         KERNEL_LAUNCH(Bcg_RowDot_Kernel, rows_grid, rows_block, 0)(q_r, imap, u, w, sums);
         CHECK_LAUNCH();
         KERNEL_LAUNCH(Bcg_SumRows_Kernel, dim3(1), dim3(1), 0)(q_r, sums);
         CHECK_LAUNCH();
         return read_total();
-    };
-    const auto minv = [&](double* y, const double* src) {
-        KERNEL_LAUNCH(Bcg_Forward_Kernel, dim3(1), solve_block, 0)(q_r, val, row_ptr, imap, d, y, src);
+    }
+    void shadow() const {
+        KERNEL_LAUNCH(Bcg_Shadow_Kernel, grid, block, 0)(q_r, imap, r, rh, p);
         CHECK_LAUNCH();
-        KERNEL_LAUNCH(Bcg_Backward_Kernel, dim3(1), solve_block, 0)(q_r, val, row_ptr, imap, d, y);
+    }
+    void less(double* y, double a, const double* x) const {
+        KERNEL_LAUNCH(Bcg_Subtract_Kernel, grid, block, 0)(q_r, imap, y, x, a);
         CHECK_LAUNCH();
-    };
-    const auto product = [&](const double* src, double* y) {
-        KERNEL_LAUNCH(Bcg_Product_Kernel, grid, block, 0)(q_r, val, row_ptr, imap, src, y);
+    }
+    double advance(double alpha, double omega) const {
+        KERNEL_LAUNCH(Bcg_Advance_Kernel, grid, block, 0)(q_r, imap, xt, p, r, t, alpha, omega);
         CHECK_LAUNCH();
-    };
+        return dot(r, r);
+    }
+    void direction(double omega, double beta) const {
+        KERNEL_LAUNCH(Bcg_Direction_Kernel, grid, block, 0)(q_r, imap, p, v, r, omega, beta);
+        CHECK_LAUNCH();
+    }
+    void progress(int, double, double) const {}  // the device build prints no progress line
+    void finish() const {
+        KERNEL_LAUNCH(Bcg_Finish_Kernel, grid, block, 0)(q_r, imap, xt, psi);
+        CHECK_LAUNCH();
+    }
+};
 
-    PotentialSolve out;
-    KERNEL_LAUNCH(Bcg_Start_Kernel, grid, block, 0)(q_r, imap, a.m_d_psi, x, d, q, res, shadow, p, v, t);
-    CHECK_LAUNCH();
-    // The pivots' outcomes go to q, which the first sweep overwrites.
-    KERNEL_LAUNCH(Bcg_Pivot_Kernel, dim3(1), solve_block, 0)(q_r, val, row_ptr, imap, d, q, kFillInWeight);
-    CHECK_LAUNCH();
-    KERNEL_LAUNCH(Bcg_RowFirstFailure_Kernel, rows_grid, rows_block, 0)(q_r, imap, q, sums);
-    CHECK_LAUNCH();
-    KERNEL_LAUNCH(Bcg_FirstFailure_Kernel, dim3(1), dim3(1), 0)(q_r, sums);
-    CHECK_LAUNCH();
-    const double failure = read_total();
-    if (failure != 0.0) {
-        out.iter = failure == 1.0 ? kBcgPivot : kBcgBreakdown;
-        return out;
-    }
+}  // namespace
 
-    const double tol2 = l.m_h_conv_tol * l.m_h_conv_tol;
-    const double c2 = kDivergenceLimit * kDivergenceLimit;
-    minv(q, b);
-    double r0norm = dot(q, q);
-    int iter = 1;
-    KERNEL_LAUNCH(Bcg_Residual_Kernel, grid, block, 0)(q_r, val, row_ptr, imap, b, x, q);
+// BiCGSTAB, left-preconditioned with the modified incomplete LU
+// factorisation, over region r's system (csrValA, br) from the guess in psi,
+// with the run's tolerance (relative and absolute alike) and iteration
+// limit: the CPU solver's iteration over the device's vector operations.
+// psi takes the solution unless the factorisation failed, the residual
+// diverged or the iteration broke down.
+PotentialSolve DeviceLayer::solve_potential(int r) {
+    State& l = *st_;
+    RegionSlot& s = l.slot(r);
+    DispersiveArrays& a = s.disp;
+    // The wavefront block: whole warps enough for the longest diagonal, at
+    // most SOLVE_THREADS.
+    const int diagonal = std::max(std::min(s.inum, s.jnum) - 1, 1);
+    const DeviceBcgOps ops{
+        .l = l,
+        .q_r = r - 1,
+        .grid = l.m_h_gridDim[r - 1],
+        .block = l.m_h_blockDim,
+        .rows_grid = dim3(static_cast<unsigned>(s.jnum / SOLVE_THREADS + 1)),
+        .rows_block = dim3(SOLVE_THREADS),
+        .solve_block =
+            dim3(static_cast<unsigned>(std::min((diagonal + WARP_SIZE - 1) / WARP_SIZE * WARP_SIZE, SOLVE_THREADS))),
+        .val = a.m_d_csrValA,
+        .row_ptr = a.m_d_csrRowPtrA,
+        .imap = a.m_d_imap,
+        .sums = a.m_d_sums,
+        .total = a.m_d_sums + s.jnum,
+        .d = a.m_d_pivot,
+        .xt = a.m_d_xt,
+        .psi = a.m_d_psi,
+        .b = a.m_d_br,
+        .q = a.m_d_q,
+        .r = a.m_d_r,
+        .rh = a.m_d_rw,
+        .p = a.m_d_p,
+        .v = a.m_d_ph,
+        .t = a.m_d_t};
+    KERNEL_LAUNCH(Bcg_Start_Kernel, ops.grid, ops.block, 0)
+    (r - 1, ops.imap, ops.psi, ops.xt, ops.d, ops.q, ops.r, ops.rh, ops.p, ops.v, ops.t);
     CHECK_LAUNCH();
-    minv(res, q);
-    double rho = dot(res, res);
-    double resnorm = rho;
-    bool done = tol2 * r0norm + tol2 >= rho;
-    if (!done) {
-        KERNEL_LAUNCH(Bcg_Shadow_Kernel, grid, block, 0)(q_r, imap, res, shadow, p);
-        CHECK_LAUNCH();
-        done = iter > l.m_h_max_iter;
-    }
-    while (!done) {
-        product(p, q);
-        minv(v, q);
-        const double rv = dot(shadow, v);
-        const double alpha = rho / rv;
-        if (!usable(rv) || !std::isfinite(alpha)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        // res becomes the intermediate residual s = r - alpha v.
-        KERNEL_LAUNCH(Bcg_Subtract_Kernel, grid, block, 0)(q_r, imap, res, v, alpha);
-        CHECK_LAUNCH();
-        product(res, q);
-        minv(t, q);
-        const double tt = dot(t, t);
-        double omega = dot(res, t) / tt;
-        if (tt == 0.0 && dot(res, res) == 0.0) {
-            omega = 0.0;  // s = 0: the half step already solved the system exactly
-        } else if (!usable(tt) || !std::isfinite(omega)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        KERNEL_LAUNCH(Bcg_Advance_Kernel, grid, block, 0)(q_r, imap, x, p, res, t, alpha, omega);
-        CHECK_LAUNCH();
-        resnorm = dot(res, res);
-        if (tol2 * r0norm + tol2 >= resnorm) break;
-        if (!std::isfinite(resnorm)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        if (resnorm > c2) {
-            iter = kBcgDiverged;
-            break;
-        }
-        const double rho_new = dot(shadow, res);
-        const double den = rho * omega;
-        const double beta = (alpha * rho_new) / den;
-        if (!usable(den) || !std::isfinite(beta)) {
-            iter = kBcgBreakdown;
-            break;
-        }
-        KERNEL_LAUNCH(Bcg_Direction_Kernel, grid, block, 0)(q_r, imap, p, v, res, omega, beta);
-        CHECK_LAUNCH();
-        rho = rho_new;
-        ++iter;
-        done = iter > l.m_h_max_iter;
-    }
-    out.iter = iter;
-    out.r0norm = std::sqrt(r0norm);
-    out.resnorm = std::sqrt(resnorm);
-    if (iter >= 0) {
-        KERNEL_LAUNCH(Bcg_Finish_Kernel, grid, block, 0)(q_r, imap, x, a.m_d_psi);
-        CHECK_LAUNCH();
-    }
-    return out;
+    return bicgstab(ops, BcgSettings{l.m_h_conv_tol, l.m_h_conv_tol, kDivergenceLimit, l.m_h_max_iter});
 }
 
 PotentialSolve DeviceLayer::deRariruvSolvePotential(int r) {
