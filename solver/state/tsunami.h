@@ -243,7 +243,7 @@ struct Tsunami {
     // Work arrays of the result writers, obtained once before step 0: the
     // record of one result grid (7 header words and cmax values) and one
     // grid of values (cmax+1 entries, 1-based).
-    std::vector<uint32_t> odata;  // one result grid as written: header words, then values
+    std::vector<uint32_t> odata;  // one result grid as it goes to the file: header words, then values
     Field tmp;                    // one grid of values, 1-based
 };
 

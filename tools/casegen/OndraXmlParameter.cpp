@@ -48,7 +48,7 @@ std::string unreadable(const std::string& path) {
     return formats::open_input(path, why) ? std::string() : why;
 }
 
-// An element's echo: its name, ":" and its text as written.
+// An element's echo: its name, ":" and its text exactly as the file holds it.
 void echo(std::string_view name, std::string_view text) { std::cout << name << ":" << Printable(text, true) << "\n"; }
 
 // Notes whether the parser met an error, and where the first one stands: a
