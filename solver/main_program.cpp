@@ -7,6 +7,7 @@
 #include "input/parameter.h"
 #include "output/recording.h"
 #include "state/solver.h"
+#include "state/team_size.h"
 #include "state/util.h"
 #include "stepping/stepping.h"
 
@@ -39,14 +40,18 @@ void main_loop(Solver& s, const RunProcedures& p) {
     p.snapshot(0);
 
     output_line(out, "MAIN CALCULATION");
+    StepTeam team;
     start_timer(loop_timer);
     start_timer(lap_timer);
     for (int step = 1; step <= ke; ++step) {
         if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
+        // Steps with the monitor's scans cost more than the others.
+        team.begin(step != 1 && step % 100 != 0 && step != ke);
         p.mass(step);
         p.momentum(step);
         p.arrivals(step);
         p.change(step);
+        team.end();
         if (unified)
             tsunami_binout1b_unify(s, step);
         else

@@ -1,0 +1,182 @@
+// The team size a run chooses from its lap times, on machines whose lap
+// time for each team size is known, so the best size is known too: the
+// choice must spend its laps near the best, try nothing while the cores are
+// free, and follow the machine when it changes.
+#include "state/team_size.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using surge::TeamSizer;
+
+// Milliseconds per step of a lap at `size` in lap number `lap`, and
+// whether the program's threads waited for cores in it.
+struct Machine {
+    std::function<double(int size, int lap)> ms;
+    std::function<bool(int size, int lap)> contended;
+};
+
+struct Trace {
+    std::vector<int> sizes;  // of each lap
+    double ms = 0;           // the steps' time
+    long long steps = 0;
+    double ms_per_step() const { return ms / steps; }
+};
+
+// Runs `laps` laps step by step, each ending where the sizer ends it.
+Trace run(TeamSizer& sizer, const Machine& m, int laps) {
+    Trace t;
+    for (int lap = 0; lap < laps; ++lap) {
+        const int n = sizer.size();
+        const double ms = m.ms(n, lap);
+        int steps = 0;
+        do ++steps;
+        while (!sizer.lap_over(steps, steps * ms * 1e-3));
+        t.sizes.push_back(n);
+        t.ms += steps * ms;
+        t.steps += steps;
+        sizer.lap(ms * 1e-3, m.contended(n, lap));
+    }
+    return t;
+}
+
+// A core's work split among n threads: time 1/n.
+double scales(int n) { return 1.0 / n; }
+
+// Another run of 4 threads on the 8 cores: up to 4 threads of ours each
+// have a core; beyond that the two teams wait for each other.
+double shared_with_four(int n) { return n <= 4 ? 1.0 / n : 3.0; }
+
+// Busy programs on every core, lap times measured for the example beside
+// one busy loop per core: neither monotone nor smooth, best at 6.
+double beside_busy_loops(int n) {
+    static const double t[] = {0, 3.0, 3.6, 2.8, 2.3, 2.0, 1.6, 1.9, 2.4};
+    return t[n];
+}
+
+TEST(TeamSize, QuietMachineKeepsTheWholeTeamAndTriesNothing) {
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, {[](int n, int) { return scales(n); }, [](int, int) { return false; }}, 400);
+    for (size_t i = 0; i < t.sizes.size(); ++i) ASSERT_EQ(t.sizes[i], 8) << "lap " << i;
+}
+
+// From the whole team, on a machine that stays as it is: the laps' mean
+// time within `bound` of the best size's, over 400 laps.
+struct SteadyCase {
+    const char* name;
+    double (*seconds)(int);
+    bool (*contended)(int);
+    double best;
+    double bound;
+};
+
+TEST(TeamSize, SpendsItsLapsNearTheBestSize) {
+    const SteadyCase cases[] = {
+        {"another run of 4 threads", shared_with_four, [](int n) { return n > 4; }, 0.25, 1.15},
+        {"busy loops on every core", beside_busy_loops, [](int) { return true; }, 1.6, 1.15},
+        {"all but one core busy", [](int n) { return n == 1 ? 1.0 : 2.0 + n; }, [](int) { return true; }, 1.0, 1.15},
+    };
+    for (const SteadyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamSizer sizer(8);
+        const auto seconds = c.seconds;
+        const auto contended = c.contended;
+        const Trace t =
+            run(sizer, {[=](int n, int) { return seconds(n); }, [=](int n, int) { return contended(n); }}, 400);
+        EXPECT_LT(t.ms_per_step(), c.bound * c.best);
+    }
+}
+
+TEST(TeamSize, ScatterOfLapTimesDoesNotShrinkTheTeam) {
+    // Contended cores where every size from 4 up is as fast, lap times
+    // scattered by up to 3 %: the team stays whole but for its tries.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> scatter(0.97, 1.03);
+    const Machine m{[&](int n, int) { return scatter(random) * (n >= 4 ? 0.25 : 1.0 / n); },
+                    [](int, int) { return true; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 400);
+    int whole = 0;
+    for (const int n : t.sizes) whole += n == 8;
+    EXPECT_GT(whole, 340);
+}
+
+TEST(TeamSize, FollowsTheMachineIntoABusySpellAndBack) {
+    // Quiet, then another run of 4 threads for 200 laps, then quiet again.
+    const auto busy = [](int lap) { return lap >= 100 && lap < 300; };
+    const Machine m{[=](int n, int lap) { return busy(lap) ? shared_with_four(n) : scales(n); },
+                    [=](int n, int lap) { return busy(lap) && n > 4; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 400);
+    for (int lap = 0; lap < 100; ++lap) ASSERT_EQ(t.sizes[lap], 8) << "lap " << lap;
+    // In the spell more than 4 threads cost twelve times 4: they are left
+    // within a few laps, and later laps above 4 are the odd try.
+    int first_in = -1, above = 0;
+    for (int lap = 100; lap < 300; ++lap) {
+        if (first_in < 0 && t.sizes[lap] <= 4) first_in = lap;
+        if (first_in >= 0 && t.sizes[lap] > 4) ++above;
+    }
+    EXPECT_GE(first_in, 100);
+    EXPECT_LE(first_in, 104);
+    EXPECT_LT(above, 20);
+    // Free again: back at the whole team before long and staying there.
+    int first_back = -1;
+    for (int lap = 300; lap < 400 && first_back < 0; ++lap)
+        if (t.sizes[lap] == 8) first_back = lap;
+    ASSERT_GE(first_back, 300);
+    EXPECT_LT(first_back, 360);
+    for (int lap = first_back; lap < 400; ++lap) EXPECT_EQ(t.sizes[lap], 8) << "lap " << lap;
+}
+
+TEST(TeamSize, FindsTheBestSizeBeyondASlowerNeighbour) {
+    // Every team above one thread collapses for 50 laps; then the busy
+    // loops' lap times, where 2 threads are slower than 1 and 6 is best.
+    const Machine m{[](int n, int lap) { return lap < 50 ? (n == 1 ? 3.0 : 30.0) : beside_busy_loops(n); },
+                    [](int, int) { return true; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 400);
+    int alone = 0;
+    for (int lap = 0; lap < 50; ++lap) alone += t.sizes[lap] == 1;
+    EXPECT_GT(alone, 35);
+    Trace after;
+    for (int lap = 150; lap < 400; ++lap) after.steps += 1, after.ms += beside_busy_loops(t.sizes[lap]);
+    EXPECT_LT(after.ms_per_step(), 1.15 * 1.6);
+}
+
+TEST(TeamSize, CollapsedTeamTriesHalfOfItNext) {
+    // The whole team is fine for 50 laps, then ten times slower; 4 threads
+    // are never hurt.
+    const Machine m{[](int n, int lap) { return lap >= 50 && n > 4 ? 10.0 / n : 1.0 / n; },
+                    [](int n, int lap) { return lap >= 50 && n > 4; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 60);
+    EXPECT_EQ(t.sizes[50], 8);
+    EXPECT_EQ(t.sizes[51], 4);
+    int kept = 0;
+    for (int lap = 52; lap < 60; ++lap) kept += t.sizes[lap] <= 4;
+    EXPECT_GE(kept, 6);
+}
+
+TEST(TeamSize, SizesMoveByAboutAnEighthOfTheTeam) {
+    // 64 cores shared with another run of 32 threads.
+    const Machine m{[](int n, int) { return n <= 32 ? 1.0 / n : 3.0; }, [](int n, int) { return n > 32; }};
+    TeamSizer sizer(64);
+    const Trace t = run(sizer, m, 200);
+    for (size_t i = 1; i < t.sizes.size(); ++i) {
+        EXPECT_GE(t.sizes[i], 1);
+        EXPECT_LE(t.sizes[i], 64);
+    }
+    EXPECT_EQ(t.sizes[1], 56);  // the first try: one eighth down
+    EXPECT_LT(t.ms_per_step(), 1.2 / 32);
+    // One core: nothing to choose.
+    TeamSizer one(1);
+    EXPECT_EQ(run(one, m, 50).sizes, std::vector<int>(50, 1));
+}
+
+}  // namespace
