@@ -16,8 +16,7 @@ namespace {
 // comes back to its whole team when the machine is free again.
 constexpr double kSmallerWins = 0.95;
 // A lap this much slower than the last one at the same size means the
-// machine changed: the next lap tries another size; twice as slow, half
-// the team.
+// machine changed: the next lap tries another size.
 constexpr double kMachineChanged = 1.3;
 // Laps at the chosen size between two tries, at most.
 constexpr int kLongestBackoff = 16;
@@ -56,20 +55,27 @@ int TeamSizer::half(int size) const {
 }
 
 void TeamSizer::lap(double seconds_per_step, bool contended) {
-    bool collapsed = false;
+    // A try is measured against the chosen size's last lap, or against its
+    // collapsed laps while they last.
+    const double against = collapsed_ > 0 ? collapsed_ : reference_;
+    bool halve_now = false;
     if (trying_most_) {
         // The whole team's periodic try: taken if it was faster, otherwise
         // the search goes on as it was.
-        if (seconds_per_step < reference_) {
+        if (seconds_per_step < against) {
             current_ = most_;
             reference_ = seconds_per_step;
+            collapsed_ = 0;
         }
         probe_ = 0;
         trying_most_ = false;
     } else if (probe_ != 0) {
         const bool smaller = probe_ < current_;
-        if (seconds_per_step < (smaller ? kSmallerWins : 1.0) * reference_) {
-            // Keep the tried size and go on the same way at once.
+        if (seconds_per_step < (smaller ? kSmallerWins : 1.0) * against) {
+            // Keep the tried size and go on the same way at once. After a
+            // jump down the first try up goes straight back, in case what
+            // the jump escaped is already over.
+            came_from_ = smaller && probe_ < current_ - stride_ ? current_ : 0;
             current_ = probe_;
             reference_ = seconds_per_step;
             direction_ = smaller ? -1 : 1;
@@ -80,17 +86,28 @@ void TeamSizer::lap(double seconds_per_step, bool contended) {
             // A smaller team that was not faster while the cores are
             // contended: other programs may hold several cores, so the next
             // try down halves it.
+            if (!smaller) came_from_ = 0;
             halve_from_ = smaller && contended && probe_ > 1 ? probe_ : 0;
             direction_ = smaller ? 1 : -1;
             backoff_ = std::min(2 * backoff_, kLongestBackoff);
             laps_to_probe_ = backoff_;
+            // The collapse was not the team's: it is the machine's pace now.
+            if (collapsed_ > 0) reference_ = collapsed_;
         }
+        collapsed_ = 0;
         probe_ = 0;
+    } else if (reference_ > 0 && seconds_per_step > kCollapsed * reference_) {
+        // Twice as slow as the last lap: threads that lost their cores hold
+        // the others up. A blip of the machine is over by the next lap;
+        // a second such lap in a row tries half the team. The reference
+        // stays, so that the next lap is cut short if it collapses too.
+        halve_now = collapsed_ > 0;
+        collapsed_ = seconds_per_step;
     } else {
+        collapsed_ = 0;
         if (reference_ > 0 && seconds_per_step > kMachineChanged * reference_) {
             backoff_ = 1;
             laps_to_probe_ = 0;
-            collapsed = seconds_per_step > kCollapsed * reference_;
         }
         reference_ = seconds_per_step;
         if (laps_to_probe_ > 0) --laps_to_probe_;
@@ -103,9 +120,7 @@ void TeamSizer::lap(double seconds_per_step, bool contended) {
         probe_ = most_;
         trying_most_ = true;
         laps_below_most_ = 0;
-    } else if (collapsed && current_ > 1) {
-        // A team whose steps suddenly take twice as long waits for threads
-        // that lost their cores: try half of it first.
+    } else if (halve_now && current_ > 1) {
         direction_ = -1;
         probe_ = half(current_);
     } else if (laps_to_probe_ == 0) {
@@ -114,6 +129,8 @@ void TeamSizer::lap(double seconds_per_step, bool contended) {
         if (direction_ < 0 && !contended) direction_ = 1;
         if (current_ == most_ && direction_ > 0)
             laps_to_probe_ = 1;
+        else if (direction_ > 0 && came_from_ > current_)
+            probe_ = came_from_;
         else
             probe_ = direction_ < 0 && halve_from_ != 0 ? half(std::min(halve_from_, current_))
                                                         : std::clamp(current_ + direction_ * stride_, 1, most_);

@@ -20,11 +20,11 @@ namespace surge {
 // costs a slower lap. While they wait for cores it tries one size down or
 // up now and then, keeps a try that was faster (a smaller size by a clear
 // margin) and goes on the same way at once, and after a try that was not
-// waits twice as many laps before the next. Half the team is tried when a
-// lap at the chosen size took twice the last one (threads that lost their
-// cores hold the others up), and when one size down changed nothing while
-// the cores were contended (another program's threads may hold several
-// cores). The whole team is tried every so many laps below it, since sizes
+// waits twice as many laps before the next. Half the team is tried when two
+// laps in a row at the chosen size took twice the one before (threads that
+// lost their cores hold the others up; one such lap is a blip), and when a
+// smaller size changed nothing while the cores were contended (another
+// program's threads may hold several cores). The whole team is tried every so many laps below it, since sizes
 // in between can be slower than both.
 class TeamSizer {
 public:
@@ -48,11 +48,13 @@ private:
     int current_;           // the chosen size
     int probe_ = 0;         // the size of a lap that tries another, or 0
     double reference_ = 0;  // seconds per step of the last lap at current_
+    double collapsed_ = 0;  // of the last lap at current_ if it collapsed, or 0
     int direction_ = -1;    // of the next try: -1 smaller, +1 larger
     int backoff_ = 1;       // laps between tries, doubled after each failed one
     int laps_to_probe_ = 1;
     int laps_below_most_ = 0;
     bool trying_most_ = false;  // the lap of probe_ tries the whole team
+    int came_from_ = 0;         // the size a jump down left, tried first on the way up, or 0
     int halve_from_ = 0;        // a smaller size that was tried in vain while contended, or 0
 };
 

@@ -149,7 +149,7 @@ TEST(TeamSize, FindsTheBestSizeBeyondASlowerNeighbour) {
     EXPECT_LT(after.ms_per_step(), 1.15 * 1.6);
 }
 
-TEST(TeamSize, CollapsedTeamTriesHalfOfItNext) {
+TEST(TeamSize, CollapsedTeamTriesHalfOfItAfterTwoLaps) {
     // The whole team is fine for 50 laps, then ten times slower; 4 threads
     // are never hurt.
     const Machine m{[](int n, int lap) { return lap >= 50 && n > 4 ? 10.0 / n : 1.0 / n; },
@@ -157,10 +157,30 @@ TEST(TeamSize, CollapsedTeamTriesHalfOfItNext) {
     TeamSizer sizer(8);
     const Trace t = run(sizer, m, 60);
     EXPECT_EQ(t.sizes[50], 8);
-    EXPECT_EQ(t.sizes[51], 4);
+    EXPECT_EQ(t.sizes[51], 8);
+    EXPECT_EQ(t.sizes[52], 4);
     int kept = 0;
-    for (int lap = 52; lap < 60; ++lap) kept += t.sizes[lap] <= 4;
-    EXPECT_GE(kept, 6);
+    for (int lap = 53; lap < 60; ++lap) kept += t.sizes[lap] <= 4;
+    EXPECT_GE(kept, 5);
+}
+
+TEST(TeamSize, OneCollapsedLapIsABlipOfTheMachine) {
+    // Laps 50 and 120 are ten times slower whatever the size (another
+    // program's burst); a try there would cost a lap at fewer threads.
+    const Machine m{[](int n, int lap) { return (lap == 50 || lap == 120 ? 10.0 : 1.0) / n; },
+                    [](int, int lap) { return lap == 50 || lap == 120; }};
+    TeamSizer sizer(8);
+    EXPECT_EQ(run(sizer, m, 200).sizes, std::vector<int>(200, 8));
+}
+
+TEST(TeamSize, AfterAShortCollapseGoesStraightBack) {
+    // Laps 50 and 51 collapse at every size above 2; then all is as before.
+    const Machine m{[](int n, int lap) { return (lap == 50 || lap == 51) && n > 2 ? 10.0 / n : 1.0 / n; },
+                    [](int, int) { return false; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 100);
+    EXPECT_EQ(t.sizes[52], 4);
+    for (int lap = 53; lap < 100; ++lap) EXPECT_EQ(t.sizes[lap], 8) << "lap " << lap;
 }
 
 TEST(TeamSize, SizesMoveByAboutAnEighthOfTheTeam) {
