@@ -15,6 +15,8 @@ namespace {
 // be clearly faster to be taken, a larger one only faster, so that a run
 // comes back to its whole team when the machine is free again.
 constexpr double kSmallerWins = 0.95;
+// Within this of the chosen size's time, a smaller team is as fast.
+constexpr double kSameSpeed = 1.05;
 // A lap this much slower than the last one at the same size means the
 // machine changed: the next lap tries another size.
 constexpr double kMachineChanged = 1.3;
@@ -40,7 +42,10 @@ constexpr int kLeastSteps = 3;
 constexpr double kContended = 0.05;
 }  // namespace
 
-TeamSizer::TeamSizer(int most) : most_(std::max(most, 1)), stride_(std::max(1, (most_ + 7) / 8)), current_(most_) {}
+// The first try down halves the team: the cores are contended then, and
+// nothing is known of smaller sizes.
+TeamSizer::TeamSizer(int most)
+    : most_(std::max(most, 1)), stride_(std::max(1, (most_ + 7) / 8)), current_(most_), halve_from_(most_) {}
 
 bool TeamSizer::lap_over(int steps, double seconds) const {
     if (steps < kLeastSteps) return false;
@@ -71,23 +76,27 @@ void TeamSizer::lap(double seconds_per_step, bool contended) {
         trying_most_ = false;
     } else if (probe_ != 0) {
         const bool smaller = probe_ < current_;
+        const bool jump = probe_ < current_ - stride_;
         if (seconds_per_step < (smaller ? kSmallerWins : 1.0) * against) {
-            // Keep the tried size and go on the same way at once. After a
-            // jump down the first try up goes straight back, in case what
-            // the jump escaped is already over.
-            came_from_ = smaller && probe_ < current_ - stride_ ? current_ : 0;
+            // Keep the tried size and go on the same way at once: after a
+            // jump down, halving again. After a jump down the first try up
+            // goes straight back, in case what the jump escaped is over.
+            came_from_ = jump ? current_ : 0;
+            halve_from_ = jump && probe_ > 1 ? probe_ : 0;
             current_ = probe_;
             reference_ = seconds_per_step;
             direction_ = smaller ? -1 : 1;
             backoff_ = 1;
             laps_to_probe_ = 0;
-            halve_from_ = 0;
         } else {
-            // A smaller team that was not faster while the cores are
-            // contended: other programs may hold several cores, so the next
-            // try down halves it.
-            if (!smaller) came_from_ = 0;
-            halve_from_ = smaller && contended && probe_ > 1 ? probe_ : 0;
+            // A smaller team about as fast while the cores are contended:
+            // other programs may hold several cores, so the next try down
+            // halves the tried size. One clearly slower went too far: the
+            // next try down takes one step.
+            if (smaller)
+                halve_from_ = contended && probe_ > 1 && seconds_per_step < kSameSpeed * against ? probe_ : 0;
+            else
+                came_from_ = 0;
             direction_ = smaller ? 1 : -1;
             backoff_ = std::min(2 * backoff_, kLongestBackoff);
             laps_to_probe_ = backoff_;
@@ -190,7 +199,7 @@ void StepTeam::end() {
     warm_ = true;
     lap_time_ = {};
     lap_steps_ = 0;
-    omp_set_num_threads(sizer_.size());
+    if (sizer_.size() != omp_get_max_threads()) omp_set_num_threads(sizer_.size());
 }
 
 }  // namespace surge

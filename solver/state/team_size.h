@@ -20,12 +20,14 @@ namespace surge {
 // costs a slower lap. While they wait for cores it tries one size down or
 // up now and then, keeps a try that was faster (a smaller size by a clear
 // margin) and goes on the same way at once, and after a try that was not
-// waits twice as many laps before the next. Half the team is tried when two
-// laps in a row at the chosen size took twice the one before (threads that
-// lost their cores hold the others up; one such lap is a blip), and when a
-// smaller size changed nothing while the cores were contended (another
-// program's threads may hold several cores). The whole team is tried every so many laps below it, since sizes
-// in between can be slower than both.
+// waits twice as many laps before the next. A try down halves the team the
+// first time, after a halving that was faster, after two laps in a row at
+// the chosen size that took twice the one before (threads that lost their
+// cores hold the others up; one such lap is a blip), and after a smaller
+// size that was about as fast while the cores were contended (another
+// program's threads may hold several cores); otherwise it takes one step.
+// The whole team is tried every so many laps below it, since sizes in
+// between can be slower than both.
 class TeamSizer {
 public:
     // Sizes 1..most, in steps of about an eighth of most.
@@ -55,7 +57,7 @@ private:
     int laps_below_most_ = 0;
     bool trying_most_ = false;  // the lap of probe_ tries the whole team
     int came_from_ = 0;         // the size a jump down left, tried first on the way up, or 0
-    int halve_from_ = 0;        // a smaller size that was tried in vain while contended, or 0
+    int halve_from_;            // the next try down halves this size (at most current_), or 0
 };
 
 // Times the steps of a run and sets the OpenMP team size of the next

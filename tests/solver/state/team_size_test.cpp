@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -149,6 +150,43 @@ TEST(TeamSize, FindsTheBestSizeBeyondASlowerNeighbour) {
     EXPECT_LT(after.ms_per_step(), 1.15 * 1.6);
 }
 
+TEST(TeamSize, OversubscribedTeamHalvesItselfDown) {
+    // Every thread fewer is faster (the cores are all taken): 8, 4, 2, 1.
+    const Machine m{[](int n, int) { return static_cast<double>(n); }, [](int, int) { return true; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 4);
+    EXPECT_EQ(t.sizes, (std::vector<int>{8, 4, 2, 1}));
+}
+
+TEST(TeamSize, AClearlySlowerHalfIsNotHalvedAgain) {
+    // One thread fewer is best; half the team and less are twice as slow:
+    // after the first halving the tries go one step at a time.
+    const Machine m{[](int n, int) {
+                        return n == 8 ? 2.0 : n == 7 ? 1.5 : n == 6 ? 1.8 : 4.0;
+                    },
+                    [](int, int) { return true; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 40);
+    EXPECT_EQ(t.sizes[1], 4);
+    const auto first = std::find(t.sizes.begin(), t.sizes.end(), 7);
+    ASSERT_NE(first, t.sizes.end());
+    EXPECT_LT(first - t.sizes.begin(), 8);
+}
+
+TEST(TeamSize, TriesTheWholeTeamWhenNoSizeBetweenIsFaster) {
+    // Only the whole team beats one thread; every size between is slower.
+    const Machine m{[](int n, int lap) {
+                        return lap < 20 ? (n == 1 ? 2.0 : 30.0) : (n == 1 ? 2.0 : n == 8 ? 1.0 : 3.0);
+                    },
+                    [](int, int) { return true; }};
+    TeamSizer sizer(8);
+    const Trace t = run(sizer, m, 200);
+    EXPECT_EQ(t.sizes[19], 1);
+    Trace after;
+    for (int lap = 100; lap < 200; ++lap) after.steps += 1, after.ms += m.ms(t.sizes[lap], lap);
+    EXPECT_LT(after.ms_per_step(), 1.2);
+}
+
 TEST(TeamSize, CollapsedTeamTriesHalfOfItAfterTwoLaps) {
     // The whole team is fine for 50 laps, then ten times slower; 4 threads
     // are never hurt.
@@ -189,10 +227,10 @@ TEST(TeamSize, SizesMoveByAboutAnEighthOfTheTeam) {
     TeamSizer sizer(64);
     const Trace t = run(sizer, m, 200);
     for (size_t i = 1; i < t.sizes.size(); ++i) {
-        EXPECT_GE(t.sizes[i], 1);
-        EXPECT_LE(t.sizes[i], 64);
+        const int n = t.sizes[i];
+        EXPECT_TRUE(n == 1 || (n >= 8 && n <= 64 && n % 8 == 0)) << "lap " << i << ": " << n;
     }
-    EXPECT_EQ(t.sizes[1], 56);  // the first try: one eighth down
+    EXPECT_EQ(t.sizes[1], 32);  // the first try down halves the team
     EXPECT_LT(t.ms_per_step(), 1.2 / 32);
     // One core: nothing to choose.
     TeamSizer one(1);
