@@ -23,7 +23,7 @@ constexpr double kMachineChanged = 1.3;
 // Laps at the chosen size between two tries, at most.
 constexpr int kLongestBackoff = 16;
 // Laps below the whole team between two tries of the whole team.
-constexpr int kMostEvery = 48;
+constexpr int kMostEvery = 24;
 // A lap: at least this many counted steps and this long, so that its time
 // holds whole cycles of regions that step every few loop steps and stands
 // above the clock's and the scheduler's scatter.

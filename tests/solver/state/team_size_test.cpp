@@ -24,10 +24,19 @@ struct Machine {
 };
 
 struct Trace {
-    std::vector<int> sizes;  // of each lap
-    double ms = 0;           // the steps' time
+    std::vector<int> sizes;      // of each lap
+    std::vector<double> lap_ms;  // the time of each lap's steps
+    std::vector<int> lap_steps;
+    double ms = 0;  // the steps' time
     long long steps = 0;
     double ms_per_step() const { return ms / steps; }
+    // Over laps first..last-1.
+    double ms_per_step(int first, int last) const {
+        double t = 0;
+        long long n = 0;
+        for (int lap = first; lap < last; ++lap) t += lap_ms[lap], n += lap_steps[lap];
+        return t / n;
+    }
 };
 
 // Runs `laps` laps step by step, each ending where the sizer ends it.
@@ -40,6 +49,8 @@ Trace run(TeamSizer& sizer, const Machine& m, int laps) {
         do ++steps;
         while (!sizer.lap_over(steps, steps * ms * 1e-3));
         t.sizes.push_back(n);
+        t.lap_ms.push_back(steps * ms);
+        t.lap_steps.push_back(steps);
         t.ms += steps * ms;
         t.steps += steps;
         sizer.lap(ms * 1e-3, m.contended(n, lap));
@@ -117,15 +128,13 @@ TEST(TeamSize, FollowsTheMachineIntoABusySpellAndBack) {
     const Trace t = run(sizer, m, 400);
     for (int lap = 0; lap < 100; ++lap) ASSERT_EQ(t.sizes[lap], 8) << "lap " << lap;
     // In the spell more than 4 threads cost twelve times 4: they are left
-    // within a few laps, and later laps above 4 are the odd try.
-    int first_in = -1, above = 0;
-    for (int lap = 100; lap < 300; ++lap) {
-        if (first_in < 0 && t.sizes[lap] <= 4) first_in = lap;
-        if (first_in >= 0 && t.sizes[lap] > 4) ++above;
-    }
+    // within a few laps, and the later tries above 4 cost little.
+    int first_in = -1;
+    for (int lap = 100; lap < 300 && first_in < 0; ++lap)
+        if (t.sizes[lap] <= 4) first_in = lap;
     EXPECT_GE(first_in, 100);
     EXPECT_LE(first_in, 104);
-    EXPECT_LT(above, 20);
+    EXPECT_LT(t.ms_per_step(first_in, 300), 1.2 * 0.25);
     // Free again: back at the whole team before long and staying there.
     int first_back = -1;
     for (int lap = 300; lap < 400 && first_back < 0; ++lap)
@@ -142,9 +151,9 @@ TEST(TeamSize, FindsTheBestSizeBeyondASlowerNeighbour) {
                     [](int, int) { return true; }};
     TeamSizer sizer(8);
     const Trace t = run(sizer, m, 400);
-    int alone = 0;
-    for (int lap = 0; lap < 50; ++lap) alone += t.sizes[lap] == 1;
-    EXPECT_GT(alone, 35);
+    // In the collapse the tries of larger teams cost little beside one
+    // thread's laps.
+    EXPECT_LT(t.ms_per_step(5, 50), 1.4 * 3.0);
     Trace after;
     for (int lap = 150; lap < 400; ++lap) after.steps += 1, after.ms += beside_busy_loops(t.sizes[lap]);
     EXPECT_LT(after.ms_per_step(), 1.15 * 1.6);
