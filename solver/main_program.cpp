@@ -46,7 +46,7 @@ void main_loop(Solver& s, const RunProcedures& p) {
     for (int step = 1; step <= ke; ++step) {
         if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
         // Steps with the monitor's scans cost more than the others.
-        team.begin(step != 1 && step % 100 != 0 && step != ke);
+        team.begin(!monitor_scans(s, step));
         p.mass(step);
         p.momentum(step);
         p.arrivals(step);

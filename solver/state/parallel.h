@@ -28,6 +28,9 @@ inline int useful_threads(long long cells, int team) {
     return static_cast<int>(std::clamp<long long>(cells / cells_per_thread(), 1, std::max(team, 1)));
 }
 
+// Team size for a parallel region whose loops together cover `cells` cells.
+inline int team_for(long long cells) { return useful_threads(cells, omp_get_max_threads()); }
+
 // The calling thread's block of rows first..last of a loop over `cells`
 // cells, inside a parallel region: the first useful_threads() threads of
 // the team take consecutive blocks, the others none.
@@ -56,7 +59,7 @@ void for_blocks(int first, int last, long long cells, Fn&& fn) {
         fn(row_block(first, last, cells));
         return;
     }
-    const int threads = useful_threads(cells, omp_get_max_threads());
+    const int threads = team_for(cells);
 #pragma omp parallel num_threads(threads) if (threads > 1)
     fn(row_block(first, last, cells));
 }
@@ -68,8 +71,5 @@ void for_rows(int first, int last, long long cells, Fn&& fn) {
         for (int j = b.first; j <= b.last; ++j) fn(j);
     });
 }
-
-// Team size for a driver whose loops together cover `cells` cells.
-inline int team_for(long long cells) { return useful_threads(cells, omp_get_max_threads()); }
 
 }  // namespace surge

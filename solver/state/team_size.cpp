@@ -146,11 +146,9 @@ void TeamSizer::lap(double seconds_per_step, bool contended) {
     }
 }
 
-StepTeam::StepTeam() {
+StepTeam::StepTeam() : initial_(omp_get_max_threads()), sizer_(initial_) {
     const char* chosen = std::getenv("OMP_NUM_THREADS");
-    initial_ = omp_get_max_threads();
     on_ = (chosen == nullptr || *chosen == '\0') && initial_ > 1;
-    sizer_ = TeamSizer(initial_);
     if (on_) schedstat_ = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
 }
 

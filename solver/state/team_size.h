@@ -84,7 +84,7 @@ private:
     bool on_ = false, counted_ = false, warm_ = false;
     int initial_ = 1;
     int schedstat_ = -1;  // this thread's scheduler statistics, kept open
-    TeamSizer sizer_{1};
+    TeamSizer sizer_;
     Clock::time_point step_start_{};
     Clock::duration lap_time_{};
     Clock::time_point lap_start_{};

@@ -72,7 +72,7 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
         for (int j = jsta; j <= jend; ++j) faces(j);
         return;
     }
-    const int threads = useful_threads(rg.window().cells(), omp_get_max_threads());
+    const int threads = team_for(rg.window().cells());
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic, 4)
     for (int j = jsta; j <= jend; ++j) faces(j);
 }

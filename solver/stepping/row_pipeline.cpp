@@ -82,7 +82,7 @@ void row_pipeline_rows(Solver& s, int r, bool raised) {
         sweep();
         return;
     }
-    const int threads = useful_threads(rg.cnum, omp_get_max_threads());
+    const int threads = team_for(rg.cnum);
 #pragma omp parallel num_threads(threads) if (threads > 1)
     sweep();
 }

@@ -336,10 +336,14 @@ void tsunami_momentum(Solver& s, int step) {
     }
 }
 
-bool monitor_scans(const Solver& s, int step) { return step == 1 || step % 100 == 0 || step == s.param.ke; }
+namespace {
+bool monitor_lines(int step) { return step == 1 || step % 100 == 0; }
+}  // namespace
+
+bool monitor_scans(const Solver& s, int step) { return monitor_lines(step) || step == s.param.ke; }
 
 void monitor_or_check(Solver& s, int step) {
-    if (step == 1 || step % 100 == 0)
+    if (monitor_lines(step))
         tsunami_monitor(s, step);
     else if (step == s.param.ke)
         check_finite(s, step);
