@@ -264,6 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                    with_doctype(c, dtd + "]>");
                    c.edit("case.xml", "<ProjectName>proj", "<ProjectName>&a9;");
                },
+               // The detail is the XML parser's own message when a case
+               // expands more than the reader's 1000 entity references.
                kParse,
                "Miss Parse\n  ERROR-DETAIL:case.xml, line 5, column 20: parser has encountered more than '1000' entity "
                "expansions in the document; this is the limit imposed by the application"},
