@@ -36,7 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "input/parameter.h"
+#include "input/parameter_read.h"
+#include "setup/setup.h"
 #include "state/solver.h"
 #include "stepping/stepping.h"
 

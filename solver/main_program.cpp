@@ -4,12 +4,13 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "input/parameter.h"
+#include "console/timer.h"
+#include "input/parameter_read.h"
 #include "output/recording.h"
+#include "setup/setup.h"
 #include "state/solver.h"
-#include "state/team_size.h"
-#include "state/util.h"
 #include "stepping/stepping.h"
+#include "threads/team_size.h"
 
 namespace surge {
 
@@ -19,14 +20,11 @@ void program_banner(std::ostream& out, const std::string& program) {
 }
 
 void timing_line(std::ostream& out, const char* label, int32_t t0) {
-    float seconds = 0.0f;
-    stop_timer(seconds, t0);
-    output_line(out, std::string("    ") + label + fmt_f(seconds, 12, 4) + "SEC");
+    output_line(out, std::string("    ") + label + fmt_f(stop_timer(t0), 12, 4) + "SEC");
 }
 
 void main_loop(Solver& s, const RunProcedures& p) {
     std::ostream& out = s.out;
-    int32_t loop_timer = 0, lap_timer = 0;
     tsunami_out_alloc(s);
     const int ke = s.param.ke;
     const bool unified = s.common.monolithic != 0;
@@ -41,8 +39,8 @@ void main_loop(Solver& s, const RunProcedures& p) {
 
     output_line(out, "MAIN CALCULATION");
     StepTeam team;
-    start_timer(loop_timer);
-    start_timer(lap_timer);
+    const int32_t loop_timer = start_timer();
+    int32_t lap_timer = start_timer();
     for (int step = 1; step <= ke; ++step) {
         if (step % 10 == 0) output_line(out, "STEP=" + fmt_i(step, 10) + "/" + fmt_i(ke, 10));
         // Steps with the monitor's scans cost more than the others.
@@ -59,7 +57,7 @@ void main_loop(Solver& s, const RunProcedures& p) {
         p.snapshot(step);
         if (step % 100 == 0) {
             timing_line(out, "100 STEPS CALC. TIME=", lap_timer);
-            start_timer(lap_timer);
+            lap_timer = start_timer();
         }
     }
     timing_line(out, "CALC. TIME=", loop_timer);
@@ -100,13 +98,11 @@ void usage(std::ostream& out, const std::string& program) {
 
 void run(Solver& s, const std::string& arg) {
     std::ostream& out = s.out;
-    int32_t run_timer = 0, init_timer = 0;
-
-    start_timer(run_timer);
+    const int32_t run_timer = start_timer();
     output_line(out, "INITIALIZE");
     parameter_read(s, calc_parameter_name(arg));
 
-    start_timer(init_timer);
+    const int32_t init_timer = start_timer();
     tsunami_init(s);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 

@@ -4,12 +4,12 @@
 
 #include "console/console.h"
 #include "console/error.h"
+#include "console/timer.h"
 #include "gpu_hooks.h"
 #include "gpu_stepping.h"
-#include "input/parameter.h"
+#include "input/parameter_read.h"
 #include "main_program.h"
 #include "output/recording.h"
-#include "state/util.h"
 #include "tsunami_gpu.h"
 
 namespace surge {
@@ -33,14 +33,13 @@ void usage(std::ostream& out, const std::string& program) {
 int run(GpuSolver& g, const std::vector<std::string>& args) {
     Solver& s = g.s;
     std::ostream& out = s.out;
-    int32_t run_timer = 0, init_timer = 0;
-    start_timer(run_timer);
+    const int32_t run_timer = start_timer();
     output_line(out, "INITIALIZE");
     // The device number is read before the CalcParameter file is opened.
     g.gpu.mydevice = args.size() >= 2 ? read_device_number(out, args[1]) : 0;
     parameter_read(s, calc_parameter_name(args[0]));
 
-    start_timer(init_timer);
+    const int32_t init_timer = start_timer();
     tsunami_init_gpu(g);
     timing_line(out, "TSUNAMI_INIT TIME=", init_timer);
 

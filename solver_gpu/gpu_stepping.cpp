@@ -4,10 +4,10 @@
 // the steps whose monitor lines, station rows or snapshots read them.
 #include "gpu_stepping.h"
 
+#include "console/console.h"
 #include "gpu_hooks.h"
 #include "nesting/calc_control.h"
 #include "output/recording.h"
-#include "state/util.h"
 #include "stepping/stepping.h"
 
 namespace surge {

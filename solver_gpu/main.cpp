@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "gpu_program.h"
-#include "wait_policy.h"
+#include "threads/wait_policy.h"
 
 int main(int argc, char** argv) {
     surge::choose_thread_waiting(argv);

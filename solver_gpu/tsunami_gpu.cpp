@@ -4,8 +4,9 @@
 
 #include "console/console.h"
 #include "console/error.h"
+#include "setup/setup.h"
+#include "state/alloc.h"
 #include "state/constant.h"
-#include "state/util.h"
 #include "stepping/stepping.h"
 
 namespace surge {

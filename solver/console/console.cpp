@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -60,6 +61,14 @@ std::string fmt_f(double v, int w, int d) {
     }
     if (static_cast<int>(s.size()) > w) return std::string(static_cast<size_t>(w), '*');
     return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+}
+
+void output_line(std::ostream& out, std::string_view text) { out << trim(text) << '\n'; }
+
+void output_lf(std::ostream& out) { out << '\n'; }
+
+void output_sp_plus_line(std::ostream& out, int n, std::string_view text) {
+    out << std::string(static_cast<size_t>(std::max(n, 0)), ' ') << trim(text) << '\n';
 }
 
 std::string trim(std::string_view s) {

@@ -2,9 +2,11 @@
 // descriptors (Iw, Fw.d, I0) and list-directed reading of value lines.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,19 @@ std::string trim(std::string_view s);
 std::string trim_right(std::string_view s);
 // True when s holds nothing but blanks (an item left empty, a file not named).
 inline bool is_blank(std::string_view s) { return trim(s).empty(); }
+
+// Nearest integer of a single-precision value, halves away from zero (the
+// step counts of times given in seconds).
+inline int nint(float v) { return static_cast<int>(std::lround(v)); }
+
+// ---- Console lines --------------------------------------------------------
+
+// The text without leading and trailing blanks, as one line.
+void output_line(std::ostream& out, std::string_view text);
+// An empty line.
+void output_lf(std::ostream& out);
+// n blanks, then the text without leading and trailing blanks, as one line.
+void output_sp_plus_line(std::ostream& out, int n, std::string_view text);
 
 // A free-form line: one leading blank, then texts written as they stand and
 // numbers each set off by one blank. " Origin Point= 1000.0 2000.0"

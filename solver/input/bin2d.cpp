@@ -11,9 +11,9 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "grid_binary.h"
+#include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 
 namespace surge {
 

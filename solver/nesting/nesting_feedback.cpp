@@ -4,7 +4,6 @@
 #include "rules/nesting.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 
 namespace surge {
 

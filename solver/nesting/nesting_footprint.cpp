@@ -9,7 +9,7 @@
 #include "nesting/nesting.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

@@ -5,26 +5,28 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/error.h"
 #include "input/mapproject.h"
+#include "nesting/geometry.h"
 #include "nesting/nesting.h"
 #include "rules/sphere_exchange.h"
+#include "rules/wet_dry.h"
+#include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
+#include "threads/parallel.h"
 
 namespace surge {
 
 namespace {
 
 // Corners of parent cell q in the child's plane.
-struct Quad {
-    float xsw, ysw, xse, yse, xne, yne, xnw, ynw;
-};
-
 Quad corners(const SphereNesting& sn, int q) {
     const auto u = static_cast<size_t>(q);
-    return {sn.xsw_s2c[u], sn.ysw_s2c[u], sn.xse_s2c[u], sn.yse_s2c[u],
-            sn.xne_s2c[u], sn.yne_s2c[u], sn.xnw_s2c[u], sn.ynw_s2c[u]};
+    return {{sn.xsw_s2c[u], sn.ysw_s2c[u]},
+            {sn.xse_s2c[u], sn.yse_s2c[u]},
+            {sn.xne_s2c[u], sn.yne_s2c[u]},
+            {sn.xnw_s2c[u], sn.ynw_s2c[u]}};
 }
 
 // Edge slopes of the parent cells, as the inside test uses them: south, north
@@ -34,8 +36,8 @@ struct EdgeSlopes {
 };
 
 bool inside(const Quad& c, const EdgeSlopes& e, size_t k, float x, float y) {
-    return (x - c.xsw) * e.south[k] + c.ysw <= y && x < (y - c.yse) * e.east_inv[k] + c.xse &&
-           y < (x - c.xne) * e.north[k] + c.yne && (y - c.ynw) * e.west_inv[k] + c.xnw <= x;
+    return (x - c.sw.x) * e.south[k] + c.sw.y <= y && x < (y - c.se.y) * e.east_inv[k] + c.se.x &&
+           y < (x - c.ne.x) * e.north[k] + c.ne.y && (y - c.nw.y) * e.west_inv[k] + c.nw.x <= x;
 }
 
 bool on_child_edge(const RegionState& c, int i, int j) { return i == 1 || i == c.inum || j == 1 || j == c.jnum; }
@@ -112,13 +114,10 @@ void setcell_s2c(std::ostream& out, const RegionState& p, const RegionState& c, 
         for (int i = p.ista + 1; i <= p.iend; ++i) {
             const auto k = static_cast<size_t>((j - 1) * p.inum + i);
             const Quad q = corners(sn, static_cast<int>(k));
-            float dx, dy, east, west;
-            line_slope(q.xsw, q.ysw, q.xse, q.yse, dx, dy, e.south[k]);
-            line_slope(q.xse, q.yse, q.xne, q.yne, dx, dy, east);
-            line_slope(q.xne, q.yne, q.xnw, q.ynw, dx, dy, e.north[k]);
-            line_slope(q.xnw, q.ynw, q.xsw, q.ysw, dx, dy, west);
-            e.east_inv[k] = 1.0f / east;
-            e.west_inv[k] = 1.0f / west;
+            e.south[k] = line_slope(q.sw, q.se).slope;
+            e.east_inv[k] = 1.0f / line_slope(q.se, q.ne).slope;
+            e.north[k] = line_slope(q.ne, q.nw).slope;
+            e.west_inv[k] = 1.0f / line_slope(q.nw, q.sw).slope;
         }
     // Only cells with corners (beyond the first row and column) can enclose.
     auto test = [&](int i, int j, float x, float y) {
@@ -139,8 +138,7 @@ void setcell_s2c(std::ostream& out, const RegionState& p, const RegionState& c, 
                     for (int ip = p.ista; ip <= p.inum - 1 && found == 0; ++ip) found = test(ip, jp, x, y);
             } else {
                 // The 7 x 7 cells around the previous child cell's parent.
-                int ip0, jp0;
-                get_ij(remembered, p.inum, 1, ip0, jp0);
+                const auto [ip0, jp0] = get_ij(remembered, p.inum, 1);
                 for (int dj = -3; dj <= 3 && found == 0; ++dj)
                     for (int di = -3; di <= 3 && found == 0; ++di) found = test(ip0 + di, jp0 + dj, x, y);
             }
@@ -161,8 +159,7 @@ void setcell_s2c(std::ostream& out, const RegionState& p, const RegionState& c, 
                 refused = true;
                 continue;
             }
-            int ip, jp;
-            get_ij(q, p.inum, 1, ip, jp);
+            const auto [ip, jp] = get_ij(q, p.inum, 1);
             if (!refused && !clear_of_parent_edges(ip, jp, p.inum, p.jnum)) {
                 out << FreeLine()
                            .text("Nested cell")
@@ -189,19 +186,18 @@ void setcoef_s2c_boundary(std::ostream& out, const RegionState& p, const RegionS
             if (!on_child_edge(c, ir, jr)) continue;
             const auto k = static_cast<size_t>((jr - 1) * c.inum + ir);
             const Quad q = corners(sn, sn.cell_s2c[k]);
-            float ls, lsi, le, lei, ln, lni, lw, lwi;
-            dist_inverse(q.xsw, q.ysw, q.xse, q.yse, ls, lsi);
-            dist_inverse(q.xse, q.yse, q.xne, q.yne, le, lei);
-            dist_inverse(q.xne, q.yne, q.xnw, q.ynw, ln, lni);
-            dist_inverse(q.xnw, q.ynw, q.xsw, q.ysw, lw, lwi);
-            sn.coef_sns2cm[k] = (q.ysw - q.yse) * lsi;
-            sn.coef_sns2cn[k] = (q.xse - q.xsw) * lsi;
-            sn.coef_sme2cm[k] = (q.yne - q.yse) * lei;
-            sn.coef_sme2cn[k] = (q.xse - q.xne) * lei;
-            sn.coef_snn2cm[k] = (q.ynw - q.yne) * lni;
-            sn.coef_snn2cn[k] = (q.xne - q.xnw) * lni;
-            sn.coef_smw2cm[k] = (q.ynw - q.ysw) * lwi;
-            sn.coef_smw2cn[k] = (q.xsw - q.xnw) * lwi;
+            const float lsi = dist_inverse(q.sw, q.se).inverse;
+            const float lei = dist_inverse(q.se, q.ne).inverse;
+            const float lni = dist_inverse(q.ne, q.nw).inverse;
+            const float lwi = dist_inverse(q.nw, q.sw).inverse;
+            sn.coef_sns2cm[k] = (q.sw.y - q.se.y) * lsi;
+            sn.coef_sns2cn[k] = (q.se.x - q.sw.x) * lsi;
+            sn.coef_sme2cm[k] = (q.ne.y - q.se.y) * lei;
+            sn.coef_sme2cn[k] = (q.se.x - q.ne.x) * lei;
+            sn.coef_snn2cm[k] = (q.nw.y - q.ne.y) * lni;
+            sn.coef_snn2cn[k] = (q.ne.x - q.nw.x) * lni;
+            sn.coef_smw2cm[k] = (q.nw.y - q.sw.y) * lwi;
+            sn.coef_smw2cn[k] = (q.sw.x - q.nw.x) * lwi;
             // Weights at the outer face's midpoint (of the west or east face
             // for a corner cell). The corners go in from the south-west: the
             // interpolation runs along the first edge, and the south edge, a
@@ -209,8 +205,11 @@ void setcoef_s2c_boundary(std::ostream& out, const RegionState& p, const RegionS
             // exactly upright on a zone's central meridian, where the
             // interpolation along it breaks down.
             auto weigh = [&](float x, float y) {
-                bilinear_coef(out, x, y, q.xsw, q.ysw, q.xse, q.yse, q.xne, q.yne, q.xnw, q.ynw, sn.coef_s2c_1[k],
-                              sn.coef_s2c_2[k], sn.coef_s2c_3[k], sn.coef_s2c_4[k]);
+                const Weights w = bilinear_coef(out, {x, y}, q);
+                sn.coef_s2c_1[k] = w.sw;
+                sn.coef_s2c_2[k] = w.se;
+                sn.coef_s2c_3[k] = w.ne;
+                sn.coef_s2c_4[k] = w.nw;
             };
             const float x = child_x(c, ir), y = child_y(c, jr);
             if (ir == c.inum)
@@ -255,12 +254,15 @@ void setcoef_c2s_boundary(std::ostream& out, const RegionState& p, const RegionS
         for (int ip = p.ista; ip <= p.iend; ++ip) {
             const auto kp = static_cast<size_t>((jp - 1) * p.inum + ip);
             if (sn.cell_c2s[kp] < 1) continue;
-            int ic, jc;
-            get_ij(sn.cell_c2s[kp], c.inum, 1, ic, jc);
+            const auto [ic, jc] = get_ij(sn.cell_c2s[kp], c.inum, 1);
             const float xw = child_x(c, ic) - hx, xe = child_x(c, ic) + hx;
             const float ys = child_y(c, jc) - hy, yn = child_y(c, jc) + hy;
-            bilinear_coef(out, sn.xc_s2c[kp], sn.yc_s2c[kp], xw, ys, xe, ys, xe, yn, xw, yn, sn.coef_c2s_1[kp],
-                          sn.coef_c2s_2[kp], sn.coef_c2s_3[kp], sn.coef_c2s_4[kp]);
+            const Weights w =
+                bilinear_coef(out, {sn.xc_s2c[kp], sn.yc_s2c[kp]}, {{xw, ys}, {xe, ys}, {xe, yn}, {xw, yn}});
+            sn.coef_c2s_1[kp] = w.sw;
+            sn.coef_c2s_2[kp] = w.se;
+            sn.coef_c2s_3[kp] = w.ne;
+            sn.coef_c2s_4[kp] = w.nw;
         }
 }
 
@@ -275,10 +277,7 @@ void interpolate2d_s2c(std::ostream& out, const RegionState& p, const RegionStat
             const int k = (jr - 1) * c.inum + ir;
             const int q = sn.cell_s2c[static_cast<size_t>(k)];
             if (!(std::fabs(f[q]) > 1e-5f)) continue;
-            const Quad a = corners(sn, q);
-            float w1, w2, w3, w4;
-            bilinear_coef(out, child_x(c, ir), child_y(c, jr), a.xsw, a.ysw, a.xse, a.yse, a.xne, a.yne, a.xnw, a.ynw,
-                          w1, w2, w3, w4);
+            const auto [w1, w2, w3, w4] = bilinear_coef(out, {child_x(c, ir), child_y(c, jr)}, corners(sn, q));
             const float fo = f[q], fs = f[q - L], fsw = f[q - L - 1], fse = f[q - L + 1], fw = f[q - 1], fe = f[q + 1],
                         fn = f[q + L], fne = f[q + L + 1], fnw = f[q + L - 1];
             g[k] = ((fsw + fs + fw + fo) * w1 + (fse + fs + fo + fe) * w2 + (fo + fe + fn + fne) * w3 +
@@ -325,8 +324,7 @@ void interpolate_c2s_boundary(RegionState& p, const RegionState& c, const Sphere
             const auto kp = static_cast<size_t>((jp - 1) * p.inum + ip);
             const int kc = sn.cell_c2s[kp];
             if (kc < 1) continue;
-            int ic, jc;
-            get_ij(kc, c.inum, 1, ic, jc);
+            const auto [ic, jc] = get_ij(kc, c.inum, 1);
             const float asw = wet_mean(c, ic - 1, jc - 1), ase = wet_mean(c, ic, jc - 1), ane = wet_mean(c, ic, jc),
                         anw = wet_mean(c, ic - 1, jc);
             float v = c2s_level(asw, ase, ane, anw, sn.coef_c2s_1[kp], sn.coef_c2s_2[kp], sn.coef_c2s_3[kp],

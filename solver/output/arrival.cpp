@@ -4,8 +4,8 @@
 
 #include "output/recording.h"
 #include "state/constant.h"
-#include "state/parallel.h"
 #include "state/solver.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

@@ -7,7 +7,6 @@
 #include "output/recording.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 
 namespace surge {
 

@@ -11,9 +11,9 @@
 #include "console/error.h"
 #include "file.h"
 #include "output/recording.h"
+#include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 
 namespace surge {
 

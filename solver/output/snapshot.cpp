@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "output/recording.h"
+#include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 
 namespace surge {
 

@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "output/recording.h"
+#include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 
 namespace surge {
 

@@ -16,11 +16,6 @@ inline constexpr float gomg = 7.27220522e-5f;   // earth rotation, rad/s
 inline constexpr int sposize = 50;              // sponge band width, cells
 inline constexpr float nodata = -9999.0f;       // no value in result grids and records
 
-// The least cells a thread takes of a loop shared among threads (see
-// state/parallel.h): a smaller share costs more in waking the thread than
-// it saves. Results do not depend on it.
-inline constexpr long long kParallelMinCells = 4096;
-
 // Sponge divisors by distance from the edge in cells: sponge_coef[1] is the
 // outermost cell, sponge_coef[sposize] the innermost (entry 0 unused).
 inline constexpr double sponge_coef[sposize + 1] = {

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "input/parameter.h"
 #include "state/common.h"
+#include "state/parameter.h"
 #include "state/tsunami.h"
 
 namespace surge {

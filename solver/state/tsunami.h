@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "input/parameter.h"
+#include "state/bcg_work.h"
+#include "state/parameter.h"
 #include "state/region_kind.h"
-#include "stepping/dispersive/sub_solve_bcg.h"
 
 namespace surge {
 

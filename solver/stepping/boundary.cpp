@@ -5,10 +5,10 @@
 
 #include "console/console.h"
 #include "console/error.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
-#include "state/parallel.h"
 #include "state/solver.h"
-#include "state/util.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

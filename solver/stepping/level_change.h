@@ -15,6 +15,11 @@ void change_level(int cnum, const float* level2, float* level1, float* vmax, flo
 // distinct.
 void change_cells(int first, int last, const float* level2, float* level1, float* vmax, float* vmin);
 
+// The new level of cell k when it is wet, else 0: a linear region's cell is
+// wet deeper than `wall` still water, a non-linear one's with a total depth
+// above gx (two-level arrays given by their level 2).
+float get_z(LongWave nl, const float* hz, const float* z2, const float* dz2, int k);
+
 // Folds values first..last into the running maximum and minimum.
 void fold_cells(int first, int last, const float* v, float* vmax, float* vmin);
 

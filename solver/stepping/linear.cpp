@@ -6,10 +6,10 @@
 #include "rules/face_depth.h"
 #include "rules/gravity.h"
 #include "rules/linear_face.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
-#include "state/parallel.h"
-#include "state/util.h"
 #include "stepping/level_change.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

@@ -1,9 +1,9 @@
 #include "stepping/nl_continuity.h"
 
 #include "rules/continuity.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
-#include "state/parallel.h"
-#include "state/util.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

@@ -5,9 +5,9 @@
 
 #include "rules/gravity.h"
 #include "rules/nl_face.h"
+#include "state/alloc.h"
 #include "state/constant.h"
-#include "state/parallel.h"
-#include "state/util.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

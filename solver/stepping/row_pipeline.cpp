@@ -1,10 +1,10 @@
 #include "stepping/row_pipeline.h"
 
-#include "state/parallel.h"
 #include "state/solver.h"
 #include "stepping/boundary.h"
 #include "stepping/level_change.h"
 #include "stepping/linear.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

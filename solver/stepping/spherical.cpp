@@ -5,9 +5,8 @@
 #include "rules/gravity.h"
 #include "rules/spherical.h"
 #include "state/constant.h"
-#include "state/parallel.h"
 #include "state/solver.h"
-#include "state/util.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

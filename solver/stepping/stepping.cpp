@@ -12,19 +12,18 @@
 #include "nesting/nesting_flux.h"
 #include "nesting/sphere_nesting.h"
 #include "state/constant.h"
-#include "state/initial_state.h"
-#include "state/parallel.h"
 #include "state/solver.h"
-#include "state/stability.h"
-#include "state/util.h"
 #include "stepping/boundary.h"
 #include "stepping/dispersive.h"
+#include "stepping/face_depths.h"
 #include "stepping/level_change.h"
 #include "stepping/linear.h"
 #include "stepping/nonlinear.h"
 #include "stepping/row_pipeline.h"
 #include "stepping/spherical.h"
+#include "stepping/stability.h"
 #include "stepping/time_window.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

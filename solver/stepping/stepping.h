@@ -1,12 +1,10 @@
-// Set-up, per-step drivers and teardown of the region state.
+// The per-step drivers of the region state and the monitor.
 #pragma once
 
 namespace surge {
 
 struct Solver;
 
-// Sets up every region from the parsed case: arrays, nesting, grids, initial state.
-void tsunami_init(Solver& s);
 // Continuity step of every due region, with time-window input and feedback.
 void tsunami_mass(Solver& s, int step);
 // Momentum step of every due region, sponge and parent-to-child fluxes.
@@ -27,8 +25,6 @@ void check_finite(Solver& s, int step);
 void monitor_or_check(Solver& s, int step);
 // Whether monitor_or_check reads the fields on `step`.
 bool monitor_scans(const Solver& s, int step);
-// Releases the region state.
-void tsunami_destroy(Solver& s);
 
 // Phases of the mass step that the device build's driver shares.
 // The time windows of every due region, kind "V" then kind "Z", at the end

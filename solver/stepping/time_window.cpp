@@ -9,6 +9,7 @@
 #include "nesting/calc_control.h"
 #include "state/constant.h"
 #include "state/solver.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "input/parameter.h"
+#include "state/parameter.h"
 
 namespace surge {
 

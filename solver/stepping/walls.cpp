@@ -1,7 +1,7 @@
 #include "stepping/walls.h"
 
 #include "state/constant.h"
-#include "state/parallel.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

@@ -17,9 +17,9 @@
 #include "device_regions.h"
 #include "five_band_pattern.h"
 #include "sphere_fixture.h"
-#include "state/initial_state.h"
 #include "stepping/dispersive/dispersive_kernels.h"
 #include "stepping/dispersive/sub_solve_bcg.h"
+#include "stepping/face_depths.h"
 #include "stepping/linear.h"
 #include "stepping/spherical.h"
 

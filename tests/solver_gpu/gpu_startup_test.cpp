@@ -23,11 +23,12 @@
 #include "gpu_program.h"
 #include "gpu_stepping.h"
 #include "hostcuda/testing.h"
-#include "input/parameter.h"
+#include "input/parameter_read.h"
 #include "main_program.h"
 #include "output_compare.h"
-#include "state/initial_state.h"
+#include "setup/setup.h"
 #include "state/solver.h"
+#include "stepping/face_depths.h"
 #include "stepping/linear.h"
 #include "stepping/nl_continuity.h"
 #include "stepping/stepping.h"
@@ -488,7 +489,7 @@ TEST_F(GpuCase, FaceDepthsOfManyBlocksMatchTheCpuBitForBitInEveryBlockOrder) {
             bt.push_back(l.bt[0][2 * static_cast<size_t>(k)]);
             bt.push_back(l.bt[0][2 * static_cast<size_t>(k) + 1]);
         }
-        surge::calhmn(1, inum, inum, 1, jnum, jnum, hz.data(), hm.data(), hn.data(), ir.data(), bt.data());
+        surge::calhmn({1, inum, inum, 1, jnum, jnum}, hz.data(), hm.data(), hn.data(), ir.data(), bt.data());
         const std::vector<float> dhm = read_device<float>(l.dev, 1, surge::DeviceArray::hm);
         const std::vector<float> dhn = read_device<float>(l.dev, 1, surge::DeviceArray::hn);
         for (int j = 1; j <= jnum; ++j)

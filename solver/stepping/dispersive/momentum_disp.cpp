@@ -6,11 +6,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "state/alloc.h"
 #include "state/constant.h"
-#include "state/util.h"
 #include "stepping/dispersive/dispersive_kernels.h"
 #include "stepping/dispersive/metric.h"
 #include "stepping/dispersive/rows.h"
+#include "stepping/dispersive/sub_solve_bcg.h"
 
 namespace surge {
 

@@ -8,6 +8,7 @@
 #include "rules/gravity.h"
 #include "rules/nl_disp.h"
 #include "state/constant.h"
+#include "stepping/dispersive/bcg_iteration.h"
 #include "stepping/dispersive/dispersive_kernels.h"
 #include "stepping/dispersive/rows.h"
 #include "stepping/nl_continuity.h"

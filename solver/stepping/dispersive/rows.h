@@ -4,6 +4,7 @@
 #pragma once
 
 #include "state/constant.h"
+#include "threads/parallel.h"
 
 namespace surge {
 

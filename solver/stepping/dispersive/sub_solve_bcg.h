@@ -16,6 +16,7 @@
 #include <ostream>
 #include <vector>
 
+#include "state/bcg_work.h"
 #include "stepping/dispersive/bcg_iteration.h"
 
 namespace surge {
@@ -27,15 +28,6 @@ struct FiveBands {
     const double* a2;
     const double* a3;
     const double* a4;
-};
-
-// Work arrays of one solve, kept by the caller from one call to the next so
-// that a solve allocates nothing once they have the grid's size.
-struct BcgWork {
-    std::vector<double> d;   // inverse pivots of the preconditioner
-    std::vector<double> xt;  // working solution
-    std::vector<double> q, r, rh, p, v, t;
-    std::vector<double> row_sum;  // per-row partial sums of the inner products
 };
 
 // Sizes the work arrays for a grid of ld x ny_alloc cells (no-op when they

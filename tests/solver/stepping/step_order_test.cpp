@@ -20,9 +20,9 @@
 
 #include "case_fixture.h"
 #include "coastal_case.h"
-#include "state/parallel.h"
 #include "step_run.h"
 #include "stepping/row_pipeline.h"
+#include "threads/parallel.h"
 
 using fixture::CaseText;
 using fixture::RegionBlock;

@@ -1,4 +1,4 @@
-#include "wait_policy.h"
+#include "threads/wait_policy.h"
 
 #include <unistd.h>
 

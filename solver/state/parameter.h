@@ -1,16 +1,13 @@
-// The parsed CalcParameter file: global items, derived step count and time
-// steps, and one record per region block.
+// The parsed case: one record per region block of the CalcParameter file
+// with its time-window lists and extract points, and the global items that
+// the reader derives (step count, finest step and spacing).
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "grid_binary.h"
-
 namespace surge {
-
-struct Solver;
 
 // One entry of a time-window list.
 struct time_window {
@@ -55,21 +52,5 @@ struct Parameter {
     region_param& region(int r) { return regions[static_cast<size_t>(r - 1)]; }
     const region_param& region(int r) const { return regions[static_cast<size_t>(r - 1)]; }
 };
-
-// The CalcParameter file name of a command-line argument: the argument
-// without surrounding blanks and one pair of surrounding quotes;
-// "./CalcParameter.txt" when that leaves nothing.
-std::string calc_parameter_name(const std::string& arg);
-
-// Reads and echoes the CalcParameter file and the files it names, checks
-// the case and derives ke, dxymin and the regions' time steps.
-void parameter_read(Solver& s, const std::string& file_name);
-void parameter_destroy(Solver& s);
-
-// Reads the 28-byte header of a 2D Binary grid; ends the run with
-// "Fiald to read: " and code 101 when the header is unusable or the file is
-// shorter than its header and values ("Fiald to open: " when it cannot be
-// opened or is not a regular file), each followed by a line with the cause.
-formats::GridHeader read_grid_header(const Solver& s, const std::string& file_name);
 
 }  // namespace surge

@@ -6,13 +6,12 @@
 #include "nesting/calc_control.h"
 #include "nesting/nesting.h"
 #include "nesting/sphere_nesting.h"
-#include "state/initial_state.h"
-#include "state/region_alloc.h"
+#include "setup/initial_state.h"
+#include "setup/region_alloc.h"
 #include "state/solver.h"
-#include "state/stability.h"
-#include "state/util.h"
 #include "stepping/boundary.h"
 #include "stepping/spherical.h"
+#include "stepping/stability.h"
 #include "stepping/stepping.h"
 
 namespace surge {

@@ -1,4 +1,4 @@
-#include "state/team_size.h"
+#include "threads/team_size.h"
 
 #include <fcntl.h>
 #include <omp.h>

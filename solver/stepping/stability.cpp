@@ -1,4 +1,4 @@
-#include "state/stability.h"
+#include "stepping/stability.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,9 @@
 // Initial state of the set-up: depths, land map, initial level and total
 // depth by land-map value, walls and face depths, land records.
-#include "state/initial_state.h"
-
 #include <gtest/gtest.h>
 
 #include "case_fixture.h"
+#include "stepping/face_depths.h"
 
 using fixture::CaseText;
 using fixture::RegionBlock;
@@ -202,7 +201,7 @@ TEST(InitialState, FaceDepthsWithAndWithoutWalls) {
         std::vector<int32_t> ir(13, 0);
         ir[static_cast<size_t>(c.face)] = c.ir;
         bt[static_cast<size_t>(c.face)] = c.bt;
-        surge::calhmn(1, 3, 3, 1, 2, 2, hz, hm.data(), hn.data(), ir.data(), bt.data());
+        surge::calhmn({1, 3, 3, 1, 2, 2}, hz, hm.data(), hn.data(), ir.data(), bt.data());
         EXPECT_EQ(c.east ? hm[static_cast<size_t>(c.k)] : hn[static_cast<size_t>(c.k)], c.depth) << c.what;
         EXPECT_EQ(hm[3], -7.0f) << c.what;  // last column
         EXPECT_EQ(hm[6], -7.0f) << c.what;

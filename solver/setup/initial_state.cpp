@@ -1,4 +1,4 @@
-#include "state/initial_state.h"
+#include "setup/initial_state.h"
 
 #include <algorithm>
 #include <string>
@@ -7,11 +7,11 @@
 #include "input/bin2d.h"
 #include "nesting/nesting.h"
 #include "nesting/sphere_nesting.h"
-#include "rules/face_depth.h"
+#include "rules/wet_dry.h"
+#include "setup/region_alloc.h"
 #include "state/constant.h"
-#include "state/region_alloc.h"
 #include "state/solver.h"
-#include "state/util.h"
+#include "stepping/face_depths.h"
 #include "stepping/time_window.h"
 
 namespace surge {
@@ -130,28 +130,6 @@ void preset_land_records(Solver& s) {
 }
 
 }  // namespace
-
-void calhmn(int ista, int iend, int inum, int jsta, int jend, int jnum, const float* hz, float* hm, float* hn,
-            const int32_t* ir, const float* bt) {
-    // A region without per-face arrays (a linear one) has no walls.
-    const auto walled = [ir](int f) { return ir != nullptr && ir[f] >= 1; };
-#pragma omp parallel for schedule(static)
-    for (int j = jsta; j <= jend; ++j)
-        for (int i = ista; i <= iend; ++i) {
-            const int k = (j - 1) * inum + i;
-            if (i < inum)
-                hm[k] =
-                    walled(2 * k) ? crest_face_depth(bt[2 * k], hz[k], hz[k + 1]) : mean_face_depth(hz[k], hz[k + 1]);
-            if (j < jnum)
-                hn[k] = walled(2 * k - 1) ? crest_face_depth(bt[2 * k - 1], hz[k], hz[k + inum])
-                                          : mean_face_depth(hz[k], hz[k + inum]);
-        }
-}
-
-void calhmn(RegionState& rs) {
-    calhmn(rs.ista, rs.iend, rs.inum, rs.jsta, rs.jend, rs.jnum, rs.hz.data(), rs.hm.data(), rs.hn.data(),
-           rs.ir.empty() ? nullptr : rs.ir.data(), rs.bt.empty() ? nullptr : rs.bt.data());
-}
 
 void read_regions_and_initial_state(Solver& s) {
     Tsunami& ts = s.ts;

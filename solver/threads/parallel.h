@@ -17,6 +17,11 @@
 
 namespace surge {
 
+// The least cells a thread takes of a loop shared among threads: a smaller
+// share costs more in waking the thread than it saves. Results do not
+// depend on it.
+inline constexpr long long kParallelMinCells = 4096;
+
 // The least cells per thread a loop shares out; a loop of fewer cells runs
 // on one thread. Tests lower it to split even small regions among every
 // thread of a team.

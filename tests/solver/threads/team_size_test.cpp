@@ -2,7 +2,7 @@
 // time for each team size is known, so the best size is known too: the
 // choice must spend its laps near the best, try nothing while the cores are
 // free, and follow the machine when it changes.
-#include "state/team_size.h"
+#include "threads/team_size.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "state/region_alloc.h"
+#include "setup/region_alloc.h"
 
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "console/console.h"
+#include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 
 namespace surge {
 

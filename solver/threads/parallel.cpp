@@ -1,8 +1,7 @@
-#include "state/parallel.h"
+#include "threads/parallel.h"
 
+#include <algorithm>
 #include <atomic>
-
-#include "state/constant.h"
 
 namespace surge {
 

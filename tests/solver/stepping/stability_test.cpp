@@ -2,7 +2,7 @@
 // (Cartesian and latitude-longitude, north and south of the equator), time
 // steps beyond it refused at set-up, and runs whose values go non-finite
 // stopped by the monitor's scan with nothing written after it.
-#include "state/stability.h"
+#include "stepping/stability.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "input/parameter.h"
+#include "input/parameter_read.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,9 +12,9 @@
 #include "console/error.h"
 #include "file.h"
 #include "input/bin2d.h"
+#include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
-#include "state/util.h"
 #include "text_input.h"
 #include "time_window_list.h"
 
