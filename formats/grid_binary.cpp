@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace formats {
@@ -41,7 +42,31 @@ std::string num(double v) {
     return buf;
 }
 
+// A bound of the extent in the digits single precision holds.
+std::string edge(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
 }  // namespace
+
+std::string extent_beyond_float(const GridHeader& header) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    const auto axis = [&](const char* name, double origin, int32_t count) -> std::string {
+        // In double precision the sums and products of these magnitudes are
+        // finite and close enough to tell what single precision would make.
+        const double cell = header.cell;
+        const double span = static_cast<double>(count) * cell;
+        const double first = origin - 0.5 * cell;
+        const double last = first + span;
+        if (std::fabs(first) <= kLargest && std::fabs(last) <= kLargest && std::fabs(span) <= kLargest) return {};
+        return std::string("extent along ") + name + ", from " + edge(first) + " to " + edge(last) +
+               ", does not fit single precision";
+    };
+    std::string why = axis("x", header.x0, header.nx);
+    return why.empty() ? axis("y", header.y0, header.ny) : why;
+}
 
 BinaryGridReader::Status BinaryGridReader::fail(Status status, std::string cause) {
     cause_ = std::move(cause);
@@ -73,6 +98,8 @@ BinaryGridReader::Status BinaryGridReader::open(const std::string& path, int val
                                            ") or cell size " + num(header_.cell) + " is not a finite number");
     if (!(header_.cell > 0.0f))
         return fail(Status::BadHeader, "the header's cell size " + num(header_.cell) + " is not positive");
+    if (std::string why = extent_beyond_float(header_); !why.empty())
+        return fail(Status::BadHeader, "the header's " + why);
 
     row_values_ = static_cast<std::size_t>(header_.nx) * static_cast<std::size_t>(values_per_cell);
     // 128 bits: the product of two 31-bit counts and 4 bytes overflows 64.

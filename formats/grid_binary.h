@@ -34,6 +34,15 @@ struct GridHeader {
 // read or a read error. The values are not checked.
 bool read_grid_header(std::FILE* f, GridHeader& header);
 
+// Why the grid's extent does not fit single precision, or empty when it
+// does: "extent along x, from -1.5e+38 to 6e+40, does not fit single
+// precision". The programs form positions from the single-precision cell
+// size, some wholly in single precision (a GeoTIFF's corner, count x cell
+// size), so on each axis the outer edges, origin - cell / 2 and that plus
+// count x cell, and the span count x cell must all lie within the largest
+// single-precision number. Beyond it a corner is written as inf.
+std::string extent_beyond_float(const GridHeader& header);
+
 // Which real values a reader accepts. Input grids (topography, land map,
 // deformation...) must hold finite numbers: one NaN spreads through every
 // result. Result grids may hold whatever the solver wrote.
@@ -44,7 +53,8 @@ enum class GridValues { Any, FiniteOnly };
 // open() takes a regular file only (a pipe too when `pipes` accepts it) and
 // refuses a file whose header cannot be used: a column or row count that is
 // zero or negative, an origin or cell size that is not a finite number, a
-// cell size that is zero or negative, or a file too short to hold the header
+// cell size that is zero or negative, an extent beyond single precision
+// (extent_beyond_float), or a file too short to hold the header
 // and the values it announces (told from the file's size when it has one; a
 // pipe is checked as it is read). A longer file is accepted; the bytes past
 // the announced values are not read. A read error is told apart from the end
@@ -54,7 +64,8 @@ public:
     enum class Status {
         Ok,
         OpenFailed,  // the file cannot be opened, or is not a regular file
-        BadHeader,   // short header, a count of zero or less, a cell size of zero or less
+        BadHeader,   // short header, a count of zero or less, a cell size of zero or less, an extent beyond
+                     // single precision
         Truncated,   // shorter than the header promises
         NonFinite,   // a NaN or infinite header origin or cell size, or value where only finite ones are accepted
         ReadFailed,  // the system failed to read the file

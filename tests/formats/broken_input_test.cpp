@@ -186,6 +186,27 @@ TEST(BrokenInput, BinaryGridCausesNameWhatIsWrong) {
              testsupport::write_grid(p, 0, 0, 3, 2, 1.0f, {1, 2, 3, 4, 5});
          },
          Status::Truncated, "truncated: the file holds 48 bytes, its header announces 3 x 2 cells in 52 bytes"},
+        // Extents beyond the largest single-precision number (3.4028e38):
+        // the edges are origin - cell / 2 and that plus count x cell.
+        {"cell size of 3e38",
+         [&] { testsupport::write_grid(p, 56725, -125975, 4, 3, 3e38f, std::vector<float>(12, 1.0f)); },
+         Status::BadHeader, "the header's extent along x, from -1.5e+38 to 1.05e+39, does not fit single precision"},
+        {"origin of 1e39", [&] { testsupport::write_grid(p, 1e39, 0, 1, 1, 1.0f, {1}); }, Status::BadHeader,
+         "the header's extent along x, from 1e+39 to 1e+39, does not fit single precision"},
+        {"west edge alone beyond", [&] { testsupport::write_grid(p, -3.4e38, 0, 1, 1, 1e37f, {1}); }, Status::BadHeader,
+         "the header's extent along x, from -3.45e+38 to -3.35e+38, does not fit single precision"},
+        {"east edge alone beyond", [&] { testsupport::write_grid(p, 3.38e38, 0, 1, 1, 1e37f, {1}); }, Status::BadHeader,
+         "the header's extent along x, from 3.33e+38 to 3.43e+38, does not fit single precision"},
+        {"span alone beyond, along y",
+         [&] {
+             testsupport::write_grid(p, 0, -1.9e38, 1, 4, 1e38f, {1, 2, 3, 4});
+         },
+         Status::BadHeader, "the header's extent along y, from -2.4e+38 to 1.6e+38, does not fit single precision"},
+        {"extent of 3e38 that fits",
+         [&] {
+             testsupport::write_grid(p, 0, 0, 3, 1, 1e38f, {1, 2, 3});
+         },
+         Status::Ok, ""},
     };
     for (const Case& c : cases) {
         c.write();

@@ -191,6 +191,19 @@ TEST(SourcegenE2E, BrokenInputsAreRefusedAndNothingIsWritten) {
              testsupport::write_grid(c.dir / "topo.bin", 0.0, 0.0, 30, 20, 0.0f, std::vector<float>(600, -2000.0f));
          },
          "  ERROR-DETAIL:Cause > the header's cell size 0 is not positive", "ERROR:Read Topography"},
+        {"topography whose extent overflows single precision",
+         [](Case& c) {
+             testsupport::write_grid(c.dir / "topo.bin", 0.0, 0.0, 30, 20, 1.2e37f, std::vector<float>(600, -2000.0f));
+         },
+         "  ERROR-DETAIL:Cause > the header's extent along x, from -6e+36 to 3.54e+38, does not fit single precision",
+         "ERROR:Read Topography"},
+        {"text topography whose extent overflows single precision",
+         [](Case& c) {
+             testsupport::write_file(c.dir / "topo.txt", "3 2\n0 0 3e38 1.5e38\n-10 -10 -10 -10 -10 -10\n");
+             c.conf.regions[0].topography = "topo.txt";
+         },
+         "  ERROR-DETAIL:Cause > the header's extent along x, from -7.5e+37 to 3.75e+38, does not fit single precision",
+         "ERROR:Read Topography"},
         {"text topography whose corners coincide",
          [](Case& c) {
              testsupport::write_file(c.dir / "topo.txt", "2 2\n0 0 0 0\n-10 -10 -10 -10\n");

@@ -224,6 +224,14 @@ bool Region::ReadAscii() {
     }
     nx = static_cast<int>(cols);
     ny = static_cast<int>(rows);
+    // The rule of the binary reader: every grid written from this one must
+    // be readable by the next program.
+    if (const std::string why = formats::extent_beyond_float({org_x, org_y, nx, ny, dx}); !why.empty()) {
+        region_error(kReadMethod,
+                     {"  ERROR-DETAIL:You should check the Format of Region File.",
+                      "  ERROR-DETAIL:Region File  > " + fileName, tools::cause_detail("the header's " + why)});
+        return false;
+    }
     dataNum = values;
     const auto [lo, hi] = std::minmax_element(cells.begin(), cells.end());
     valMin = *lo;
