@@ -114,11 +114,17 @@ int32_t to_int32(const char* token) { return static_cast<int32_t>(to_long(token)
 
 double to_double(const char* token) { return std::strtod(token, nullptr); }
 
-std::string not_finite_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view token) {
+std::string refused_value_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view why,
+                                 std::string_view token) {
     std::string at = "  ERROR-DETAIL:" + path + ", line " + std::to_string(line);
     if (column > 0) at += ", column " + std::to_string(column);
+    at += ": " + std::string(why);
     while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.remove_suffix(1);
-    return at + ": not a finite number > " + std::string(token);
+    return token.empty() ? at : at + " > " + std::string(token);
+}
+
+std::string not_finite_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view token) {
+    return refused_value_detail(path, line, column, "not a finite number", token);
 }
 
 bool to_finite_double(const char* token, double& value) {

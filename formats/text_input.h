@@ -97,9 +97,12 @@ bool to_finite_double(const char* token, double& value);
 // may still be NaN or infinite: test that apart.
 bool parse_whole_int32(std::string_view text, int32_t& value);
 bool parse_whole_double(std::string_view text, double& value);
-// The detail line that refuses such a value: "  ERROR-DETAIL:<path>, line
-// <line>, column <column>: not a finite number > <token>" (column 0: none
-// named), the token without its line end.
+// The detail line that refuses a value of a file: "  ERROR-DETAIL:<path>,
+// line <line>, column <column>: <why> > <token>" (column 0: none named; an
+// empty token: no "> <token>"), the token without its line end.
+std::string refused_value_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view why,
+                                 std::string_view token);
+// The same for a value that is not a finite number: why is "not a finite number".
 std::string not_finite_detail(const std::string& path, std::size_t line, std::size_t column, std::string_view token);
 
 }  // namespace formats

@@ -155,9 +155,10 @@ TEST_F(Agencyimport, Failures) {
 
 namespace {
 
-// A mesh whose cell size is not a positive finite number, and values that
-// are not finite numbers, are read failures of their file: status 1, the
-// value named by its line and column, no output.
+// A mesh whose cell size is not a positive finite number, whose counts or
+// extent do not fit the types they are kept in, and values that are not
+// finite numbers, are read failures of their file: status 1, the value named
+// by its line (and column), no output.
 TEST(AgencyimportValues, NonFiniteOrZeroSizesAndValuesAreRefused) {
     const std::string mesh_code = code_block(" ERROR : Read Mesh Setting method ERROR ");
     const std::string read_code = code_block(" ERROR : Read 2d ASCII method ERROR ");
@@ -182,6 +183,24 @@ TEST(AgencyimportValues, NonFiniteOrZeroSizesAndValuesAreRefused) {
              mesh_code},
         {"infinite corner", "G 10 inf 0 a b c d 2 1", "1 2\n",
          mesh_head + "  ERROR-DETAIL:mesh.txt, line 2, column 3: not a finite number > inf\n" + kFrame + mesh_code},
+        // Values that fit their own type but not the mesh's: counts beyond
+        // 32 bits (once cut to 10 and 2), an extent beyond single precision.
+        {"column count beyond 32 bits", "G 10 0 0 a b c d 4294967306 1", "1 2\n",
+         mesh_head + "  ERROR-DETAIL:mesh.txt, line 2, column 9: does not fit a 32-bit integer > 4294967306\n" +
+             kFrame + mesh_code},
+        {"row count beyond 32 bits", "G 10 0 0 a b c d 2 4294967298", "1 2\n3 4\n",
+         mesh_head + "  ERROR-DETAIL:mesh.txt, line 2, column 10: does not fit a 32-bit integer > 4294967298\n" +
+             kFrame + mesh_code},
+        {"cell size of 1e38 over 10 columns", "G 1e38 0 0 a b c d 10 1", "1 2 3 4 5 6 7 8 9 10\n",
+         mesh_head +
+             "  ERROR-DETAIL:mesh.txt, line 2: the mesh's extent along x, from 0 to 1e+39, does not fit single "
+             "precision\n" +
+             kFrame + mesh_code},
+        {"corner past the largest single-precision number", "G 10 0 3.4029e38 a b c d 1 1", "1\n",
+         mesh_head +
+             "  ERROR-DETAIL:mesh.txt, line 2: the mesh's extent along y, from 3.4029e+38 to 3.4029e+38, does not "
+             "fit single precision\n" +
+             kFrame + mesh_code},
         {"NaN value", "G 10 0 0 a b c d 2 1", "1 nan\n",
          data_head + "  ERROR-DETAIL:G.dat, line 1, column 2: not a finite number > nan\n" + kFrame + read_code},
         {"infinite value", "G 10 0 0 a b c d 2 1", "# x\ninf 2\n",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include "error_report.h"
 #include "grid_ascii.h"
+#include "grid_binary.h"
 #include "text_input.h"
 #include "write_error.h"
 
@@ -99,12 +101,22 @@ bool Region::ReadMeshSettingFile(const std::string& mesh_path, const std::string
                                  ", column 2: the cell size must be positive > " + tokens[1]);
     const double corner_x = reals[1].second;
     const double corner_y = reals[2].second;
+    // The counts are kept in 32 bits: a larger one is refused, not wrapped around.
+    for (const std::size_t column : {9, 10}) {
+        const long count = formats::to_long(tokens[column - 1]);
+        if (count < INT32_MIN || count > INT32_MAX)
+            return mesh_format_error(formats::refused_value_detail(
+                mesh_path, line_no, column, "does not fit a 32-bit integer", tokens[column - 1]));
+    }
     nx = formats::to_int32(tokens[8]);
     ny = formats::to_int32(tokens[9]);
     if (nx <= 0 || ny <= 0) return mesh_format_error();
 
     org_x = corner_x + 0.5 * dx;
     org_y = corner_y + 0.5 * dx;
+    // Corners formed from a cell size this large would be written as inf.
+    if (const std::string why = formats::extent_beyond_float({org_x, org_y, nx, ny, dx}); !why.empty())
+        return mesh_format_error(formats::refused_value_detail(mesh_path, line_no, 0, "the mesh's " + why, {}));
     std::printf("nx     :%d\n", nx);
     std::printf("ny     :%d\n", ny);
     std::printf("dx     :%f\n", static_cast<double>(dx));
