@@ -99,6 +99,8 @@ TEST(Gridtext, UnreadableInputsExit1WithoutOutput) {
         {"0", "neg.bin", "You should check the Format of Region File."},
         {"-1", "ok.bin", "Sponge Boundary Mesh Number > -1"},
         {"2", "ok.bin", "Sponge Boundary Mesh Number > 2"},
+        // Taken whole: cut to 32 bits it would be 1, a trim the grid allows.
+        {"4294967297", "ok.bin", "Sponge Boundary Mesh Number > 4294967297"},
         {"0", "missing.bin", "Can not open file."},
     };
     for (const Case& c : cases) {

@@ -127,6 +127,7 @@ TEST_F(RasteroutCase, FailuresAndTheirStatuses) {
         {{"ct.txt", "3100", "0", "short.bin"}, 1, "", input, false},
         {{"ct.txt", "3100", "-3", "g.bin"}, 1, "", input, false},
         {{"ct.txt", "3100", "3", "g.bin"}, 1, "", input, false},
+        {{"ct.txt", "3100", "4294967297", "g.bin"}, 1, "", input, false},  // not cut to 32 bits (1)
         {{"none.txt", "3100", "1", "g.bin"},
          1,
          "Error : GeoTiff::initialize() -> file open error\n  Cause > none.txt: No such file or directory\n",

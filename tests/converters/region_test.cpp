@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,7 @@ TEST(ConvertersRegion, UnusableGridsFailWithTheFormatBlock) {
         const char* what;
         int32_t nx, ny;
         std::size_t values;
-        int trim;
+        int64_t trim;
         std::string detail;
         double x0 = 0.0, y0 = 0.0;
         float cell = 1.0f;
@@ -99,6 +100,9 @@ TEST(ConvertersRegion, UnusableGridsFailWithTheFormatBlock) {
         {"negative trim", 4, 4, 16, -1, "  ERROR-DETAIL:Sponge Boundary Mesh Number > -1\n"},
         {"trim over half the width", 4, 6, 24, 3, "  ERROR-DETAIL:Sponge Boundary Mesh Number > 3\n"},
         {"trim over half the height", 6, 4, 24, 3, "  ERROR-DETAIL:Sponge Boundary Mesh Number > 3\n"},
+        {"trim beyond 32 bits", 4, 4, 16, 4294967297, "  ERROR-DETAIL:Sponge Boundary Mesh Number > 4294967297\n"},
+        {"trim of the largest count", 4, 4, 16, INT64_MAX,
+         "  ERROR-DETAIL:Sponge Boundary Mesh Number > 9223372036854775807\n"},
         {"zero columns", 0, 4, 0, 0,
          "  ERROR-DETAIL:          NX > 0\n  ERROR-DETAIL:          NY > 4\n"
          "  ERROR-DETAIL:Cause > the header announces 0 columns and 4 rows\n"},

@@ -64,7 +64,7 @@ void print_geometry(const Region& r) {
 
 Region::Region() : vmin(std::numeric_limits<float>::max()), vmax(-std::numeric_limits<float>::max()) {}
 
-bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
+bool Region::Read2dBINFile(int64_t n, const std::string& path, bool quiet) {
     if (!quiet) std::printf(">>>> Read Binary File : %s\n", path.c_str());
 
     formats::BinaryGridReader in;
@@ -77,11 +77,12 @@ bool Region::Read2dBINFile(int32_t n, const std::string& path, bool quiet) {
     if (opened == formats::BinaryGridReader::Status::OpenFailed) return open_error(path, in.cause());
     if (opened != formats::BinaryGridReader::Status::Ok) return read_error(sizes(in.header().nx, in.header().ny));
     const formats::GridHeader& h = in.header();
-    if (n < 0 || 2 * int64_t{n} > h.nx || 2 * int64_t{n} > h.ny)
+    // n > count / 2 is 2 n > count without the product, which overflows for the largest n.
+    if (n < 0 || n > h.nx / 2 || n > h.ny / 2)
         return format_error(path, {"  ERROR-DETAIL:Sponge Boundary Mesh Number > " + std::to_string(n)});
 
-    nx = h.nx - 2 * n;
-    ny = h.ny - 2 * n;
+    nx = static_cast<int32_t>(h.nx - 2 * n);
+    ny = static_cast<int32_t>(h.ny - 2 * n);
     dx = h.cell;
     const float s = static_cast<float>(n) * h.cell;
     org_x = h.x0 + s;

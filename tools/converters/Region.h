@@ -30,13 +30,14 @@ public:
     Region();
 
     // Reads a 2D Binary file and drops n cells from every side. Refuses a
-    // header with a count of zero or less, a trim count that is negative or
-    // more than half the width or height, a file shorter than its header
+    // header the reader refuses (a count of zero or less, an extent beyond
+    // single precision...), a trim count that is negative or more than half
+    // the width or height (taken whole, never cut to 32 bits), a file shorter than its header
     // promises (a regular file before anything is allocated; a pipe as its
     // rows arrive, the grid growing only with the values actually read), and
     // a grid larger than the memory to be had. quiet leaves out the opening
     // read line and the closing "Completed." line.
-    bool Read2dBINFile(int32_t n, const std::string& path, bool quiet = false);
+    bool Read2dBINFile(int64_t n, const std::string& path, bool quiet = false);
     // Reads a plain 2D ASCII file.
     bool Read2dASCIIFile(const std::string& path);
     void CalcMinMax();

@@ -1,12 +1,12 @@
 // gridtext: 2D Binary grid -> plain 2D ASCII file, after trimming a band of
 // cells from every side.
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "Region.h"
 #include "codes.h"
 #include "error_report.h"
+#include "text_input.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
-    const auto trim = static_cast<int32_t>(std::atol(argv[1]));
+    const long trim = formats::to_long(argv[1]);
     try {
         converters::Region region;
         if (!region.Read2dBINFile(trim, argv[2])) throw 1;

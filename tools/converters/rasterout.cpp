@@ -1,7 +1,6 @@
 // rasterout: 2D Binary grid -> colour-classed palette GeoTIFF, after trimming
 // a band of cells from every side.
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "Region.h"
 #include "codes.h"
 #include "error_report.h"
+#include "text_input.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string colors = argv[1];
-    const auto trim = static_cast<int32_t>(std::atol(argv[3]));
+    const long trim = formats::to_long(argv[3]);
     const std::string input = argv[4];
     const std::string output = std::string(argv[5]) + ".tiff";
 
