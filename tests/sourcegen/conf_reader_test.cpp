@@ -76,16 +76,52 @@ TEST(ConfReader, ValueIsTheFirstTokenOfItsLine) {
     EXPECT_NE(got.out.find("\n0.5\n"), std::string::npos);
 }
 
+// A block whose Region No. repeats an earlier block's is read and echoed,
+// then dropped with a warning naming its place among the region blocks.
 TEST(ConfReader, RepeatedRegionNumbersKeepTheFirstBlock) {
-    TempDir dir;
-    sgtest::Conf c;
-    ConfReader r("");
-    c.regions = {{1, "first", 0, 0, "a.bin"}, {1, "second", 0, 0, "b.bin"}};
-    const Read got = read_text(dir, c.text(), r);
-    ASSERT_TRUE(got.ok);
-    ASSERT_EQ(r.regions.size(), 1u);
-    EXPECT_EQ(r.regions.at(1).regionName, "first");
-    EXPECT_NE(got.out.find("second"), std::string::npos);  // read and echoed, then dropped
+    struct Case {
+        const char* what;
+        std::vector<sgtest::ConfRegion> blocks;
+        std::vector<std::string> kept;  // the names kept, by region number
+        std::string err;
+    };
+    // The file's name stands in for its path, which each case's folder fills in.
+    const auto warning = [](int block, const char* name, int number) {
+        return " WARNING:<conf>, region block " + std::to_string(block) + " (" + name + "): Region No. " +
+               std::to_string(number) + " repeats an earlier block; this block is dropped.\n";
+    };
+    const Case cases[] = {
+        {"second block repeats the first",
+         {{1, "first", 0, 0, "a.bin"}, {1, "second", 0, 0, "b.bin"}},
+         {"first"},
+         warning(2, "second", 1)},
+        {"third block repeats the first",
+         {{1, "outer", 0, 0, "a.bin"}, {2, "shelf", 1, 0, "b.bin"}, {1, "coast", 2, 0, "c.bin"}},
+         {"outer", "shelf"},
+         warning(3, "coast", 1)},
+        {"two repeats of two numbers",
+         {{2, "b", 1, 0, "b.bin"}, {1, "a", 0, 0, "a.bin"}, {2, "c", 1, 0, "c.bin"}, {1, "d", 0, 0, "d.bin"}},
+         {"a", "b"},
+         warning(3, "c", 2) + warning(4, "d", 1)},
+        {"numbers all different", {{1, "a", 0, 0, "a.bin"}, {2, "b", 1, 0, "b.bin"}}, {"a", "b"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        sgtest::Conf conf;
+        conf.regions = c.blocks;
+        ConfReader r("");
+        const Read got = read_text(dir, conf.text(), r);
+        ASSERT_TRUE(got.ok) << got.err;
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find("<conf>")) != std::string::npos;) err.replace(at, 6, r.confFile);
+        std::vector<std::string> kept;
+        for (const auto& [no, region] : r.regions) kept.push_back(region.regionName);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(got.err, err);
+        // Every block is read and echoed, the dropped ones too.
+        for (const sgtest::ConfRegion& b : c.blocks) EXPECT_NE(got.out.find("\n" + b.name + "\n"), std::string::npos);
+    }
 }
 
 TEST(ConfReader, LongLinesAreReadWhole) {

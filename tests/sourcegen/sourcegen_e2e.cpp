@@ -237,6 +237,41 @@ TEST(SourcegenE2E, BrokenInputsAreRefusedAndNothingIsWritten) {
     }
 }
 
+// A region block whose number repeats an earlier one is dropped, as ever,
+// but with a warning naming it: its region gets no grids, and list files of
+// an earlier run under its name stay where they are. The other regions'
+// grids are written.
+TEST(SourcegenE2E, RepeatedRegionNumberIsDroppedWithAWarning) {
+    Case c;
+    testsupport::write_grid(c.dir / "topo2.bin", 8000.0, 6000.0, 25, 25, 500.0f, std::vector<float>(625, -1500.0f));
+    c.conf.regions = {{1, "outer", 0, 0, "topo.bin"}, {2, "shelf", 1, 0, "topo2.bin"}, {1, "coast", 2, 0, "topo3.bin"}};
+    fs::create_directories(c.dir / "P/out");
+    testsupport::write_file(c.dir / "P/out/IWH_coast.txt", "an earlier run's list\n");
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              " WARNING:IWHConf_P.txt, region block 3 (coast): Region No. 1 repeats an earlier block; this block is "
+              "dropped.\n");
+    EXPECT_TRUE(ends_with(r.out, "Successful Completion. ( sourcegen Done. )\n")) << r.out;
+    // Read and echoed before it is dropped; its topography is never opened.
+    EXPECT_NE(r.out.find("\ncoast\n2\n0\ntopo3.bin\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Region Input:topo3.bin"), std::string::npos);
+    std::vector<std::string> expected{"out/IWH_coast.txt"};
+    for (const char* region : {"outer", "shelf"})
+        for (const char* kind : {"IWH_", "VRT_"}) {
+            const std::string stem = std::string("out/") + kind + region;
+            for (const char* tail : {".txt", "_0000s.bin", "_0030s.bin"}) expected.push_back(stem + tail);
+        }
+    std::vector<std::string> files = files_under(c.dir / "P");
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(testsupport::read_file(c.dir / "P/out/IWH_coast.txt"), "an earlier run's list\n");
+    const Grid shelf = read_grid(c.dir / "P/out/VRT_shelf_0030s.bin");
+    EXPECT_EQ(shelf.nx, 25);
+    EXPECT_GT(*std::max_element(shelf.values.begin(), shelf.values.end()), 0.005f);
+}
+
 TEST(SourcegenE2E, FaultFileWithoutSubFaultsWritesNoWindow) {
     Case c;
     c.fault = "# no sub-fault\n";

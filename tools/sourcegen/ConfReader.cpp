@@ -131,7 +131,17 @@ bool ConfReader::readParam() {
             return false;
         r.regionName = v[1];
         r.topographyFile = v[4];
-        regions.emplace(r.regionNo, r);  // a repeated number keeps the first block
+        // A repeated number keeps the first block. The later one is dropped
+        // with a warning: its region gets no grids, and lists of an earlier
+        // run under its name would otherwise feed the solver unnoticed.
+        if (!regions.emplace(r.regionNo, r).second) {
+            std::fflush(stdout);  // the warning follows the block's echo on a terminal
+            std::fprintf(stderr,
+                         " WARNING:%s, region block %d (%s): Region No. %d repeats an earlier block; this block is "
+                         "dropped.\n",
+                         confFile.c_str(), n + 1, r.regionName.c_str(), r.regionNo);
+            std::fflush(stderr);
+        }
     }
     in.close();
 

@@ -37,6 +37,8 @@ public:
     // Reads the whole file; false after an error block on standard error.
     // Besides a missing or truncated file it refuses a value line without a
     // value and a region whose base region is not a region numbered below it.
+    // A region block whose number repeats an earlier block's is read, echoed
+    // and dropped, with a warning on standard error naming its place.
     bool readParam();
 
     std::string confFile;
