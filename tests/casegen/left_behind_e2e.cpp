@@ -282,15 +282,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run that fails while writing leaves every file of an earlier good run
 // as it was: nothing written part way takes the place of a good file, and no
-// temporary file stays. The write is made to fail by a limit on the size of
-// the files the program writes (its signal ignored, so that the write
-// itself fails); the parameter files are the case's largest, written last.
+// temporary file or folder stays. The write is made to fail by a limit on
+// the size of the files the program writes (its signal ignored, so that the
+// write itself fails); the parameter files are the case's largest, written
+// last. A shapefile set is all or nothing: one file of it too large keeps
+// every file of the earlier set.
 struct Rerun {
     const char* what;
     long long bytes;        // largest file the failing run may write
     std::string file;       // the first file larger than that
     std::string lastLines;  // the code's line and the report's own detail lines
     std::string detail;     // a line printed before the report
+    std::function<void(const Case&)> make = [](const Case&) {};
 };
 
 void PrintTo(const Rerun& b, std::ostream* os) { *os << b.what; }
@@ -309,12 +312,17 @@ std::map<std::string, std::string> contents(const Case& c) {
 TEST_P(CasegenRerun, FailedWriteKeepsTheGoodFiles) {
     const Rerun& b = GetParam();
     Case c;
+    b.make(c);
     ASSERT_EQ(c.run().status, 0);
     const auto good = contents(c);
+    const std::set<std::string> goodPaths = listing(c);
     ASSERT_TRUE(good.count(b.file));
     ASSERT_GT(static_cast<long long>(good.at(b.file).size()), b.bytes) << b.file << " would fit";
-    const std::string limited = "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(b.bytes) + " \"$0\" case.xml";
-    const auto r = testsupport::run({"/bin/sh", "-c", limited, CASEGEN}, c.dir.path());
+    // The console goes through pipes, which the limit does not cover: a
+    // report longer than the limit reaches the test whole.
+    const std::string limited = "trap '' XFSZ; set -o pipefail; { prlimit --fsize=" + std::to_string(b.bytes) +
+                                " \"$0\" case.xml 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat";
+    const auto r = testsupport::run({"/bin/bash", "-c", limited, CASEGEN}, c.dir.path());
     expect_code_report(r, b.lastLines, b.detail);
     const auto after = contents(c);
     std::vector<std::string> names, goodNames;
@@ -323,17 +331,31 @@ TEST_P(CasegenRerun, FailedWriteKeepsTheGoodFiles) {
     EXPECT_EQ(names, goodNames);
     for (const auto& [name, bytes] : good)
         EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+    EXPECT_EQ(listing(c), goodPaths);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CasegenRerun,
-                         testing::Values(Rerun{"first parameter file too large", 512, "IWHConf_proj.txt",
-                                               "ERROR:Write Calculate Prameter TEXT File",
-                                               "  ERROR-DETAIL:Can not write file > IWHConf_proj.txt\n"
-                                               "  ERROR-DETAIL:Cause > write failed: File too large"},
-                                         Rerun{"second parameter file too large", 1024, "CalcParameter_proj.txt",
-                                               "ERROR:Write Calculate Prameter TEXT File",
-                                               "  ERROR-DETAIL:Can not write file > CalcParameter_proj.txt\n"
-                                               "  ERROR-DETAIL:Cause > write failed: File too large"}),
-                         [](const testing::TestParamInfo<Rerun>& i) { return "case" + std::to_string(i.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, CasegenRerun,
+    testing::Values(Rerun{"first parameter file too large", 512, "IWHConf_proj.txt",
+                          "ERROR:Write Calculate Prameter TEXT File",
+                          "  ERROR-DETAIL:Can not write file > IWHConf_proj.txt\n"
+                          "  ERROR-DETAIL:Cause > write failed: File too large"},
+                    Rerun{"second parameter file too large", 1024, "CalcParameter_proj.txt",
+                          "ERROR:Write Calculate Prameter TEXT File",
+                          "  ERROR-DETAIL:Can not write file > CalcParameter_proj.txt\n"
+                          "  ERROR-DETAIL:Cause > write failed: File too large"},
+                    // The fault's set: .shp 236 bytes, .prj 409.
+                    Rerun{"fault shapefile too large", 200, "proj/case/FaultModel001.shp", "ERROR:Make Shapefile",
+                          "  ERROR-DETAIL:Can not write file > proj/case/FaultModel001.shp"},
+                    Rerun{"fault shapefile's header alone fits", 100, "proj/case/FaultModel001.shx",
+                          "ERROR:Make Shapefile", "  ERROR-DETAIL:Can not write file > proj/case/FaultModel001.shp"},
+                    // GDAL writes the .prj without a word of its failure.
+                    Rerun{"fault shapefile's reference system too large", 300, "proj/case/FaultModel001.prj",
+                          "ERROR:Make Shapefile", "  ERROR-DETAIL:Can not write file > proj/case/FaultModel001.shp"},
+                    Rerun{"station shapefile too large", 120, "proj/case/Station_2451.shp",
+                          "ERROR:Read Station List File\n"
+                          "  ERROR-DETAIL:Can not write file > proj/case/Station_2451.shp",
+                          "  ERROR-DETAIL:Abnormal action at Make Shapefile Method.", stations}),
+    [](const testing::TestParamInfo<Rerun>& i) { return "case" + std::to_string(i.index); });
 
 }  // namespace

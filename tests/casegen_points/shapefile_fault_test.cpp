@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "Fault.h"
 #include "Shapefile.h"
@@ -58,6 +59,54 @@ TEST(Shapefile, CreatingOverAnExistingFileReplacesIt) {
     const std::string al = ogrinfo(shp);
     EXPECT_EQ(attribute(al, "Name"), (std::vector<std::string>{"new"}));
     EXPECT_TRUE(contains(al, "Geometry: Polygon")) << al;
+}
+
+// Every file of a folder with its bytes, hidden ones and folders included.
+std::map<std::string, std::string> folder(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        files[fs::relative(e.path(), dir).string()] = e.is_directory() ? "(folder)" : testsupport::read_file(e.path());
+    return files;
+}
+
+// A set given up (a write failed, or fewer features than promised) leaves
+// the earlier set byte for byte and no scratch folder; a complete one takes
+// its place whole, and an index of the earlier shapes goes with it.
+TEST(Shapefile, OnlyACompleteSetReplacesTheEarlierOne) {
+    testsupport::TempDir dir;
+    const fs::path shp = dir / "p.shp";
+    {
+        Shapefile w;
+        ASSERT_TRUE(w.create(shp, Shapefile::POINT, 2451));
+        ASSERT_TRUE(w.writePoint("old", Point{1, 1}));
+        ASSERT_TRUE(w.finish(true, 1));
+    }
+    testsupport::write_file(dir / "p.qix", "index of the old shapes");
+    const auto earlier = folder(dir.path());
+    ASSERT_EQ(earlier.size(), 6u);
+    for (const auto& [ok, features] : {std::pair{false, 1u}, std::pair{true, 2u}}) {
+        Shapefile w;
+        ASSERT_TRUE(w.create(shp, Shapefile::POLYGON, 2451));
+        EXPECT_TRUE(w.writePolygon("new", "Slip", 1.0, kSquareX, kSquareY));
+        EXPECT_FALSE(w.finish(ok, features));
+        EXPECT_EQ(folder(dir.path()), earlier);
+    }
+    {
+        // A failed write is a failure even when the caller says nothing of it.
+        Shapefile w;
+        ASSERT_TRUE(w.create(shp, Shapefile::POLYGON, 2451));
+        capture([&] { EXPECT_FALSE(w.writePoint("wrong layer", Point{})); });
+        EXPECT_FALSE(w.close());
+        EXPECT_EQ(folder(dir.path()), earlier);
+    }
+    Shapefile w;
+    ASSERT_TRUE(w.create(shp, Shapefile::POLYGON, 2451));
+    EXPECT_TRUE(w.writePolygon("new", "Slip", 1.0, kSquareX, kSquareY));
+    EXPECT_TRUE(w.finish(true, 1));
+    EXPECT_EQ(attribute(ogrinfo(shp), "Name"), (std::vector<std::string>{"new"}));
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : folder(dir.path())) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"p.cpg", "p.dbf", "p.prj", "p.shp", "p.shx"}));
 }
 
 TEST(Shapefile, RingIsClosedOnce) {

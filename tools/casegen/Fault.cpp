@@ -131,7 +131,7 @@ bool Fault::MakeShapefile(const std::string& path, tools::MapProjection& project
         outline(p, x0, y0, xs, ys);
         ok = (isLatLon != 1 || toDegrees(projection, p, xs, ys)) && shp.writePolygon(p.name, "Slip", p.slip, xs, ys);
     }
-    if (shp.finish(path, ok, params.size())) return true;
+    if (shp.finish(ok, params.size())) return true;
     tools::print_error_block({"ERROR:FAULT OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Make Shapefile Method.",
                               "  ERROR-DETAIL:Can not write file > " + path});
     return false;

@@ -28,8 +28,8 @@ public:
     // Appends the sub-faults of the file. False after a report.
     bool ReadFile();
     // One polygon per sub-fault in the fault's reference system. False after
-    // a report when any part fails (the writer prints its own line too); no
-    // file of the set then stays.
+    // a report when any part fails (the writer prints its own line too); a
+    // set of an earlier run at the path then stays as it was.
     bool MakeShapefile(const std::string& path, tools::MapProjection& projection);
     void FreeVecMem();
     // Replaces every occurrence of `from` in `text` by `to`; inserted text is

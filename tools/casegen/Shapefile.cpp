@@ -19,11 +19,6 @@ bool fail(const char* what) {
     return false;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 struct FeatureDeleter {
     void operator()(OGRFeature* f) const { OGRFeature::DestroyFeature(f); }
 };
@@ -34,8 +29,11 @@ using FeaturePtr = std::unique_ptr<OGRFeature, FeatureDeleter>;
 constexpr int kFieldWidth = 32;
 constexpr int kSlipDecimals = 15;
 
-// True when the shapefile opens with one layer of `features` features: what
-// a failed flush of the closing leaves is not a shapefile of that content.
+// True when the shapefile opens with one layer of `features` features, each
+// read whole with its geometry, and its reference system: a write cut short
+// (a full disk, a size limit) leaves no shapefile of that content. GDAL
+// reports no failure while it writes the .prj, so a cut one shows only here,
+// as a reference system that does not read.
 bool readsBack(const std::string& path, size_t features) {
     tools::QuietGdal quiet;
     const char* const drivers[] = {"ESRI Shapefile", nullptr};
@@ -43,11 +41,21 @@ bool readsBack(const std::string& path, size_t features) {
         GDALDataset::FromHandle(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
     if (!ds) return false;
     OGRLayer* l = ds->GetLayerCount() == 1 ? ds->GetLayer(0) : nullptr;
-    const bool ok = l && l->GetFeatureCount(TRUE) == static_cast<GIntBig>(features) &&
-                    l->GetLayerDefn()->GetFieldIndex("Name") >= 0;
+    bool ok = l && l->GetSpatialRef() && l->GetLayerDefn()->GetFieldIndex("Name") >= 0;
+    if (ok) {
+        CPLErrorReset();
+        size_t read = 0;
+        for (FeaturePtr f(l->GetNextFeature()); f && ok; f.reset(l->GetNextFeature()), ++read)
+            ok = f->GetGeometryRef() != nullptr;
+        ok = ok && read == features && CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+    }
     GDALClose(ds);
     return ok;
 }
+
+// Companions an earlier set may hold that a new set does not: an index of
+// the earlier shapes would mislead a reader of the new ones.
+constexpr const char* kStaleCompanions[] = {".sbn", ".sbx", ".qix", ".qpj", ".idm", ".ind"};
 
 }  // namespace
 
@@ -56,95 +64,114 @@ Shapefile::Shapefile() { GDALAllRegister(); }
 Shapefile::~Shapefile() { close(); }
 
 bool Shapefile::close() {
-    bool ok = true;
-    if (dataSource) {
+    if (!dataSource) return true;
+    {
         tools::QuietGdal quiet;
         CPLErrorReset();
         GDALClose(dataSource);
-        ok = CPLGetLastErrorType() != CE_Failure && CPLGetLastErrorType() != CE_Fatal;
+        failed = failed || CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal;
     }
     dataSource = nullptr;
     layer = nullptr;
     type = 0;
-    return ok;
-}
-
-bool Shapefile::finish(const std::string& path, bool ok, size_t features) {
-    ok = close() && ok;
-    if (ok) ok = readsBack(path, features);
-    if (ok) return true;
+    bool ok = !failed && readsBack(scratchPath, written);
+    if (ok && !scratch.commit()) ok = fail(("Shapefile::close() -> " + scratch.cause()).c_str());
+    scratch.discard();
+    if (!ok) return false;
     // The companions of the .shp, named by the path without its extension.
-    const size_t dot = path.rfind('.');
-    const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+    const size_t dot = target.rfind('.');
+    const std::string stem = dot == std::string::npos ? target : target.substr(0, dot);
+    for (const char* extension : kStaleCompanions) {
         const std::string file = stem + extension;
         struct stat st;
         if (::lstat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) std::remove(file.c_str());
     }
-    return false;
+    return true;
+}
+
+bool Shapefile::finish(bool ok, size_t features) {
+    failed = failed || !ok || written != features;
+    return close() && ok;
+}
+
+bool Shapefile::abandon(const char* what) {
+    failed = true;
+    close();
+    return fail(what);
 }
 
 bool Shapefile::create(const std::string& path, ShapeType shapeType, uint32_t epsg) {
     tools::QuietGdal quiet;
     close();
+    target = path;
+    written = 0;
+    failed = false;
     type = shapeType;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     if (!driver) {
         type = 0;
         return fail("Shapefile::create() -> OGRSFDriverRegistrar::GetRegistrar()->GetDriverByName()");
     }
-    if (isRegularFile(path)) driver->Delete(path.c_str());
-    dataSource = driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    // An earlier set at the path stays until this one is complete. The
+    // files are made with the layer: where the scratch folder cannot be
+    // made, that is the call that fails.
+    if (!scratch.open(path)) {
+        type = 0;
+        return fail("Shapefile::create() -> OGRDataSource::CreateLayer()");
+    }
+    scratchPath = scratch.inside(path);
+    dataSource = driver->Create(scratchPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (!dataSource) {
         type = 0;
+        scratch.discard();
         return fail("Shapefile::create() -> OGRSFDriver::CreateDataSource()");
     }
     OGRSpatialReference srs;
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (srs.importFromEPSG(static_cast<int>(epsg)) != OGRERR_NONE) {
-        close();
-        return fail("Shapefile::create() -> OGRSpatialReference::importFromEPSG()");
-    }
+    if (srs.importFromEPSG(static_cast<int>(epsg)) != OGRERR_NONE)
+        return abandon("Shapefile::create() -> OGRSpatialReference::importFromEPSG()");
     const char* options[] = {"ENCODING=UTF-8", nullptr};
     layer =
         dataSource->CreateLayer("Layer", &srs, static_cast<OGRwkbGeometryType>(shapeType), const_cast<char**>(options));
-    if (!layer) {
-        close();
-        return fail("Shapefile::create() -> OGRDataSource::CreateLayer()");
-    }
+    if (!layer) return abandon("Shapefile::create() -> OGRDataSource::CreateLayer()");
     OGRFieldDefn name("Name", OFTString);
     name.SetWidth(kFieldWidth);
-    if (layer->CreateField(&name, TRUE) != OGRERR_NONE) {
-        close();
-        return fail("Shapefile::create() -> OGRLayer::CreateField(Name)");
-    }
+    if (layer->CreateField(&name, TRUE) != OGRERR_NONE)
+        return abandon("Shapefile::create() -> OGRLayer::CreateField(Name)");
     if (shapeType == POLYGON) {
         OGRFieldDefn slip("Slip", OFTReal);
         slip.SetWidth(kFieldWidth);
         slip.SetPrecision(kSlipDecimals);
-        if (layer->CreateField(&slip, TRUE) != OGRERR_NONE) {
-            close();
-            return fail("Shapefile::create() -> OGRLayer::CreateField(Slip)");
-        }
+        if (layer->CreateField(&slip, TRUE) != OGRERR_NONE)
+            return abandon("Shapefile::create() -> OGRLayer::CreateField(Slip)");
     }
     return true;
 }
 
 bool Shapefile::writePoint(const std::string& name, const Point& point) {
-    if (!layer || type != POINT) return fail("Shapefile::writePoint() -> Layer null or Type not POINT");
+    if (!layer || type != POINT) {
+        failed = true;  // a feature the caller wanted is not in the set
+        return fail("Shapefile::writePoint() -> Layer null or Type not POINT");
+    }
     tools::QuietGdal quiet;
     FeaturePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
     feature->SetField("Name", name.c_str());
     OGRPoint geometry(point.x, point.y);
     feature->SetGeometry(&geometry);
-    if (layer->CreateFeature(feature.get()) != OGRERR_NONE)
+    if (layer->CreateFeature(feature.get()) != OGRERR_NONE) {
+        failed = true;
         return fail("Shapefile::writePoint() -> OGRLayer::CreateFeature()");
+    }
+    ++written;
     return true;
 }
 
 bool Shapefile::writePolygon(const std::string& name, const std::string& fieldName, double value,
                              const std::array<double, 5>& xs, const std::array<double, 5>& ys) {
-    if (!layer || type != POLYGON) return fail("Shapefile::writePolygon() -> Layer null or Type not POLYGON");
+    if (!layer || type != POLYGON) {
+        failed = true;  // a feature the caller wanted is not in the set
+        return fail("Shapefile::writePolygon() -> Layer null or Type not POLYGON");
+    }
     tools::QuietGdal quiet;
     FeaturePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
     feature->SetField("Name", name.c_str());
@@ -155,8 +182,11 @@ bool Shapefile::writePolygon(const std::string& name, const std::string& fieldNa
     OGRPolygon polygon;
     polygon.addRingDirectly(ring.release());
     feature->SetGeometry(&polygon);
-    if (layer->CreateFeature(feature.get()) != OGRERR_NONE)
+    if (layer->CreateFeature(feature.get()) != OGRERR_NONE) {
+        failed = true;
         return fail("Shapefile::writePolygon() -> OGRLayer::CreateFeature()");
+    }
+    ++written;
     return true;
 }
 

@@ -96,7 +96,7 @@ bool Station::MakeShapefile(const std::string& path) {
     bool ok = shp.create(path, Shapefile::POINT, static_cast<uint32_t>(EPSG));
     for (size_t k = 0; ok && k < points.size(); ++k)
         ok = shp.writePoint(points[k].name, Point{points[k].x, points[k].y});
-    if (shp.finish(path, ok, points.size())) return true;
+    if (shp.finish(ok, points.size())) return true;
     tools::print_error_block({"ERROR:STATION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Make Shapefile Method.",
                               "  ERROR-DETAIL:Can not write file > " + path});
     return false;

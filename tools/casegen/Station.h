@@ -36,7 +36,7 @@ public:
     bool ReadFile();
     // One point feature per listed point, in the list's own coordinates.
     // False after a report when any part fails (the writer prints its own
-    // line too); no file of the set then stays.
+    // line too); a set of an earlier run at the path then stays as it was.
     bool MakeShapefile(const std::string& path);
     // Writes the solver's 1D station file: "i, j, name, regionNo" (1-based
     // cell) for every point of every list, in order. The file is replaced
