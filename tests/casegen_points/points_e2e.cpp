@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <tuple>
@@ -38,6 +39,16 @@ struct PointCase {
         testsupport::write_file(dir / "points.txt", "1200 2200 E1\r\n1600 2400 E2\r\n0 0 E3\r\n");
     }
     testsupport::RunResult run() const { return testsupport::run({CASEGEN, "case.xml"}, dir.path()); }
+    // The solver on the case casegen wrote, with the still sea sourcegen
+    // would give it.
+    testsupport::RunResult runSolver() const {
+        for (const auto& [name, x0, y0, nx, cell] :
+             {std::tuple{"outer", 1000.0, 2000.0, 8, 90.0f}, std::tuple{"inner", 1150.0, 2150.0, 9, 30.0f}})
+            for (const char* tag : {"IWH", "VRT"})
+                testsupport::write_grid(dir / ("proj/case/" + std::string(tag) + "_" + name + "_0000s.bin"), x0, y0, nx,
+                                        6, cell, std::vector<float>(static_cast<size_t>(nx) * 6, 0.0f));
+        return testsupport::run({SURGESIM, "CalcParameter_proj.txt"}, dir.path());
+    }
     std::string file(const std::string& name) const { return testsupport::read_file(dir / name); }
 };
 
@@ -76,12 +87,7 @@ TEST(CasegenPoints, FilesOfATwoRegionCaseReadBySolverAndOgr) {
     EXPECT_EQ(attribute(fault, "Name"), (std::vector<std::string>{"F1"}));
 
     // The solver reads the case with its stations and points.
-    for (const auto& [name, x0, y0, nx, cell] :
-         {std::tuple{"outer", 1000.0, 2000.0, 8, 90.0f}, std::tuple{"inner", 1150.0, 2150.0, 9, 30.0f}})
-        for (const char* tag : {"IWH", "VRT"})
-            testsupport::write_grid(c.dir / ("proj/case/" + std::string(tag) + "_" + name + "_0000s.bin"), x0, y0, nx,
-                                    6, cell, std::vector<float>(static_cast<size_t>(nx) * 6, 0.0f));
-    const auto sim = testsupport::run({SURGESIM, "CalcParameter_proj.txt"}, c.dir.path());
+    const auto sim = c.runSolver();
     ASSERT_EQ(sim.status, 0) << sim.out;
     EXPECT_FALSE(contains(sim.out, "Error Code")) << sim.out;
     EXPECT_TRUE(contains(sim.out, " Dump 1D Total Station Number= 4\n")) << sim.out;
@@ -110,7 +116,7 @@ TEST_P(CasegenPointError, EndsWithTheCodeLine) {
     EXPECT_FALSE(fs::exists(c.dir / "CalcParameter_proj.txt"));
 }
 
-const std::string kNameRule = " (at most 32 characters; no blank, comma, slash, quote or control character)";
+const std::string kNameRule = " (no blank, comma, slash or control character; no quote at its start)";
 const std::string kExtractNameRule = " (at most 256 characters; no blank, comma, slash, quote or control character)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,11 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"station line of two columns",
                 [](const PointCase& c) { testsupport::write_file(c.dir / "stations.txt", "1200 2200\n"); },
                 "ERROR:Read Station List File", "  ERROR-DETAIL:You should check the Format of Station File."},
-        Refused{"station name too long",
-                [](const PointCase& c) {
-                    testsupport::write_file(c.dir / "stations.txt", "1200 2200 " + std::string(33, 'S') + "\n");
-                },
-                "ERROR:Read Station List File", "  ERROR-DETAIL:Point name > " + std::string(33, 'S') + kNameRule},
+        Refused{"station name opening a quoted item",
+                [](const PointCase& c) { testsupport::write_file(c.dir / "stations.txt", "1200 2200 'P1'\n"); },
+                "ERROR:Read Station List File", "  ERROR-DETAIL:Point name > 'P1'" + kNameRule},
+        Refused{"extract point name with a quote",
+                [](const PointCase& c) { testsupport::write_file(c.dir / "points.txt", "1200 2200 E\"1\n"); },
+                "ERROR:Read Extract Point File", "  ERROR-DETAIL:Point name > E\"1" + kExtractNameRule},
         Refused{"extract point name too long",
                 [](const PointCase& c) {
                     testsupport::write_file(c.dir / "points.txt", "1200 2200 " + std::string(257, 'E') + "\n");
@@ -173,6 +180,48 @@ INSTANTIATE_TEST_SUITE_P(
                 "ERROR:Read Fault Parameter",
                 "  ERROR-DETAIL:Particular attention should be given to \"Fault File\"."}),
     [](const testing::TestParamInfo<Refused>& i) { return "case" + std::to_string(i.index); });
+
+// The names of a series file of the solver: station count, time count, then
+// 32 blank-padded characters per station.
+std::vector<std::string> seriesNames(const fs::path& file) {
+    const std::string bytes = testsupport::read_file(file);
+    std::vector<std::string> names;
+    if (bytes.size() < 8) return names;
+    int32_t count = 0;
+    std::memcpy(&count, bytes.data(), 4);
+    for (int32_t k = 0; k < count && 8 + 32 * (static_cast<size_t>(k) + 1) <= bytes.size(); ++k) {
+        std::string name = bytes.substr(8 + 32 * static_cast<size_t>(k), 32);
+        name.erase(name.find_last_not_of(' ') + 1);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Only the first 32 characters of a station's name count: longer names are
+// cut, and two that are then the same are a warning naming both lines; a
+// quote inside a name reaches the solver's series as written.
+TEST(CasegenPoints, StationNamesAsTheSolverKeepsThem) {
+    PointCase c;
+    const std::string head(32, 'G');
+    testsupport::write_file(c.dir / "stations.txt",
+                            "1200 2200 " + head + "_north\n1600 2400 Ga\"uge\n1045 2045 " + head + "_south\n");
+    const auto r = c.run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err,
+              " WARNING:Station names of lines 1 and 3 of stations.txt are the same in their first 32 "
+              "characters > " +
+                  head + "\n");
+    EXPECT_TRUE(contains(r.out, "Successful Completion")) << r.out;
+    EXPECT_EQ(c.file("proj/case/Dump1d_BEST.txt"), "3, 3, " + head + ", 2\n8, 5, Ga\"uge, 1\n1, 1, " + head + ", 1\n");
+    EXPECT_EQ(attribute(ogrinfo(c.dir / "proj/case/Station_2451.shp"), "Name"),
+              (std::vector<std::string>{head, "Ga\"uge", head}));
+
+    const auto sim = c.runSolver();
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    EXPECT_FALSE(contains(sim.out, "Error Code")) << sim.out;
+    EXPECT_TRUE(contains(sim.out, " Dump 1D Total Station Number= 3\n")) << sim.out;
+    EXPECT_EQ(seriesNames(c.dir / "proj/OUTPUT/Dump1dUni_Z.bin"), (std::vector<std::string>{head, "Ga\"uge", head}));
+}
 
 // A coastal extract point keeps a name of up to 256 characters, which the
 // solver reads whole; a station keeps 32.

@@ -96,7 +96,7 @@ TEST_P(StationListError, StopsAtTheLine) {
 const std::string kFormat = "  ERROR-DETAIL:You should check the Format of Station File.";
 std::string badName(const std::string& name) {
     return "  ERROR-DETAIL:Point name > " + name +
-           " (at most 32 characters; no blank, comma, slash, quote or control character)";
+           " (no blank, comma, slash or control character; no quote at its start)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,22 +104,114 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadList{"two columns", "100 200\n", kFormat}, BadList{"empty line", "\n", kFormat},
                     BadList{"blank line", "  \t \n", kFormat}, BadList{"blank line with CR", " \r\n", kFormat},
                     BadList{"comma", "1 2 A,B\n", badName("A,B")}, BadList{"slash", "1 2 A/B\n", badName("A/B")},
-                    BadList{"apostrophe", "1 2 A'B\n", badName("A'B")},
+                    // A quote at the start opens a quoted item: the solver would read AB.
+                    BadList{"apostrophe first", "1 2 'AB'\n", badName("'AB'")},
                     BadList{"double quote", "1 2 \"AB\"\n", badName("\"AB\"")},
+                    BadList{"double quote first only", "1 2 \"AB\n", badName("\"AB")},
+                    // "2*A" is A twice to the solver; "0*A" no value at all.
+                    BadList{"repeat count", "1 2 2*A\n",
+                            "  ERROR-DETAIL:Point name > 2*A (digits and \"*\" at its start are a repeat count to the "
+                            "solver)"},
+                    BadList{"repeat count of none", "1 2 0*\n",
+                            "  ERROR-DETAIL:Point name > 0* (digits and \"*\" at its start are a repeat count to the "
+                            "solver)"},
+                    // Refused wherever it stands, even past the characters that count.
+                    BadList{"comma past 32 characters", "1 2 " + std::string(40, 'N') + ",B\n",
+                            badName(std::string(40, 'N') + ",B")},
                     BadList{"carriage return inside", "1 2 A\rB\n", badName("A\\x0dB")},
                     // An escape sequence is refused and printed as a code, never as itself.
                     BadList{"escape", "1 2 A\x1b[2JB\n", badName("A\\x1b[2JB")},
                     BadList{"C1 control",
                             "1 2 A\xc2\x9b"
                             "2JB\n",
-                            badName("A\\u009b2JB")},
-                    BadList{"33 characters", "1 2 " + std::string(33, 'N') + "\n", badName(std::string(33, 'N'))}),
+                            badName("A\\u009b2JB")}),
     [](const testing::TestParamInfo<BadList>& i) { return "case" + std::to_string(i.index); });
 
 TEST(StationList, ThirtyTwoCharactersAreAccepted) {
     EXPECT_TRUE(casegen::IsSolverName(std::string(32, 'N')));
     EXPECT_TRUE(casegen::IsSolverName("St-1_a.b"));
     EXPECT_FALSE(casegen::IsSolverName("a b"));
+}
+
+// Names the solver reads back as written, kept to what it keeps: the first
+// 32 characters of a station's name (a UTF-8 character cut in two left out),
+// quotes inside, and "*" anywhere but after leading digits.
+struct KeptCase {
+    const char* what;
+    std::string name;
+    std::string kept;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.what; }
+
+class StationNameKept : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(StationNameKept, AsTheSolverKeepsIt) {
+    const KeptCase& c = GetParam();
+    testsupport::TempDir dir;
+    testsupport::write_file(dir / "s.txt", "1 2 " + c.name + "\n");
+    Station s = listOf(dir / "s.txt");
+    const Printed p = capture([&] { ASSERT_TRUE(s.ReadFile()); });
+    EXPECT_EQ(p.err, "");
+    ASSERT_EQ(s.points.size(), 1u);
+    EXPECT_EQ(s.points[0].name, c.kept);
+}
+
+const std::string kAring = "\xc3\x85";  // U+00C5, two bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StationNameKept,
+    testing::Values(KeptCase{"32 characters", std::string(32, 'N'), std::string(32, 'N')},
+                    KeptCase{"33 characters", std::string(33, 'N'), std::string(32, 'N')},
+                    KeptCase{"80 characters", "Gauge_" + std::string(74, 'x'), "Gauge_" + std::string(26, 'x')},
+                    KeptCase{"double quote inside", "Ga\"uge", "Ga\"uge"}, KeptCase{"apostrophe inside", "A'B", "A'B"},
+                    KeptCase{"quotes last", "AB''\"", "AB''\""}, KeptCase{"star first", "*A", "*A"},
+                    KeptCase{"digits after a star", "A2*3", "A2*3"},
+                    KeptCase{"16 two-byte characters",
+                             [] {
+                                 std::string n;
+                                 for (int k = 0; k < 17; ++k) n += kAring;
+                                 return n;
+                             }(),
+                             [] {
+                                 std::string n;
+                                 for (int k = 0; k < 16; ++k) n += kAring;
+                                 return n;
+                             }()},
+                    KeptCase{"cut inside a two-byte character",
+                             "A" +
+                                 [] {
+                                     std::string n;
+                                     for (int k = 0; k < 20; ++k) n += kAring;
+                                     return n;
+                                 }(),
+                             "A" +
+                                 [] {
+                                     std::string n;
+                                     for (int k = 0; k < 15; ++k) n += kAring;
+                                     return n;
+                                 }()},
+                    KeptCase{"cut inside a four-byte character", std::string(30, 'N') + "\xf0\x9f\x8c\x8aZ",
+                             std::string(30, 'N')}),
+    [](const testing::TestParamInfo<KeptCase>& i) { return "case" + std::to_string(i.index); });
+
+// Names of one list that are the same once cut: a warning naming both lines,
+// the list read whole. Names the same as written are no news.
+TEST(StationList, NamesTheSameOnceCutAreAWarning) {
+    testsupport::TempDir dir;
+    const std::string head(32, 'G');
+    testsupport::write_file(dir / "s.txt", "# x y name\n1 2 " + head + "_north\n3 4 " + head + "_south\n5 6 " + head +
+                                               "\n7 8 S\n9 10 S\n11 12 " + head + "_east\n");
+    Station s = listOf(dir / "s.txt");
+    const Printed p = capture([&] { ASSERT_TRUE(s.ReadFile()); });
+    const std::string where = " of " + (dir / "s.txt").string() + " are the same in their first 32 characters > ";
+    EXPECT_EQ(p.err, " WARNING:Station names of lines 2 and 3" + where + head + "\n" +
+                         " WARNING:Station names of lines 2 and 4" + where + head + "\n" +
+                         " WARNING:Station names of lines 2 and 7" + where + head + "\n");
+    EXPECT_TRUE(contains(p.out, "Input 6Stations.\n")) << p.out;
+    ASSERT_EQ(s.points.size(), 6u);
+    for (size_t k : {0u, 1u, 2u, 5u}) EXPECT_EQ(s.points[k].name, head);
+    EXPECT_EQ(s.points[4].name, "S");
 }
 
 TEST(StationList, BestPointLinesOnePerPointOfEveryList) {

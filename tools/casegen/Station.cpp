@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "Shapefile.h"
 #include "TextSafety.h"
@@ -26,6 +27,14 @@ bool stationError(std::initializer_list<std::string_view> details) {
     return false;
 }
 
+// What a refused name may not be.
+std::string nameRuleText(const NameRule& rule) {
+    std::string text = " (";
+    if (!rule.cutLonger) text += "at most " + std::to_string(rule.keep) + " characters; ";
+    if (rule.quoteInside) return text + "no blank, comma, slash or control character; no quote at its start)";
+    return text + "no blank, comma, slash, quote or control character)";
+}
+
 // The line without its line feed and one carriage return before it.
 void dropLineEnd(std::string& line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -34,15 +43,32 @@ void dropLineEnd(std::string& line) {
 
 }  // namespace
 
-bool IsSolverName(const std::string& name, size_t maxLength) {
-    if (name.size() > maxLength) return false;
-    for (unsigned char c : name)
-        if (std::isspace(c) || c == ',' || c == '/' || c == '\'' || c == '"') return false;
-    return FirstControl(name) < 0;
+bool ReadsAsRepeatCount(const std::string& name) {
+    const size_t star = name.find('*');
+    return star != std::string::npos && star > 0 && name.find_first_not_of("0123456789") == star;
 }
 
-Station::Station(const XML_STATION& element, size_t maxName)
-    : EPSG(element.EPSG), fileName(element.FileName), nameMax(maxName) {}
+bool IsSolverName(const std::string& name, const NameRule& rule) {
+    if (!rule.cutLonger && name.size() > rule.keep) return false;
+    if (!name.empty() && (name.front() == '\'' || name.front() == '"')) return false;
+    for (unsigned char c : name)
+        if (std::isspace(c) || c == ',' || c == '/' || (!rule.quoteInside && (c == '\'' || c == '"'))) return false;
+    return FirstControl(name) < 0 && !ReadsAsRepeatCount(name);
+}
+
+std::string KeptName(const std::string& name, const NameRule& rule) {
+    if (!rule.cutLonger || name.size() <= rule.keep) return name;
+    auto continues = [&](size_t k) { return (static_cast<unsigned char>(name[k]) & 0xc0) == 0x80; };
+    // Back to the first byte of the character the cut falls in (at most
+    // three bytes follow it); bytes that are no UTF-8 are cut where they fall.
+    size_t cut = rule.keep;
+    for (int back = 0; back < 3 && cut > 0 && continues(cut); ++back) --cut;
+    if (continues(cut)) cut = rule.keep;
+    return name.substr(0, cut);
+}
+
+Station::Station(const XML_STATION& element, const NameRule& rule)
+    : EPSG(element.EPSG), fileName(element.FileName), nameRule(rule) {}
 
 bool Station::ReadFile() {
     std::cout << "\n>>>>>>>>>>>>>>>>>> Station Input:" << std::endl;
@@ -64,6 +90,11 @@ bool Station::ReadFile() {
     }
     std::string line;
     std::vector<const char*> col;
+    struct KeptLine {
+        size_t line;  // where the name first stands
+        bool cut;     // it was longer
+    };
+    std::map<std::string, KeptLine> kept;
     while (in.next_data(line)) {
         dropLineEnd(line);
         formats::split_tokens(line, col);
@@ -74,13 +105,27 @@ bool Station::ReadFile() {
             if (!formats::to_finite_double(col[k], k == 0 ? p.x : p.y))
                 return stationError({"  ERROR-DETAIL:You should check the Format of Station File.",
                                      formats::not_finite_detail(fileName, in.line_number(), k + 1, col[k])});
-        p.name = col[2];
-        // The solver reads names list-directed: a blank, comma, slash or quote
-        // would end or garble the record, and it keeps nameMax characters only.
-        if (!IsSolverName(p.name, nameMax))
-            return stationError({"  ERROR-DETAIL:Point name > " + Printable(p.name) + " (at most " +
-                                 std::to_string(nameMax) +
-                                 " characters; no blank, comma, slash, quote or control character)"});
+        const std::string name = col[2];
+        // The solver reads names list-directed: a blank, comma or slash would
+        // end or garble the record, a quote at the start opens a quoted item
+        // and digits before "*" a repeat count.
+        if (ReadsAsRepeatCount(name))
+            return stationError({"  ERROR-DETAIL:Point name > " + Printable(name) +
+                                 " (digits and \"*\" at its start are a repeat count to the solver)"});
+        if (!IsSolverName(name, nameRule))
+            return stationError({"  ERROR-DETAIL:Point name > " + Printable(name) + nameRuleText(nameRule)});
+        p.name = KeptName(name, nameRule);
+        // Two names that are the same only once cut give two series of one
+        // name: allowed, but likely not what the list meant.
+        const auto [first, added] = kept.try_emplace(p.name, KeptLine{in.line_number(), p.name != name});
+        if (!added && (first->second.cut || p.name != name)) {
+            std::cout.flush();
+            std::fprintf(
+                stderr,
+                " WARNING:Station names of lines %zu and %zu of %s are the same in their first %zu characters > %s\n",
+                first->second.line, in.line_number(), Printable(fileName).c_str(), nameRule.keep,
+                Printable(p.name).c_str());
+        }
         points.push_back(p);
     }
     if (in.failed())

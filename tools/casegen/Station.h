@@ -20,19 +20,36 @@ struct PosXY {
     int j = -1;         // 0-based row from the south
 };
 
+// What the solver takes of a point's name, which it reads list-directed
+// from the 1D station file or a Coastal Extract Points file.
+struct NameRule {
+    size_t keep;       // characters the solver keeps
+    bool cutLonger;    // a longer name counts by its first `keep` characters (else it is refused)
+    bool quoteInside;  // a quote may stand inside the name
+};
+
+// Only the first 32 characters of a station's name count. A coastal extract
+// point's name stands in comma-separated rows of results, where a quote
+// would open a quoted field.
+inline constexpr NameRule kStationNames{32, true, true};
+inline constexpr NameRule kExtractNames{256, false, false};
+
 class Station {
 public:
     static constexpr int FILE_MAX_PATH = 1023;
     // The solver keeps this many characters of a station's name, and of a
     // coastal extract point's.
-    static constexpr size_t kNameMax = 32;
-    static constexpr size_t kExtractNameMax = 256;
+    static constexpr size_t kNameMax = kStationNames.keep;
+    static constexpr size_t kExtractNameMax = kExtractNames.keep;
 
-    explicit Station(const XML_STATION& element, size_t maxName = kNameMax);
+    explicit Station(const XML_STATION& element, const NameRule& rule = kStationNames);
 
     // Appends the points of the file; a file that does not open is a warning
-    // and leaves the list empty. False after a report (a line of fewer than
-    // three columns, or a name the solver cannot read back whole).
+    // and leaves the list empty. A name longer than the rule keeps is cut
+    // when the rule says so; two names of the list that are then the same,
+    // one of them cut, are a warning naming both lines. False after a report
+    // (a line of fewer than three columns, or a name the solver cannot read
+    // back whole).
     bool ReadFile();
     // One point feature per listed point, in the list's own coordinates.
     // False after a report when any part fails (the writer prints its own
@@ -46,12 +63,21 @@ public:
 
     int EPSG = 0;
     std::string fileName;
-    size_t nameMax = kNameMax;
+    NameRule nameRule = kStationNames;
     std::vector<PosXY> points;
 };
 
-// True when the solver's list-directed reader takes the name back whole: at
-// most maxLength characters, no blank, comma, slash, quote or control character.
-bool IsSolverName(const std::string& name, size_t maxLength = Station::kNameMax);
+// True when the solver's list-directed reader takes the name back as it
+// stands: no blank, comma, slash or control character (each ends the item or
+// the record), no quote at its start (it opens a quoted item) nor digits and
+// "*" (a repeat count); no quote at all and at most `keep` characters unless
+// the rule allows them.
+bool IsSolverName(const std::string& name, const NameRule& rule = kStationNames);
+// True when the name begins with digits and "*", which the solver's reader
+// takes for a repeat count ("2*A": A twice).
+bool ReadsAsRepeatCount(const std::string& name);
+// The name as the solver keeps it: its first `keep` characters, a UTF-8
+// character cut in two left out.
+std::string KeptName(const std::string& name, const NameRule& rule = kStationNames);
 
 }  // namespace casegen

@@ -12,9 +12,9 @@ namespace {
 // Reads the lists of one kind and writes one shapefile per list, named by
 // the list's EPSG code (lists of one code share the name).
 void readLists(const std::list<XML_STATION>& elements, std::vector<Station>& lists, const std::string& dir,
-               const char* shapeName, size_t nameMax, int code) {
+               const char* shapeName, const NameRule& rule, int code) {
     for (const XML_STATION& e : elements) {
-        Station& list = lists.emplace_back(e, nameMax);
+        Station& list = lists.emplace_back(e, rule);
         require(list.ReadFile(), code);
         char number[16];
         std::snprintf(number, sizeof number, "%04d", list.EPSG);
@@ -27,12 +27,11 @@ void readLists(const std::list<XML_STATION>& elements, std::vector<Station>& lis
 }  // namespace
 
 void StationSteps::readStationLists(const OndraXmlParameter& xml) {
-    readLists(xml.stationPosList, stations_, xml.DestDir, "Station", Station::kNameMax, kReadStationList);
+    readLists(xml.stationPosList, stations_, xml.DestDir, "Station", kStationNames, kReadStationList);
 }
 
 void StationSteps::readExtractPointLists(const OndraXmlParameter& xml) {
-    readLists(xml.extractPointList, extracts_, xml.DestDir, "ExtractPoint", Station::kExtractNameMax,
-              kReadExtractPoint);
+    readLists(xml.extractPointList, extracts_, xml.DestDir, "ExtractPoint", kExtractNames, kReadExtractPoint);
 }
 
 void StationSteps::placePoints(RegionMaps& maps, const OndraXmlParameter& xml) {
