@@ -134,6 +134,29 @@ INSTANTIATE_TEST_SUITE_P(
                    kParse,
                    "  ERROR-DETAIL:Not a finite number: <CalcParameter>/<TsunamiCalcSetting>/<TotalTime> > -inf",
                    {}},
+        // Values stored in single precision must be finite numbers there,
+        // not grids full of infinity.
+        LeftBehind{"uniform roughness beyond single precision",
+                   [](const Case& c) { c.edit("case.xml", "<UniformValue>0.03", "<UniformValue>1e39"); },
+                   kParse,
+                   "  ERROR-DETAIL:Not a finite number in single precision: "
+                   "<CalcParameter>/<Region>/<RoughnessCoefficient>/<UniformValue> > 1e39",
+                   {}},
+        LeftBehind{"topography of 1e39", [](const Case& c) { c.edit("topo_outer.asc", "-50 -48 ", "-50 1e39 "); },
+                   "ERROR:Read Topography", "  ERROR-DETAIL:A value is not a finite number in single precision > 1e39",
+                   kFaultWritten},
+        LeftBehind{"topography of 3.5e38", [](const Case& c) { c.edit("topo_outer.asc", "-50 -48 ", "-50 3.5e38 "); },
+                   "ERROR:Read Topography",
+                   "  ERROR-DETAIL:A value is not a finite number in single precision > 3.5e38", kFaultWritten},
+        LeftBehind{"topography of 1e308",
+                   [](const Case& c) { c.edit("topo_inner.asc", "-30.25 -27.75 ", "-30.25 1e308 "); },
+                   "ERROR:Read Topography", "  ERROR-DETAIL:A value is not a finite number in single precision > 1e308",
+                   kOuterWritten},
+        LeftBehind{"grid 8 cells of 3e38 wide",
+                   [](const Case& c) { c.edit("case.xml", "<GridSize>90", "<GridSize>3e38"); }, "ERROR:Read Topography",
+                   "  ERROR-DETAIL:Cause > the header's extent along x, from -1.5e+38 to 2.25e+39, does not fit "
+                   "single precision",
+                   kFaultWritten},
         // Switches the solver would misread.
         LeftBehind{"arrival-time output 12",
                    [](const Case& c) {

@@ -1,5 +1,6 @@
 // Reading region grids: binary and text forms, their header and count
 // checks, and the Construction Line Data File.
+#include <cfloat>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,23 @@ TEST(RegionRead, RefusedFiles) {
          header(0, 0, 65536, 65536, 1.0f) + std::string(4, '\0'),
          {fmt, "  ERROR-DETAIL:Region File  > " + path("h.bin"), "  ERROR-DETAIL:ALL DATA NUM > 1",
           "  ERROR-DETAIL:          NX > 65536", "  ERROR-DETAIL:          NY > 65536"}},
+        // Grids hold single-precision values: 3.5e38 would be written as
+        // infinity, and so would the width of two cells of 2e38.
+        {"text value beyond single precision",
+         "i.asc",
+         "3 2\n0 0\n1 3.5e38 3 -1e39 5 6\n",
+         {"  ERROR-DETAIL:A value is not a finite number in single precision > 3.5e38",
+          "  ERROR-DETAIL:Region File > " + path("i.asc")}},
+        {"text value beyond single precision before one that is no number",
+         "j.asc",
+         "3 2\n0 0\n1e308 nan 3 4 5 6\n",
+         {"  ERROR-DETAIL:A value is not a finite number in single precision > 1e308",
+          "  ERROR-DETAIL:Region File > " + path("j.asc")}},
+        {"binary wider than single precision",
+         "k.bin",
+         header(0, 0, 2, 1, 2e38f) + std::string(8, '\0'),
+         {fmt, "  ERROR-DETAIL:Region File > " + path("k.bin"),
+          "  ERROR-DETAIL:Cause > the header's extent along x, from -1e+38 to 3e+38, does not fit single precision"}},
     };
     for (const BadCase& c : cases) {
         std::ofstream(dir / c.file, std::ios::binary) << c.content;
@@ -172,6 +190,49 @@ TEST(RegionRead, RefusedFiles) {
                      "  ERROR-DETAIL:Particular attention should be given to \"Region File\".",
                      "  ERROR-DETAIL:Region File > " + path("none.asc"),
                      "  ERROR-DETAIL:Cause > No such file or directory"}));
+}
+
+// The largest value that rounds to a finite float is taken; half a unit of
+// the last place more is not, in every text grid and in a text grid's frame.
+TEST(RegionRead, ValuesUpToTheLargestSingle) {
+    testsupport::TempDir dir;
+    const std::string detail = "  ERROR-DETAIL:A value is not a finite number in single precision > ";
+    testsupport::write_file(dir / "t.asc", "2 1\n0 0\n3.4028235e38 -0x1.fffffefffffffp+127\n");
+    Region r = grid_of(casegen::TPG, (dir / "t.asc").string());
+    const Read got = read(r);
+    ASSERT_TRUE(got.ok) << got.printed.err;
+    EXPECT_EQ(static_cast<float>(r.grid.values[0][0]), FLT_MAX);
+    EXPECT_EQ(static_cast<float>(r.grid.values[1][0]), -FLT_MAX);
+
+    testsupport::write_file(dir / "u.asc", "2 1\n0 0\n0 -0x1.ffffffp+127\n");
+    Region u = grid_of(casegen::RCF, (dir / "u.asc").string());
+    EXPECT_EQ(read(u).printed.err,
+              block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
+                     detail + "-0x1.ffffffp+127", "  ERROR-DETAIL:Region File > " + (dir / "u.asc").string()}));
+
+    testsupport::write_file(dir / "c.txt", "1 1\n0 0 0 0\n3\n0 NonConstruction\n1 2\n2 3\n2.5 1 1e39 2\n");
+    Region c = grid_of(casegen::CLD, (dir / "c.txt").string());
+    EXPECT_EQ(read(c).printed.err,
+              block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
+                     detail + "1e39", "  ERROR-DETAIL:Region File > " + (dir / "c.txt").string()}));
+
+    // From half a cell west of the first centre, ten cells of 3.4e37 reach
+    // 3.23e38: in range; eleven reach 3.57e38.
+    for (const auto& [columns, ok] : {std::pair{10, true}, std::pair{11, false}}) {
+        std::string text = std::to_string(columns) + " 1\n0 0\n";
+        for (int k = 0; k < columns; ++k) text += k ? " 1" : "1";
+        testsupport::write_file(dir / "w.asc", text + "\n");
+        Region w = grid_of(casegen::TPG, (dir / "w.asc").string(), 3.4e37);
+        const Read wide = read(w);
+        EXPECT_EQ(wide.ok, ok) << columns << wide.printed.err;
+        if (ok) continue;
+        EXPECT_EQ(wide.printed.err,
+                  block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
+                         "  ERROR-DETAIL:You should check the Format of Region File.",
+                         "  ERROR-DETAIL:Region File > " + (dir / "w.asc").string(),
+                         "  ERROR-DETAIL:Cause > the header's extent along x, from -1.7e+37 to 3.57e+38, does not "
+                         "fit single precision"}));
+    }
 }
 
 TEST(RegionRead, ConstructionLineText) {
@@ -222,6 +283,16 @@ TEST(RegionRead, ConstructionLineBinary) {
     std::ofstream(dir / "short.bin", std::ios::binary) << bytes.substr(0, bytes.size() - 4);
     Region s = grid_of(casegen::CLD, (dir / "short.bin").string());
     EXPECT_FALSE(read(s).ok);
+
+    // Two cells of 2e38 reach beyond single precision.
+    std::ofstream(dir / "wide.bin", std::ios::binary) << header(10.0, 20.0, 2, 1, 2e38f) + bytes.substr(28);
+    Region w = grid_of(casegen::CLD, (dir / "wide.bin").string());
+    EXPECT_EQ(read(w).printed.err,
+              block({"ERROR:REGION OBJECT METHOD", "  ERROR-DETAIL:Abnormal action at Reading File Method.",
+                     "  ERROR-DETAIL:You should check the Format of Region File.",
+                     "  ERROR-DETAIL:Region File > " + (dir / "wide.bin").string(),
+                     "  ERROR-DETAIL:Cause > the header's extent along x, from -1e+38 to 3e+38, does not fit single "
+                     "precision"}));
 }
 
 }  // namespace

@@ -239,6 +239,13 @@ TEST(XmlParse, NumbersAreReadWhole) {
         {"<GridSize>10 m</GridSize>", "", "Not a number: <CalcParameter>/<Region>/<GridSize> > 10 m"},
         {"<GridSize> </GridSize>", "", "Not a number: <CalcParameter>/<Region>/<GridSize> >  "},
         {"<GridSize>-inf</GridSize>", "", "Not a finite number: <CalcParameter>/<Region>/<GridSize> > -inf"},
+        // The cell size and uniform values are stored in single precision.
+        {"<GridSize>1e39</GridSize>", "",
+         "Not a finite number in single precision: <CalcParameter>/<Region>/<GridSize> > 1e39"},
+        {"<Topography><UniformValue>3.5e38</UniformValue></Topography>", "",
+         "Not a finite number in single precision: <CalcParameter>/<Region>/<Topography>/<UniformValue> > 3.5e38"},
+        {"<WaveHeight><UniformValue>-1e308</UniformValue></WaveHeight>", "",
+         "Not a finite number in single precision: <CalcParameter>/<Region>/<WaveHeight>/<UniformValue> > -1e308"},
         {"<EPSG>zzz</EPSG>", "", "Not an integer: <CalcParameter>/<Region>/<EPSG> > zzz"},
         {"<EPSG>2451.0</EPSG>", "", "Not an integer: <CalcParameter>/<Region>/<EPSG> > 2451.0"},
         {"<EPSG>0x993</EPSG>", "", "Not an integer: <CalcParameter>/<Region>/<EPSG> > 0x993"},

@@ -12,6 +12,7 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "SingleValue.h"
 #include "TextSafety.h"
 #include "error_report.h"
 #include "file.h"
@@ -204,8 +205,11 @@ private:
         return true;
     }
 
-    // A real that is not a finite number would pass every range check.
-    bool leaf(const DOMNode* n, const std::string& name, const char* target, double& v) {
+    // A real that is not a finite number would pass every range check; one
+    // stored in single precision must be a finite number there.
+    enum class Precision { Double, Single };
+    bool leaf(const DOMNode* n, const std::string& name, const char* target, double& v,
+              Precision precision = Precision::Double) {
         std::string text;
         if (!leaf_text(n, name, target, text)) return false;
         double value = 0.0;
@@ -213,6 +217,8 @@ private:
             refuse_number(name, "Not a number", text);
         else if (!std::isfinite(value))
             refuse_number(name, "Not a finite number", text);
+        else if (precision == Precision::Single && !IsSingleValue(value))
+            refuse_number(name, "Not a finite number in single precision", text);
         else
             v = value;
         return true;
@@ -330,7 +336,7 @@ private:
 
     void grid(const DOMNode* n, const std::string& name, const char* target, XML_GRID& g) {
         section(n, name, target, [&](auto c, const auto& s) {
-            leaf(c, s, "FileName", g.FileName) || leaf(c, s, "UniformValue", g.UniformValue);
+            leaf(c, s, "FileName", g.FileName) || leaf(c, s, "UniformValue", g.UniformValue, Precision::Single);
         });
     }
 
@@ -339,7 +345,7 @@ private:
         leaf(n, name, "RegionNo", r.RegionNo) || leaf(n, name, "BaseRegionNo", r.BaseRegionNo) ||
             leaf(n, name, "EPSG", r.EPSG) || leaf(n, name, "NonLinearTerm", r.NonLinearTerm) ||
             leaf(n, name, "DispersiveTerm", r.DispersiveTerm) || leaf(n, name, "RegionName", r.RegionName) ||
-            leaf(n, name, "GridSize", r.GridSize);
+            leaf(n, name, "GridSize", r.GridSize, Precision::Single);
         grid(n, name, "Topography", r.Topography);
         grid(n, name, "RoughnessCoefficient", r.RoughnessCoefficient);
         grid(n, name, "WaveHeight", r.WaveHeight);

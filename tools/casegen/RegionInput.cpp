@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Region.h"
+#include "SingleValue.h"
 #include "error_report.h"
 #include "file.h"
 #include "grid_ascii.h"
@@ -51,6 +52,25 @@ bool not_finite(const std::string& path) {
     return false;
 }
 
+// A value that reads as a finite number but is none in single precision,
+// where the grid stores it.
+bool not_single(const std::string& path, std::string_view token) {
+    while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.remove_suffix(1);
+    tools::print_error_block(
+        {tools::kRegionClassLine, tools::kRegionReadingLine,
+         "  ERROR-DETAIL:A value is not a finite number in single precision > " + std::string(token),
+         "  ERROR-DETAIL:Region File > " + path});
+    return false;
+}
+
+// A frame whose extent does not fit single precision, where the programs
+// form positions (`why` from formats::extent_beyond_float).
+bool extent_error(const std::string& path, const std::string& why) {
+    tools::print_error_block({tools::kRegionClassLine, tools::kRegionReadingLine, tools::kRegionFormatLine,
+                              "  ERROR-DETAIL:Region File > " + path, tools::cause_detail("the header's " + why)});
+    return false;
+}
+
 bool count_error(const std::string& path, long long dataNum, long long nx, long long ny) {
     tools::print_error_block({tools::kRegionClassLine, tools::kRegionReadingLine, tools::kRegionFormatLine,
                               "  ERROR-DETAIL:Region File  > " + path,
@@ -89,7 +109,11 @@ bool Region::readBinary() {
     grid.ny = h.ny;
     grid.GridSize = h.cell;
     const int nx = grid.nx, ny = grid.ny;
-    if (status == formats::BinaryGridReader::Status::BadHeader) return format_error(path, true, nx, ny);
+    if (status == formats::BinaryGridReader::Status::BadHeader) {
+        // Counts and a cell size that place the grid, beyond single precision.
+        const std::string why = nx > 0 && ny > 0 && h.cell > 0.0f ? formats::extent_beyond_float(h) : "";
+        return why.empty() ? format_error(path, true, nx, ny) : extent_error(path, why);
+    }
     if (status == formats::BinaryGridReader::Status::NonFinite) return not_finite(path);
     // The file holds exactly the values its header announces.
     const long long bytes = file_bytes(path);
@@ -133,6 +157,7 @@ bool Region::readBinaryConstLines() {
     const int nx = grid.nx, ny = grid.ny;
     if (nx <= 0 || ny <= 0) return format_error(path, true, nx, ny);
     if (!std::isfinite(h.x0) || !std::isfinite(h.y0) || !std::isfinite(h.cell)) return not_finite(path);
+    if (const std::string beyond = formats::extent_beyond_float(h); !beyond.empty()) return extent_error(path, beyond);
     int32_t count = 0;
     if (std::fread(&count, 4, 1, f) != 1) return short_read([&] { return format_error(path); });
     const long long names = std::max<int32_t>(count, 0);
@@ -176,14 +201,21 @@ bool Region::readText() {
     // id belongs to the n-th height.
     std::vector<FaceRead> faces;
     size_t idCount = 0;
+    // The first value that is finite but none in single precision.
+    std::string beyond;
+    auto real = [&](const char* token) {
+        const double v = formats::to_double(token);
+        if (beyond.empty() && std::isfinite(v) && !IsSingleValue(v)) beyond = token;
+        return v;
+    };
     formats::AsciiGridText text;
     const auto status = formats::read_ascii_grid(path, options, text, [&](const char* token, std::size_t column) {
         if (type != CLD)
-            cellValues.push_back(formats::to_double(token));
+            cellValues.push_back(real(token));
         else if (column % 2 == 1)
             faces[idCount++].id = formats::to_int32(token);
         else
-            faces.push_back({formats::to_double(token), 0});
+            faces.push_back({real(token), 0});
     });
     if (status == formats::AsciiGridStatus::OpenFailed) return open_error(path, text.cause);
     if (status == formats::AsciiGridStatus::ReadFailed) return read_error(path, text.cause);
@@ -203,6 +235,11 @@ bool Region::readText() {
     }
     if (type == CLD && text.data_lines >= 3 && text.line3.empty()) return format_error(path);
     if (text.data_lines < (type == CLD ? 3 : 2)) return format_error(path);
+    const formats::GridHeader frame{grid.org_x, grid.org_y, grid.nx, grid.ny, static_cast<float>(grid.GridSize)};
+    if (const std::string why = formats::extent_beyond_float(frame); !why.empty()) return extent_error(path, why);
+    // A value beyond single precision comes before a value that is no number,
+    // at which the reading stops.
+    if (!beyond.empty()) return not_single(path, beyond);
     if (status == formats::AsciiGridStatus::NonFinite) return not_finite(path);
     if (type != CLD) return complete(cellValues, static_cast<long long>(cellValues.size()));
     if (idCount != faces.size()) return count_error(path, static_cast<long long>(idCount), grid.nx, grid.ny);
