@@ -97,6 +97,7 @@ ExtremePair region_extremes(const CellWindow& w, const float* v, const float* lm
         if (part[b].max.value > e.max.value) e.max = part[b].max;
         if (part[b].min.value < e.min.value) e.min = part[b].min;
         if (e.finite()) e.nonfinite = part[b].nonfinite;
+        if (std::fabs(part[b].peak.value) > std::fabs(e.peak.value)) e.peak = part[b].peak;
     }
     return e;
 }

@@ -44,14 +44,16 @@ struct Extreme {
 // rows jsta..jnum and columns ista..inum; with a land map only sea cells
 // (lm 0) count. A value replaces the current extreme only when strictly
 // beyond it, so the first cell in scan order wins a tie. The scan also
-// keeps the first non-finite value it meets, land cells included: no
-// comparison would take a NaN.
+// keeps the first non-finite value it meets and the first value of the
+// largest magnitude, land cells included: no comparison would take a NaN.
 struct ExtremePair {
     Extreme max{-9999.0f}, min{9999.0f};
     Extreme nonfinite{0.0f, -1, -1};  // column -1: every value was finite
+    Extreme peak{0.0f, -1, -1};       // column -1: every value was 0
     bool finite() const { return nonfinite.i < 0; }
     void check(float v, int i, int j) {
         if (!std::isfinite(v) && finite()) nonfinite = {v, i, j};
+        if (std::fabs(v) > std::fabs(peak.value)) peak = {v, i, j};
     }
     void offer(float v, int i, int j) {
         check(v, i, j);

@@ -62,7 +62,10 @@ void check_stability(Solver& s) {
     }
 }
 
-void diverged_stop(Solver& s, int r, int step, const char* field, int i, int j, float value) {
+namespace {
+
+[[noreturn]] void stop_line(Solver& s, int r, int step, const char* field, int i, int j, float value,
+                            const std::string& why) {
     s.out << FreeLine()
                  .text(" Calculation diverged at step")
                  .i(step)
@@ -70,11 +73,22 @@ void diverged_stop(Solver& s, int r, int step, const char* field, int i, int j, 
                  .i(r)
                  .text(std::string(", ") + field + " =")
                  .r(value)
-                 .text(" in cell (" + free_int(i) + ", " + free_int(j) + ")")
+                 .text(" in cell (" + free_int(i) + ", " + free_int(j) + ")" + why)
                  .str()
           << '\n';
     s.out.flush();
     throw SolverExit{kErrorStatus};
+}
+
+}  // namespace
+
+void diverged_stop(Solver& s, int r, int step, const char* field, int i, int j, float value) {
+    stop_line(s, r, step, field, i, j, value, "");
+}
+
+void level_beyond_stop(Solver& s, int r, int step, int i, int j, float value) {
+    stop_line(s, r, step, "z", i, j, value,
+              ", beyond the level bound of " + free_int(static_cast<long long>(kLevelBound)) + " m");
 }
 
 }  // namespace surge

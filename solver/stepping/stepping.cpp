@@ -3,6 +3,7 @@
 #include "stepping/stepping.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -60,6 +61,9 @@ bool hand_down_increments(Solver& s, bool deformed, bool raised) {
             s.ts.region(rg.base).coordinate != Coordinates::latlon)
             jointh(s, r);
     }
+    // A deeper sea carries a faster wave: the step that was stable may no
+    // longer be.
+    check_stability(s);
     return true;
 }
 
@@ -168,7 +172,8 @@ namespace {
 
 // The extremes of region r that the monitor reports: the new level over sea
 // cells, the new fluxes with the edge inflows. A non-finite value met on the
-// way ends the run at `step`, before anything else is written.
+// way, or else a level beyond kLevelBound on any cell, ends the run at
+// `step`, before anything else is written.
 struct MonitorExtremes {
     ExtremePair z, m, n;
 };
@@ -183,6 +188,7 @@ MonitorExtremes scan_region(Solver& s, int r, int step) {
     const std::pair<const char*, const ExtremePair*> fields[] = {{"z", &e.z}, {"m", &e.m}, {"n", &e.n}};
     for (const auto& [name, f] : fields)
         if (!f->finite()) diverged_stop(s, r, step, name, f->nonfinite.i, f->nonfinite.j, f->nonfinite.value);
+    if (std::fabs(e.z.peak.value) > kLevelBound) level_beyond_stop(s, r, step, e.z.peak.i, e.z.peak.j, e.z.peak.value);
     return e;
 }
 

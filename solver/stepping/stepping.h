@@ -14,7 +14,8 @@ void tsunami_momentum(Solver& s, int step);
 void tsunami_change(Solver& s, int step);
 // The monitor lines of a step: the largest and smallest new level (sea
 // cells) and fluxes of every region with their cells. A non-finite level or
-// flux met by the scan ends the run (exit status 1) with a line naming the
+// flux met by the scan, or else a level beyond what any sea holds (land
+// cells included), ends the run (exit status 1) with a line naming the
 // region, the step and the cell.
 void tsunami_monitor(Solver& s, int step);
 // The same scan without the lines.
@@ -34,8 +35,10 @@ void time_window_input(Solver& s, int step, bool& deformed, bool& raised);
 // After a window was taken: the increments of regions without lists of their
 // own (an initial height that arrives without a deformation reaches them
 // too, else they would silently lose it); after a deformation also the
-// still-water depths and the depth joins (deepest first). Returns true when
-// the still-water depths changed, so the face depths must follow.
+// still-water depths and the depth joins (deepest first), then the Courant
+// check of every region, which stops a run the deeper sea made unstable.
+// Returns true when the still-water depths changed, so the face depths must
+// follow.
 bool hand_down_increments(Solver& s, bool deformed, bool raised);
 // The increments are consumed: vrt after a deformation, upz after an initial height.
 void clear_increments(Solver& s, bool deformed, bool raised);

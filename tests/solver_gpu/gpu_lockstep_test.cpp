@@ -888,9 +888,11 @@ TEST(GpuProgram, InitialHeightAloneReachesTheChildAsOnTheCpu) {
 
 TEST(GpuProgram, UnstableStepsAndDivergedRunsEndAsOnTheCpu) {
     // The stability cases through the device build: the same refusals at
-    // set-up before the device is touched, the same stops of diverged runs
-    // (the monitor and the last step's scan read the host copies), the same
-    // exit statuses and last lines.
+    // set-up before the device is touched, the same Courant stops after a
+    // deformation (the host's depths, which the device then takes), the
+    // same stops of diverged runs and of levels no sea holds (the monitor
+    // and the last step's scan read the host copies), the same exit
+    // statuses, last lines and files left.
     for (const fixture::StabilityRun& c : fixture::stability_runs()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -910,6 +912,7 @@ TEST(GpuProgram, UnstableStepsAndDivergedRunsEndAsOnTheCpu) {
             EXPECT_TRUE(std::regex_match(line, std::regex(c.last[q]))) << line;
         }
         EXPECT_EQ(std::filesystem::exists(dir / "proj/OUTPUT/ZMAX01.bin"), c.status == 0);
+        EXPECT_EQ(fixture::output_faults(dir.path(), c), std::vector<std::string>{});
         if (c.status == 0) {  // a stop leaves the teardown to the process's end
             EXPECT_EQ(ht::live_allocations(), 0u);
         }

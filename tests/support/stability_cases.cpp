@@ -1,5 +1,8 @@
 #include "stability_cases.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "case_fixture.h"
 #include "test_support.h"
 
@@ -80,8 +83,9 @@ const std::vector<StabilityRun>& stability_runs() {
           R"(of water; largest stable step 0\.6414475 s)",
           " Error Code: 100"}},
         {"JustBelowTheLimit", 100.0f, 1240.0f, "0.64", "0.0", "6.4", 0.0f, 0.0f, 0, {"TOTAL TIME=.*SEC"}},
-        // 50 m of water sinking by 20 km at 1 s: C goes from 0.31 to 6.3 and
-        // the values leave every bound; the monitor of step 100 finds them.
+        // Values that leave single precision: an initial height of 3e38 m
+        // at 50 s gives fluxes beyond it at once; the monitor of step 100
+        // finds them non-finite.
         {"DivergedByTheMonitor",
          100.0f,
          50.0f,
@@ -89,9 +93,12 @@ const std::vector<StabilityRun>& stability_runs() {
          "0.0",
          "150.0",
          0.0f,
-         -20000.0f,
+         0.0f,
          1,
-         {"step=       100", diverged_at(100)}},
+         {"step=       100", diverged_at(100)},
+         3.0e38f,
+         50.0f,
+         100},
         // The same run ending at step 60, no monitor step: the last step's
         // scan finds them before any end-of-run result is written.
         {"DivergedAtTheLastStep",
@@ -101,11 +108,133 @@ const std::vector<StabilityRun>& stability_runs() {
          "0.0",
          "60.0",
          0.0f,
+         0.0f,
+         1,
+         {"STEP=        60/        60", diverged_at(60)},
+         3.0e38f,
+         50.0f,
+         60},
+        // A rise of 20 m under 50 m of water stays stable.
+        {"DeformedButStable", 100.0f, 50.0f, "1.0", "0.0", "60.0", 0.0f, 20.0f, 0, {"TOTAL TIME=.*SEC"}, 1.0f, 0.0f, 0},
+        // 50 m of water sinking by 20 km at 1 s: 20050 m, C = 6.2688117,
+        // 0.15951986 s. The check after the deformation stops the run in its
+        // first step, before the values leave every bound.
+        {"DeepenedPastTheLimit",
+         100.0f,
+         50.0f,
+         "1.0",
+         "0.0",
+         "60.0",
+         0.0f,
          -20000.0f,
          1,
-         {"STEP=        60/        60", diverged_at(60)}},
-        // A rise of 20 m under 50 m of water stays stable.
-        {"DeformedButStable", 100.0f, 50.0f, "1.0", "0.0", "60.0", 0.0f, 20.0f, 0, {"TOTAL TIME=.*SEC"}},
+         {R"(  \*\*\* Region Error \*\*\*)",
+          R"(  Time step of region 1 \(outer\) is unstable: Courant number 6\.2688117 > 1 at 1\.0 s over 20050\.0 m of )"
+          R"(water; largest stable step 0\.15951985 s)",
+          " Error Code: 100"},
+         1.0f,
+         0.0f,
+         1},
+        // Sinking by 461 m: 511 m, C = 1.0007797, 0.99922090 s (0.99922085 in
+        // single precision, rounded down); by 460 m:
+        // 510 m, C = 0.9998, which runs.
+        {"DeepenedJustBeyondTheLimit",
+         100.0f,
+         50.0f,
+         "1.0",
+         "0.0",
+         "60.0",
+         0.0f,
+         -461.0f,
+         1,
+         {R"(  \*\*\* Region Error \*\*\*)",
+          R"(  Time step of region 1 \(outer\) is unstable: Courant number 1\.0007797 > 1 at 1\.0 s over 511\.0 m of )"
+          R"(water; largest stable step 0\.9992208\d* s)",
+          " Error Code: 100"},
+         1.0f,
+         0.0f,
+         1},
+        {"DeepenedJustBelowTheLimit",
+         100.0f,
+         50.0f,
+         "1.0",
+         "0.0",
+         "60.0",
+         0.0f,
+         -460.0f,
+         0,
+         {"TOTAL TIME=.*SEC"},
+         1.0f,
+         0.0f,
+         0},
+        // Region 1 sinking by 1000 m at its cell (8, 8), which region 2 of
+        // 5000 m (C = 0.939) takes as its own increment, interpolated: the
+        // child cell at that cell's centre sinks by all of it, to 6000 m, and
+        // the child stops the run as DeepChild does at set-up. Region 1 takes
+        // the child's depths, below 5700 m: C < 0.34.
+        {"DeepenedChild",
+         3000.0f,
+         100.0f,
+         "3.0",
+         "0.0",
+         "30.0",
+         5000.0f,
+         -1000.0f,
+         1,
+         {R"(  \*\*\* Region Error \*\*\*)",
+          R"(  Time step of region 2 \(child\) is unstable: Courant number 1\.0287857 > 1 at 3\.0 s over 6000\.0 m of )"
+          R"(water; largest stable step 2\.916059 s)",
+          " Error Code: 100"},
+         1.0f,
+         0.0f,
+         1},
+        // Levels that no sea holds but still finite: an initial height of
+        // 250 km at 100 s, the level of cell (8, 8) in that step's monitor.
+        {"LevelBeyondAnySeaByTheMonitor",
+         100.0f,
+         50.0f,
+         "1.0",
+         "0.0",
+         "150.0",
+         0.0f,
+         0.0f,
+         1,
+         {"step=       100",
+          R"(  Calculation diverged at step 100: region 1, z = 250000\.0 in cell \(8, 8\), beyond the level bound of )"
+          R"(100000 m)"},
+         250000.0f,
+         100.0f,
+         100},
+        // Just beyond the bound, below the datum, at the last step's scan;
+        // a level of the bound itself runs.
+        {"LevelBeyondAnySeaAtTheLastStep",
+         100.0f,
+         50.0f,
+         "1.0",
+         "0.0",
+         "60.0",
+         0.0f,
+         0.0f,
+         1,
+         {"STEP=        60/        60",
+          R"(  Calculation diverged at step 60: region 1, z = -100010\.0 in cell \(8, 8\), beyond the level bound of )"
+          R"(100000 m)"},
+         -100010.0f,
+         60.0f,
+         60},
+        {"LevelAtTheBound",
+         100.0f,
+         50.0f,
+         "1.0",
+         "0.0",
+         "60.0",
+         0.0f,
+         0.0f,
+         0,
+         {"TOTAL TIME=.*SEC"},
+         100000.0f,
+         60.0f,
+         0},
     };
     return runs;
 }
@@ -122,15 +251,20 @@ void write_stability_case(const std::filesystem::path& dir, const StabilityRun& 
     t.settings[3] = "1 0.000 10.000";
     RegionBlock r1;
     r1.tpg = "grids/r1.bin";
+    const auto at_centre = [](float v) {
+        return testsupport::cell_grid(n, n, [v](int i, int j) { return i == centre && j == centre ? v : 0.0f; });
+    };
     if (c.deform != 0.0f) {
-        const auto at_centre = [](float v) {
-            return testsupport::cell_grid(n, n, [v](int i, int j) { return i == centre && j == centre ? v : 0.0f; });
-        };
         testsupport::write_grid(dir / "grids/vrt.bin", 0.0, 0.0, n, n, c.cell, at_centre(c.deform));
-        testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, n, n, c.cell, at_centre(1.0f));
         testsupport::write_file(dir / "vrt.txt", "1.000000        0.000000        grids/vrt.bin\n");
         r1.vrt = "vrt.txt";
-        r1.iwh = "grids/iwh.bin";
+    }
+    if (c.height != 0.0f) {
+        testsupport::write_grid(dir / "grids/iwh.bin", 0.0, 0.0, n, n, c.cell, at_centre(c.height));
+        char line[64];
+        std::snprintf(line, sizeof line, "%-16f%-16f%s\n", static_cast<double>(c.height_at), 0.0, "grids/iwh.bin");
+        testsupport::write_file(dir / "iwh.txt", line);
+        r1.iwh = "iwh.txt";
     }
     t.regions = {r1};
     if (c.child_depth != 0.0f) {
@@ -142,6 +276,27 @@ void write_stability_case(const std::filesystem::path& dir, const StabilityRun& 
         t.regions.push_back(child);
     }
     write_case(dir / "CalcParameter.txt", t);
+}
+
+std::vector<std::string> output_faults(const std::filesystem::path& dir, const StabilityRun& c) {
+    std::vector<std::string> faults;
+    const std::filesystem::path out = dir / "proj/OUTPUT";
+    if (std::filesystem::exists(out / "ZMAX01.bin") != (c.status == 0))
+        faults.push_back(c.status == 0 ? "no ZMAX01.bin" : "ZMAX01.bin after the stop");
+    if (c.status == 0) return faults;
+    // Snapshots every 10 s; the stop's time is its step's end.
+    const double stop = c.stopped_at * std::stod(c.dtmin);
+    for (const auto& e : std::filesystem::directory_iterator(out)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("Z01_t", 0) == 0 && std::stoi(name.substr(5, 6)) >= stop)
+            faults.push_back(name + " from the stop on");
+    }
+    const int before = (static_cast<int>(std::ceil(stop)) - 1) / 10 * 10;
+    char last[32];
+    std::snprintf(last, sizeof last, "Z01_t%06d.bin", before);
+    if (c.stopped_at > 0 && before > 0 && !std::filesystem::exists(out / last))
+        faults.push_back(std::string("no ") + last + " before the stop");
+    return faults;
 }
 
 }  // namespace fixture

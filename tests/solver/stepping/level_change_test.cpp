@@ -1,7 +1,8 @@
 // The monitor's extremes of a region large enough to be scanned in bands on
 // several threads: the first cell in scan order (rows outer) holding the
 // largest or smallest value, sea cells only where a land map is given,
-// NaN never taken, and the start values kept when no cell passes them.
+// NaN never taken, and the start values kept when no cell passes them; the
+// first cell of the largest magnitude, land cells included.
 #include "stepping/level_change.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ struct Case {
     std::vector<Cell> cells;
     std::vector<Cell> land;  // cells under the land map
     Extreme max, min;
+    Extreme peak;  // largest magnitude, land or sea
 };
 
 }  // namespace
@@ -44,21 +46,30 @@ TEST(MonitorExtremes, FirstCellInScanOrderAtAnyThreadCount) {
          {{70, 80, 5.0f}, {10, 85, 5.0f}, {60, 40, 5.0f}, {3, 40, 5.0f}, {99, 89, -2.0f}, {50, 4, -2.0f}},
          {},
          {5.0f, 3, 40},
-         {-2.0f, 50, 4}},
+         {-2.0f, 50, 4},
+         {5.0f, 3, 40}},
         {"cells outside the window (column 1, rows 1 and 2) are not scanned",
          1.0f,
          {{1, 50, 9.0f}, {40, 2, 9.0f}, {30, 1, -9.0f}, {77, 66, 4.0f}, {2, 90, 0.5f}},
          {},
          {4.0f, 77, 66},
-         {0.5f, 2, 90}},
+         {0.5f, 2, 90},
+         {4.0f, 77, 66}},
         {"the largest cell is land: the largest sea cell is taken",
          0.0f,
          {{20, 30, 8.0f}, {21, 70, 7.0f}, {5, 10, -1.0f}},
          {{20, 30, 0.0f}, {5, 10, 0.0f}},
          {7.0f, 21, 70},
-         {0.0f, 2, 3}},
-        {"NaN cells are passed over", nan, {{44, 55, 3.0f}, {45, 56, -3.0f}}, {}, {3.0f, 44, 55}, {-3.0f, 45, 56}},
-        {"no cell beyond the start values", -1.0e5f, {}, {}, {-9999.0f, 0, 0}, {-1.0e5f, 2, 3}},
+         {0.0f, 2, 3},
+         {8.0f, 20, 30}},
+        {"NaN cells are passed over",
+         nan,
+         {{44, 55, 3.0f}, {45, 56, -3.0f}},
+         {},
+         {3.0f, 44, 55},
+         {-3.0f, 45, 56},
+         {3.0f, 44, 55}},
+        {"no cell beyond the start values", -1.0e5f, {}, {}, {-9999.0f, 0, 0}, {-1.0e5f, 2, 3}, {-1.0e5f, 2, 3}},
     };
     const int saved = omp_get_max_threads();
     for (const Case& c : cases) {
@@ -77,6 +88,9 @@ TEST(MonitorExtremes, FirstCellInScanOrderAtAnyThreadCount) {
             EXPECT_EQ(e.min.value, c.min.value) << c.what << ", " << threads << " threads";
             EXPECT_EQ(e.min.i, c.min.i) << c.what << ", " << threads << " threads";
             EXPECT_EQ(e.min.j, c.min.j) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(e.peak.value, c.peak.value) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(e.peak.i, c.peak.i) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(e.peak.j, c.peak.j) << c.what << ", " << threads << " threads";
         }
     }
     omp_set_num_threads(saved);
