@@ -117,15 +117,11 @@ void for_each_line(Solver& s, const std::string& file, Fn fn) {
 
 [[noreturn]] void range_stop(Solver& s, const std::string& line);
 
-// A point's name goes into fixed 32-character records (stations) and into
-// comma-separated rows (coastal points): a longer station name would be cut,
-// so that two names could become one, and a comma would add a column. Either
-// ends the run with code 100, naming the file and line.
-void check_point_name(Solver& s, std::string_view what, const std::string& name, size_t limit, const std::string& file,
-                      long line) {
+// A point's name goes into comma-separated rows (coastal points) and into
+// the series' header lines: a comma would add a column, so it ends the run
+// with code 100, naming the file and line.
+void check_point_name(Solver& s, std::string_view what, const std::string& name, const std::string& file, long line) {
     const std::string where = std::string(what) + " name at line " + fmt_i0(line) + " of \"" + trim(file) + "\"";
-    if (name.size() > limit)
-        range_stop(s, where + " is longer than " + fmt_i0(static_cast<long long>(limit)) + " characters: " + name);
     if (name.find(',') != std::string::npos) range_stop(s, where + " holds a comma: " + name);
 }
 
@@ -138,8 +134,11 @@ void read_stations(Solver& s, const std::string& file) {
             io_err(s.out, file, kProc, no, "1D station line (column, row, name, region number)", 'L');
         ++c.nuog;
         check_over_numbers(s.out, "Dump 1D Best Station Grid", c.nuog, kMaxStations);
+        // Only the first 32 characters of a station's name count: the
+        // name's record in the series files holds no more.
         name = trim(name);
-        check_point_name(s, "Dump 1D Station", name, kMaxStationName, file, no);
+        if (name.size() > kMaxStationName) name = trim(name.substr(0, kMaxStationName));
+        check_point_name(s, "Dump 1D Station", name, file, no);
         c.uogi.push_back(i);
         c.uogj.push_back(j);
         c.uogid.push_back(name);
@@ -168,7 +167,7 @@ void read_extract_points(Solver& s, region_param& rp, const std::string& file) {
         ++rp.nep;
         check_over_numbers(s.out, "Coastal Extract Point", rp.nep, kMaxExtractPoints);
         if (name.size() > kMaxName) name.resize(kMaxName);
-        check_point_name(s, "Coastal Extract Point", name, kMaxName, file, no);
+        check_point_name(s, "Coastal Extract Point", name, file, no);
         rp.ep.push_back({i, j});
         rp.epid.push_back(name);
     });

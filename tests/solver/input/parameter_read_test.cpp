@@ -373,8 +373,8 @@ TEST(CalcParameter, RefusedCasesStopWithTheirMessages) {
 
 TEST(CalcParameter, SwitchesOutOfRangeAndUnusablePointNamesAreRefused) {
     // Every switch is 0 or 1; an output that is on needs a positive
-    // interval; a station name fits the 32 characters of its record; a
-    // point name holds no comma (it would add a column to a CSV row). Both
+    // interval; a point name holds no comma (it would add a column to a CSV
+    // row). Both
     // programs read the case alike and refuse it alike. A non-linear switch
     // of 2 used to reach the set-up, which took it as non-linear while the
     // allocation did not, and crash both programs.
@@ -414,10 +414,6 @@ TEST(CalcParameter, SwitchesOutOfRangeAndUnusablePointNamesAreRefused) {
          [](TwoRegionCase& c) { c.text.arrival2 = "2 thr.txt"; },
          {" CoastalRelativeHeight Setting= 0 0.0 60.0", " CoastalRelativeHeight arrival switch must be 0 or 1: 2",
           " Error Code: 100"}},
-        {"station name of 33 characters",
-         [&](TwoRegionCase& c) { write_file(c.dir / "Dump1d_BEST.txt", "2, 3, ST01, 1\n4, 5, " + name32 + "X, 2\n"); },
-         {" Dump 1D Station name at line 2 of \"Dump1d_BEST.txt\" is longer than 32 characters: " + name32 + "X",
-          " Error Code: 100"}},
         {"quoted station name with a comma",
          [](TwoRegionCase& c) { write_file(c.dir / "Dump1d_BEST.txt", "2, 3, 'Bay,Head', 1\n"); },
          {" Dump 1D Station name at line 1 of \"Dump1d_BEST.txt\" holds a comma: Bay,Head", " Error Code: 100"}},
@@ -438,6 +434,22 @@ TEST(CalcParameter, SwitchesOutOfRangeAndUnusablePointNamesAreRefused) {
     c.text.settings[2] = "0 0.000 0.000";
     c.text.regions[1].nl = 0;
     write_file(c.dir / "Dump1d_BEST.txt", "2, 3, " + name32 + ", 1\n");
+    const auto r = c.run();
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(CalcParameter, StationNamesKeepTheirFirst32Characters) {
+    // Only the first 32 characters of a station's name count: a longer name
+    // is cut, not refused, and a comma beyond them goes with the rest; a
+    // quote inside a name is a character like any other.
+    const std::string long40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+    const std::string name32 = "P" + std::string(31, 'q');
+    TwoRegionCase c;
+    write_file(c.dir / "Dump1d_BEST.txt", "2, 3, " + long40 + ", 1\n4, 5, Ga\"uge, 2\n6, 2, '" + name32 + ",old', 1\n");
+    fixture::write_case(c.dir / "CalcParameter.txt", c.text);
+    const auto l = fixture::load_case(c.dir.path(), "CalcParameter.txt");
+    ASSERT_EQ(l->status, 0) << l->out.str();
+    EXPECT_EQ(l->s.common.uogid, (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "Ga\"uge", name32}));
     const auto r = c.run();
     EXPECT_EQ(r.status, 0) << r.out;
 }
