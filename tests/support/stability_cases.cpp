@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
+#include <utility>
 
 #include "case_fixture.h"
 #include "test_support.h"
@@ -19,222 +21,99 @@ std::string diverged_at(int step) {
     return line;
 }
 
+// A regular expression matching `text` as it stands (its dots and brackets
+// escaped).
+std::string literal(const std::string& text) { return std::regex_replace(text, std::regex(R"([.()*\\])"), R"(\$&)"); }
+
+// The set-up check's refusal of region r: its Courant number, step, depth
+// and longest stable step as printed.
+std::vector<std::string> unstable(int r, const std::string& name, const std::string& number, const std::string& dt,
+                                  const std::string& depth, const std::string& stable) {
+    return {
+        literal("  *** Region Error ***"),
+        literal("  Time step of region " + std::to_string(r) + " (" + name + ") is unstable: Courant number " + number +
+                " > 1 at " + dt + " s over " + depth + " m of water; largest stable step " + stable + " s"),
+        " Error Code: 100"};
+}
+
+// The scan's stop of region 1's level `value` (as printed) in cell (8, 8).
+std::string beyond_bound(int step, const std::string& value) {
+    return literal("  Calculation diverged at step " + std::to_string(step) + ": region 1, z = " + value +
+                   " in cell (8, 8), beyond the level bound of 100000 m");
+}
+
+const std::vector<std::string> kComplete = {"TOTAL TIME=.*SEC"};
+
+// A run over 50 m of water under 100 m cells with steps of 1 s: a
+// sea-floor change `deform` at 1 s and an initial height `height` due at
+// `at`; it stops at loop step `stopped_at` (0: it completes).
+StabilityRun shallow(const char* name, const char* total, float deform, float height, float at, int stopped_at,
+                     std::vector<std::string> last) {
+    StabilityRun c{name, 100.0f, 50.0f, "1.0", "0.0", total, 0.0f, deform, stopped_at > 0 ? 1 : 0, std::move(last)};
+    c.height = height;
+    c.height_at = at;
+    c.stopped_at = stopped_at;
+    return c;
+}
+
 }  // namespace
 
 const std::vector<StabilityRun>& stability_runs() {
     static const std::vector<StabilityRun> runs = {
         // 1240 m under 100 m cells: c = 110.236 m/s, C = 1.558974 at 1 s.
-        {"DeepWater",
-         100.0f,
-         1240.0f,
-         "1.0",
-         "0.0",
-         "10.0",
-         0.0f,
-         0.0f,
-         1,
-         {R"(  \*\*\* Region Error \*\*\*)",
-          R"(  Time step of region 1 \(outer\) is unstable: Courant number 1\.558974 > 1 at 1\.0 s over 1240\.0 m of )"
-          R"(water; largest stable step 0\.6414475 s)",
-          " Error Code: 100"}},
+        {"DeepWater", 100.0f, 1240.0f, "1.0", "0.0", "10.0", 0.0f, 0.0f, 1,
+         unstable(1, "outer", "1.558974", "1.0", "1240.0", "0.6414475")},
         // A tide of 1000 m over 50 m: h = 1050 m, C = 1.4345732, 0.69707143 s.
-        {"TideOfAThousandMetres",
-         100.0f,
-         50.0f,
-         "1.0",
-         "100000.0",
-         "10.0",
-         0.0f,
-         0.0f,
-         1,
-         {R"(  \*\*\* Region Error \*\*\*)",
-          R"(  Time step of region 1 \(outer\) is unstable: Courant number 1\.4345732 > 1 at 1\.0 s over 1050\.0 m of )"
-          R"(water; largest stable step 0\.69707143 s)",
-          " Error Code: 100"}},
+        {"TideOfAThousandMetres", 100.0f, 50.0f, "1.0", "100000.0", "10.0", 0.0f, 0.0f, 1,
+         unstable(1, "outer", "1.4345732", "1.0", "1050.0", "0.69707143")},
         // A child of 6000 m (which region 1 takes under it) on a third of
         // region 1's spacing at the same step of 3 s: region 1 is stable
         // (C = 0.343), the child's cells of 1000 m are not: C = 1.0287857,
         // 2.916059 s.
-        {"DeepChild",
-         3000.0f,
-         100.0f,
-         "3.0",
-         "0.0",
-         "30.0",
-         6000.0f,
-         0.0f,
-         1,
-         {R"(  \*\*\* Region Error \*\*\*)",
-          R"(  Time step of region 2 \(child\) is unstable: Courant number 1\.0287857 > 1 at 3\.0 s over 6000\.0 m of )"
-          R"(water; largest stable step 2\.916059 s)",
-          " Error Code: 100"}},
+        {"DeepChild", 3000.0f, 100.0f, "3.0", "0.0", "30.0", 6000.0f, 0.0f, 1,
+         unstable(2, "child", "1.0287857", "3.0", "6000.0", "2.916059")},
         // Just beyond the limit (C = 1.0000819) and just below it (0.9977).
-        {"JustBeyondTheLimit",
-         100.0f,
-         1240.0f,
-         "0.6415",
-         "0.0",
-         "6.415",
-         0.0f,
-         0.0f,
-         1,
-         {R"(  \*\*\* Region Error \*\*\*)",
-          R"(  Time step of region 1 \(outer\) is unstable: Courant number 1\.0000819 > 1 at 0\.6415 s over 1240\.0 m )"
-          R"(of water; largest stable step 0\.6414475 s)",
-          " Error Code: 100"}},
-        {"JustBelowTheLimit", 100.0f, 1240.0f, "0.64", "0.0", "6.4", 0.0f, 0.0f, 0, {"TOTAL TIME=.*SEC"}},
+        {"JustBeyondTheLimit", 100.0f, 1240.0f, "0.6415", "0.0", "6.415", 0.0f, 0.0f, 1,
+         unstable(1, "outer", "1.0000819", "0.6415", "1240.0", "0.6414475")},
+        {"JustBelowTheLimit", 100.0f, 1240.0f, "0.64", "0.0", "6.4", 0.0f, 0.0f, 0, kComplete},
         // Values that leave single precision: an initial height of 3e38 m
         // at 50 s gives fluxes beyond it at once; the monitor of step 100
         // finds them non-finite.
-        {"DivergedByTheMonitor",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "150.0",
-         0.0f,
-         0.0f,
-         1,
-         {"step=       100", diverged_at(100)},
-         3.0e38f,
-         50.0f,
-         100},
+        shallow("DivergedByTheMonitor", "150.0", 0.0f, 3.0e38f, 50.0f, 100, {"step=       100", diverged_at(100)}),
         // The same run ending at step 60, no monitor step: the last step's
         // scan finds them before any end-of-run result is written.
-        {"DivergedAtTheLastStep",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "60.0",
-         0.0f,
-         0.0f,
-         1,
-         {"STEP=        60/        60", diverged_at(60)},
-         3.0e38f,
-         50.0f,
-         60},
-        // A rise of 20 m under 50 m of water stays stable.
-        {"DeformedButStable", 100.0f, 50.0f, "1.0", "0.0", "60.0", 0.0f, 20.0f, 0, {"TOTAL TIME=.*SEC"}, 1.0f, 0.0f, 0},
+        shallow("DivergedAtTheLastStep", "60.0", 0.0f, 3.0e38f, 50.0f, 60,
+                {"STEP=        60/        60", diverged_at(60)}),
+        // A rise of 20 m under 50 m of water, beneath a 1 m initial height,
+        // stays stable.
+        shallow("DeformedButStable", "60.0", 20.0f, 1.0f, 0.0f, 0, kComplete),
         // 50 m of water sinking by 20 km at 1 s: 20050 m, C = 6.2688117,
         // 0.15951986 s. The check after the deformation stops the run in its
         // first step, before the values leave every bound.
-        {"DeepenedPastTheLimit",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "60.0",
-         0.0f,
-         -20000.0f,
-         1,
-         {R"(  \*\*\* Region Error \*\*\*)",
-          R"(  Time step of region 1 \(outer\) is unstable: Courant number 6\.2688117 > 1 at 1\.0 s over 20050\.0 m of )"
-          R"(water; largest stable step 0\.15951985 s)",
-          " Error Code: 100"},
-         1.0f,
-         0.0f,
-         1},
+        shallow("DeepenedPastTheLimit", "60.0", -20000.0f, 1.0f, 0.0f, 1,
+                unstable(1, "outer", "6.2688117", "1.0", "20050.0", "0.15951985")),
         // Sinking by 461 m: 511 m, C = 1.0007797, 0.99922090 s (0.99922085 in
-        // single precision, rounded down); by 460 m:
-        // 510 m, C = 0.9998, which runs.
-        {"DeepenedJustBeyondTheLimit",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "60.0",
-         0.0f,
-         -461.0f,
-         1,
-         {R"(  \*\*\* Region Error \*\*\*)",
-          R"(  Time step of region 1 \(outer\) is unstable: Courant number 1\.0007797 > 1 at 1\.0 s over 511\.0 m of )"
-          R"(water; largest stable step 0\.9992208\d* s)",
-          " Error Code: 100"},
-         1.0f,
-         0.0f,
-         1},
-        {"DeepenedJustBelowTheLimit",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "60.0",
-         0.0f,
-         -460.0f,
-         0,
-         {"TOTAL TIME=.*SEC"},
-         1.0f,
-         0.0f,
-         0},
+        // single precision, rounded down); by 460 m: 510 m, C = 0.9998, which
+        // runs.
+        shallow("DeepenedJustBeyondTheLimit", "60.0", -461.0f, 1.0f, 0.0f, 1,
+                unstable(1, "outer", "1.0007797", "1.0", "511.0", "0.99922085")),
+        shallow("DeepenedJustBelowTheLimit", "60.0", -460.0f, 1.0f, 0.0f, 0, kComplete),
         // Region 1 sinking by 1000 m at its cell (8, 8), which region 2 of
         // 5000 m (C = 0.939) takes as its own increment, interpolated: the
         // child cell at that cell's centre sinks by all of it, to 6000 m, and
         // the child stops the run as DeepChild does at set-up. Region 1 takes
         // the child's depths, below 5700 m: C < 0.34.
-        {"DeepenedChild",
-         3000.0f,
-         100.0f,
-         "3.0",
-         "0.0",
-         "30.0",
-         5000.0f,
-         -1000.0f,
-         1,
-         {R"(  \*\*\* Region Error \*\*\*)",
-          R"(  Time step of region 2 \(child\) is unstable: Courant number 1\.0287857 > 1 at 3\.0 s over 6000\.0 m of )"
-          R"(water; largest stable step 2\.916059 s)",
-          " Error Code: 100"},
-         1.0f,
-         0.0f,
-         1},
+        {"DeepenedChild", 3000.0f, 100.0f, "3.0", "0.0", "30.0", 5000.0f, -1000.0f, 1,
+         unstable(2, "child", "1.0287857", "3.0", "6000.0", "2.916059"), 1.0f, 0.0f, 1},
         // Levels that no sea holds but still finite: an initial height of
         // 250 km at 100 s, the level of cell (8, 8) in that step's monitor.
-        {"LevelBeyondAnySeaByTheMonitor",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "150.0",
-         0.0f,
-         0.0f,
-         1,
-         {"step=       100",
-          R"(  Calculation diverged at step 100: region 1, z = 250000\.0 in cell \(8, 8\), beyond the level bound of )"
-          R"(100000 m)"},
-         250000.0f,
-         100.0f,
-         100},
+        shallow("LevelBeyondAnySeaByTheMonitor", "150.0", 0.0f, 250000.0f, 100.0f, 100,
+                {"step=       100", beyond_bound(100, "250000.0")}),
         // Just beyond the bound, below the datum, at the last step's scan;
         // a level of the bound itself runs.
-        {"LevelBeyondAnySeaAtTheLastStep",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "60.0",
-         0.0f,
-         0.0f,
-         1,
-         {"STEP=        60/        60",
-          R"(  Calculation diverged at step 60: region 1, z = -100010\.0 in cell \(8, 8\), beyond the level bound of )"
-          R"(100000 m)"},
-         -100010.0f,
-         60.0f,
-         60},
-        {"LevelAtTheBound",
-         100.0f,
-         50.0f,
-         "1.0",
-         "0.0",
-         "60.0",
-         0.0f,
-         0.0f,
-         0,
-         {"TOTAL TIME=.*SEC"},
-         100000.0f,
-         60.0f,
-         0},
+        shallow("LevelBeyondAnySeaAtTheLastStep", "60.0", 0.0f, -100010.0f, 60.0f, 60,
+                {"STEP=        60/        60", beyond_bound(60, "-100010.0")}),
+        shallow("LevelAtTheBound", "60.0", 0.0f, 100000.0f, 60.0f, 0, kComplete),
     };
     return runs;
 }
