@@ -63,7 +63,7 @@ void offer_rows(ExtremePair& e, const CellWindow& w, int j0, int j1, const float
         for (int i = w.ista; i <= w.inum; ++i) {
             const int k = row + i;
             if (lm != nullptr && lm[k] != 0.0f) {
-                e.check(v[k], i, j);
+                e.offer_land(v[k], i, j);
                 continue;
             }
             e.offer(v[k], i, j);
@@ -97,7 +97,7 @@ ExtremePair region_extremes(const CellWindow& w, const float* v, const float* lm
         if (part[b].max.value > e.max.value) e.max = part[b].max;
         if (part[b].min.value < e.min.value) e.min = part[b].min;
         if (e.finite()) e.nonfinite = part[b].nonfinite;
-        if (std::fabs(part[b].peak.value) > std::fabs(e.peak.value)) e.peak = part[b].peak;
+        if (std::fabs(part[b].land.value) > std::fabs(e.land.value)) e.land = part[b].land;
     }
     return e;
 }

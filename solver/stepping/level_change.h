@@ -42,23 +42,33 @@ struct Extreme {
 
 // Largest and smallest value in scan order (rows outer, columns inner) over
 // rows jsta..jnum and columns ista..inum; with a land map only sea cells
-// (lm 0) count. A value replaces the current extreme only when strictly
-// beyond it, so the first cell in scan order wins a tie. The scan also
-// keeps the first non-finite value it meets and the first value of the
-// largest magnitude, land cells included: no comparison would take a NaN.
+// (lm 0) count, and the land cells keep their own value of the largest
+// magnitude. A value replaces the current extreme only when strictly beyond
+// it, so the first cell in scan order wins a tie. The scan also keeps the
+// first non-finite value it meets, land cells included: no comparison would
+// take a NaN.
 struct ExtremePair {
     Extreme max{-9999.0f}, min{9999.0f};
     Extreme nonfinite{0.0f, -1, -1};  // column -1: every value was finite
-    Extreme peak{0.0f, -1, -1};       // column -1: every value was 0
+    Extreme land{0.0f, -1, -1};       // column -1: no land cell, or every one 0
     bool finite() const { return nonfinite.i < 0; }
     void check(float v, int i, int j) {
         if (!std::isfinite(v) && finite()) nonfinite = {v, i, j};
-        if (std::fabs(v) > std::fabs(peak.value)) peak = {v, i, j};
     }
     void offer(float v, int i, int j) {
         check(v, i, j);
         if (v > max.value) max = {v, i, j};
         if (v < min.value) min = {v, i, j};
+    }
+    void offer_land(float v, int i, int j) {
+        check(v, i, j);
+        if (std::fabs(v) > std::fabs(land.value)) land = {v, i, j};
+    }
+    // The value of the largest magnitude, sea or land: the largest, the
+    // smallest, then the land's, on a tie.
+    Extreme peak() const {
+        const Extreme p = std::fabs(min.value) > std::fabs(max.value) ? min : max;
+        return std::fabs(land.value) > std::fabs(p.value) ? land : p;
     }
 };
 ExtremePair region_extremes(const CellWindow& w, const float* v, const float* lm);

@@ -188,7 +188,8 @@ MonitorExtremes scan_region(Solver& s, int r, int step) {
     const std::pair<const char*, const ExtremePair*> fields[] = {{"z", &e.z}, {"m", &e.m}, {"n", &e.n}};
     for (const auto& [name, f] : fields)
         if (!f->finite()) diverged_stop(s, r, step, name, f->nonfinite.i, f->nonfinite.j, f->nonfinite.value);
-    if (std::fabs(e.z.peak.value) > kLevelBound) level_beyond_stop(s, r, step, e.z.peak.i, e.z.peak.j, e.z.peak.value);
+    if (const Extreme p = e.z.peak(); std::fabs(p.value) > kLevelBound)
+        level_beyond_stop(s, r, step, p.i, p.j, p.value);
     return e;
 }
 

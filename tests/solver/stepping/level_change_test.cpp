@@ -2,7 +2,7 @@
 // several threads: the first cell in scan order (rows outer) holding the
 // largest or smallest value, sea cells only where a land map is given,
 // NaN never taken, and the start values kept when no cell passes them; the
-// first cell of the largest magnitude, land cells included.
+// value of the largest magnitude, land cells included.
 #include "stepping/level_change.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ struct Case {
     std::vector<Cell> cells;
     std::vector<Cell> land;  // cells under the land map
     Extreme max, min;
-    Extreme peak;  // largest magnitude, land or sea
+    Extreme peak;  // of the largest magnitude, sea or land
 };
 
 }  // namespace
@@ -88,9 +88,10 @@ TEST(MonitorExtremes, FirstCellInScanOrderAtAnyThreadCount) {
             EXPECT_EQ(e.min.value, c.min.value) << c.what << ", " << threads << " threads";
             EXPECT_EQ(e.min.i, c.min.i) << c.what << ", " << threads << " threads";
             EXPECT_EQ(e.min.j, c.min.j) << c.what << ", " << threads << " threads";
-            EXPECT_EQ(e.peak.value, c.peak.value) << c.what << ", " << threads << " threads";
-            EXPECT_EQ(e.peak.i, c.peak.i) << c.what << ", " << threads << " threads";
-            EXPECT_EQ(e.peak.j, c.peak.j) << c.what << ", " << threads << " threads";
+            const Extreme peak = e.peak();
+            EXPECT_EQ(peak.value, c.peak.value) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(peak.i, c.peak.i) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(peak.j, c.peak.j) << c.what << ", " << threads << " threads";
         }
     }
     omp_set_num_threads(saved);
