@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace surge {
 
@@ -146,42 +147,67 @@ void TeamSizer::lap(double seconds_per_step, bool contended) {
     }
 }
 
-StepTeam::StepTeam() : initial_(omp_get_max_threads()), sizer_(initial_) {
+namespace {
+// The kernel's scheduler statistics of the thread that made it, kept open.
+class KernelReadings final : public StepReadings {
+public:
+    KernelReadings() : schedstat_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~KernelReadings() override {
+        if (schedstat_ >= 0) close(schedstat_);
+    }
+    KernelReadings(const KernelReadings&) = delete;
+    KernelReadings& operator=(const KernelReadings&) = delete;
+
+    Clock::time_point now() override { return Clock::now(); }
+    long long waited() override {
+        // "<time on a core> <time waiting for one> <slices>", in nanoseconds.
+        char text[96];
+        if (schedstat_ < 0) return -1;
+        const ssize_t got = pread(schedstat_, text, sizeof text - 1, 0);
+        if (got <= 0) return -1;
+        text[got] = '\0';
+        unsigned long long ran = 0, waited = 0;
+        if (std::sscanf(text, "%llu %llu", &ran, &waited) != 2) return -1;
+        return static_cast<long long>(waited);
+    }
+
+private:
+    int schedstat_;
+};
+
+bool user_chose_threads() {
     const char* chosen = std::getenv("OMP_NUM_THREADS");
-    on_ = (chosen == nullptr || *chosen == '\0') && initial_ > 1;
-    if (on_) schedstat_ = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    return chosen != nullptr && *chosen != '\0';
 }
+}  // namespace
+
+StepTeam::StepTeam()
+    : StepTeam(omp_get_max_threads(),
+               user_chose_threads() || omp_get_max_threads() <= 1 ? nullptr : std::make_unique<KernelReadings>()) {}
+
+StepTeam::StepTeam(int most, std::unique_ptr<StepReadings> readings)
+    : readings_(std::move(readings)),
+      on_(readings_ != nullptr && most > 1),
+      initial_(omp_get_max_threads()),
+      sizer_(most) {}
 
 StepTeam::~StepTeam() {
     if (on_) omp_set_num_threads(initial_);
-    if (schedstat_ >= 0) close(schedstat_);
-}
-
-long long StepTeam::waited() const {
-    // "<time on a core> <time waiting for one> <slices>", in nanoseconds.
-    char text[96];
-    if (schedstat_ < 0) return -1;
-    const ssize_t got = pread(schedstat_, text, sizeof text - 1, 0);
-    if (got <= 0) return -1;
-    text[got] = '\0';
-    unsigned long long ran = 0, waited = 0;
-    if (std::sscanf(text, "%llu %llu", &ran, &waited) != 2) return -1;
-    return static_cast<long long>(waited);
 }
 
 void StepTeam::begin(bool counted) {
     counted_ = on_ && counted;
     if (!counted_) return;
-    step_start_ = Clock::now();
+    step_start_ = readings_->now();
     if (lap_steps_ == 0) {
         lap_start_ = step_start_;
-        lap_waited_ = waited();
+        lap_waited_ = readings_->waited();
     }
 }
 
 void StepTeam::end() {
     if (!counted_) return;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = readings_->now();
     lap_time_ += now - step_start_;
     ++lap_steps_;
     const double seconds = std::chrono::duration<double>(lap_time_).count();
@@ -189,7 +215,7 @@ void StepTeam::end() {
     // The first lap holds the threads' start and cold caches: not a
     // measure of the team.
     if (warm_) {
-        const long long w0 = lap_waited_, w1 = waited();
+        const long long w0 = lap_waited_, w1 = readings_->waited();
         const double span = std::chrono::duration<double>(now - lap_start_).count();
         const bool contended = w0 >= 0 && w1 >= w0 && (w1 - w0) * 1e-9 > kContended * span;
         sizer_.lap(seconds / lap_steps_, contended);

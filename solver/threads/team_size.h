@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 namespace surge {
 
@@ -60,12 +61,29 @@ private:
     int halve_from_;            // the next try down halves this size (at most current_), or 0
 };
 
+// What StepTeam reads of the machine: a steady clock, and how long the
+// calling thread has waited for a core. The run reads the kernel's count of
+// its main thread's waits; a test gives its own.
+class StepReadings {
+public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~StepReadings() = default;
+    virtual Clock::time_point now() = 0;
+    // Nanoseconds the calling thread has waited for a core since it
+    // started, or -1 when that is not known.
+    virtual long long waited() = 0;
+};
+
 // Times the steps of a run and sets the OpenMP team size of the next
 // parallel regions from a TeamSizer. Off (the team stays as it is) when the
 // user chose the thread count (OMP_NUM_THREADS) or the machine has one core.
 class StepTeam {
 public:
+    // The run's: sizes up to the team the caller has, the steady clock and
+    // the kernel's count of the calling thread's waits.
     StepTeam();
+    // Sizes 1..most from `readings`; on when most > 1.
+    StepTeam(int most, std::unique_ptr<StepReadings> readings);
     // Gives the caller back the team size it had.
     ~StepTeam();
     StepTeam(const StepTeam&) = delete;
@@ -77,13 +95,11 @@ public:
     void end();
 
 private:
-    using Clock = std::chrono::steady_clock;
-    // Nanoseconds this thread has waited for a core since it started, or -1.
-    long long waited() const;
+    using Clock = StepReadings::Clock;
 
+    std::unique_ptr<StepReadings> readings_;  // null when off
     bool on_ = false, counted_ = false, warm_ = false;
     int initial_ = 1;
-    int schedstat_ = -1;  // this thread's scheduler statistics, kept open
     TeamSizer sizer_;
     Clock::time_point step_start_{};
     Clock::duration lap_time_{};

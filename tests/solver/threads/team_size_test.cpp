@@ -5,9 +5,11 @@
 #include "threads/team_size.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +184,55 @@ TEST(TeamSize, AClearlySlowerHalfIsNotHalvedAgain) {
     EXPECT_LT(first - t.sizes.begin(), 8);
 }
 
+TEST(TeamSize, AKeptStepDownIsFollowedByAnotherStep) {
+    // Each stride fewer threads is 10 % faster down to five eighths of the
+    // team; half the team and less are twice as slow as the whole. After the
+    // first halving fails the tries go down one stride at a time: a kept
+    // stride is followed by another (half of it would land among the slow
+    // sizes), until the next is slower.
+    struct StepCase {
+        int most;
+        std::vector<int> first_laps;
+    };
+    const StepCase cases[] = {
+        {8, {8, 4, 8, 8, 7, 6, 5, 4}},
+        {16, {16, 8, 16, 16, 14, 12, 10, 8}},
+        {64, {64, 32, 64, 64, 56, 48, 40, 32}},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.most) + " cores");
+        const int most = c.most, stride = most / 8;
+        const Machine m{[=](int n, int) { return n >= most * 5 / 8 ? 2.0 - 0.2 * (most - n) / stride : 4.0; },
+                        [](int, int) { return true; }};
+        TeamSizer sizer(most);
+        EXPECT_EQ(run(sizer, m, 8).sizes, c.first_laps);
+    }
+}
+
+TEST(TeamSize, ALoneThreadTriesTheWholeTeamWithin24Laps) {
+    // Every team above one thread collapses until lap `freed`, so the run
+    // settles at one thread; from then the whole team is twice as fast as
+    // one thread and every size between is slower than one, so only a try
+    // of the whole team finds it. Whatever lap the machine is freed at, the
+    // run is back at the whole team within 24 laps and stays there.
+    for (int freed = 15; freed < 90; ++freed) {
+        SCOPED_TRACE("freed at lap " + std::to_string(freed));
+        const Machine m{[=](int n, int lap) {
+                            if (lap < freed) return n == 1 ? 2.0 : 30.0;
+                            return n == 1 ? 2.0 : n == 8 ? 1.0 : 3.0;
+                        },
+                        [](int, int) { return true; }};
+        TeamSizer sizer(8);
+        const Trace t = run(sizer, m, freed + 80);
+        EXPECT_EQ(t.sizes[14], 1);
+        const auto back = std::find(t.sizes.begin() + freed, t.sizes.end(), 8);
+        ASSERT_NE(back, t.sizes.end());
+        const int first = static_cast<int>(back - t.sizes.begin());
+        EXPECT_LT(first - freed, 24);
+        EXPECT_LT(t.ms_per_step(first, first + 50), 1.1);
+    }
+}
+
 TEST(TeamSize, TriesTheWholeTeamWhenNoSizeBetweenIsFaster) {
     // Only the whole team beats one thread; every size between is slower.
     const Machine m{[](int n, int lap) {
@@ -244,6 +295,68 @@ TEST(TeamSize, SizesMoveByAboutAnEighthOfTheTeam) {
     // One core: nothing to choose.
     TeamSizer one(1);
     EXPECT_EQ(run(one, m, 50).sizes, std::vector<int>(50, 1));
+}
+
+// A clock and a wait count that the test moves on by hand.
+class Readings final : public surge::StepReadings {
+public:
+    explicit Readings(bool known) : known_(known) {}
+    Clock::time_point now() override { return now_; }
+    long long waited() override { return known_ ? waited_ns_ : -1; }
+    // `ms` milliseconds pass, the calling thread waiting `share` of them.
+    void pass(double ms, double share) {
+        now_ += std::chrono::nanoseconds(static_cast<long long>(ms * 1e6));
+        waited_ns_ += static_cast<long long>(share * ms * 1e6);
+    }
+
+private:
+    bool known_;
+    Clock::time_point now_{};
+    long long waited_ns_ = 0;
+};
+
+// Whether the main thread's waits for a core make a lap contended: on an
+// oversubscribed machine (every thread fewer is faster) a StepTeam tries a
+// smaller team only when they do. A lap is contended when the main thread
+// waited more than 5 % of it, from the first step's start to the last's end.
+TEST(StepTeam, ALapIsContendedWhenTheMainThreadWaitedOver5PercentOfIt) {
+    struct WaitCase {
+        const char* name;
+        double share;    // of each step spent waiting for a core
+        double between;  // ms between two steps, with no wait
+        bool known;      // whether the wait count can be read
+        bool shrinks;
+    };
+    const WaitCase cases[] = {
+        {"no wait", 0.0, 0.0, true, false},
+        {"4 % of each step", 0.04, 0.0, true, false},
+        {"6 % of each step", 0.06, 0.0, true, true},
+        {"half of each step", 0.5, 0.0, true, true},
+        {"8 % of each step, as long again between steps", 0.08, 1.0, true, false},
+        {"wait count not known", 0.5, 0.0, false, false},
+    };
+    const int caller = omp_get_max_threads();
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        omp_set_num_threads(8);
+        auto owned = std::make_unique<Readings>(c.known);
+        Readings& readings = *owned;
+        int least = 8;
+        {
+            surge::StepTeam team(8, std::move(owned));
+            for (int step = 0; step < 600; ++step) {
+                const int n = omp_get_max_threads();
+                least = std::min(least, n);
+                team.begin(true);
+                readings.pass(0.125 * n, c.share);
+                team.end();
+                readings.pass(c.between * 0.125 * n, 0.0);
+            }
+        }
+        EXPECT_EQ(least < 8, c.shrinks) << "fewest threads " << least;
+        EXPECT_EQ(omp_get_max_threads(), 8);  // given back
+    }
+    omp_set_num_threads(caller);
 }
 
 }  // namespace
