@@ -214,7 +214,8 @@ TEST(TeamSize, ALoneThreadTriesTheWholeTeamWithin24Laps) {
     // settles at one thread; from then the whole team is twice as fast as
     // one thread and every size between is slower than one, so only a try
     // of the whole team finds it. Whatever lap the machine is freed at, the
-    // run is back at the whole team within 24 laps and stays there.
+    // run is back at the whole team within 24 laps and stays there; while
+    // one thread is best, the whole team costs a try every 24 laps, no more.
     for (int freed = 15; freed < 90; ++freed) {
         SCOPED_TRACE("freed at lap " + std::to_string(freed));
         const Machine m{[=](int n, int lap) {
@@ -225,6 +226,14 @@ TEST(TeamSize, ALoneThreadTriesTheWholeTeamWithin24Laps) {
         TeamSizer sizer(8);
         const Trace t = run(sizer, m, freed + 80);
         EXPECT_EQ(t.sizes[14], 1);
+        int last_whole = -1;
+        for (int lap = 15; lap < freed; ++lap) {
+            if (t.sizes[lap] != 8) continue;
+            if (last_whole >= 0) {
+                EXPECT_EQ(lap - last_whole, 24) << "lap " << lap;
+            }
+            last_whole = lap;
+        }
         const auto back = std::find(t.sizes.begin() + freed, t.sizes.end(), 8);
         ASSERT_NE(back, t.sizes.end());
         const int first = static_cast<int>(back - t.sizes.begin());
