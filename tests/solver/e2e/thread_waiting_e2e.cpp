@@ -164,7 +164,8 @@ TEST(ThreadWaiting, ValgrindSeesTheWholeRun) {
                          }),
                &RegionBlock::iwh);
         c.write();
-        const EnvVar l("LD_PRELOAD", nullptr);
+        // As a user starts it: no preload, no wait setting of the tests'.
+        const EnvVar l("LD_PRELOAD", nullptr), p("OMP_WAIT_POLICY", nullptr), s("GOMP_SPINCOUNT", nullptr);
         const testsupport::RunResult r =
             testsupport::run({valgrind, "--error-exitcode=1", exe, "CalcParameter.txt"}, c.dir.path());
         EXPECT_EQ(r.status, 0) << r.err;
