@@ -95,6 +95,11 @@ struct Case {
 Waiting run_program(const char* exe, const Case& c) {
     const EnvVar p("OMP_WAIT_POLICY", c.policy), s("GOMP_SPINCOUNT", c.spin), l("LD_PRELOAD", c.preload),
         d("OMP_DISPLAY_ENV", "verbose");
+    // Built with AddressSanitizer, the programs refuse a library loaded
+    // before the sanitizer's runtime unless told to allow it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string allow = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    const EnvVar a("ASAN_OPTIONS", testsupport::kAddressSanitizer && c.preload != nullptr ? allow.c_str() : asan);
     std::vector<std::string> argv = {exe};
     if (c.by_loader) argv.insert(argv.begin(), dynamic_loader());
     const testsupport::RunResult r = testsupport::run(argv);
