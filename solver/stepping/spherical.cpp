@@ -33,11 +33,14 @@ void calc_sph_const(int jsta, int jend, double y0, float dy, RegionState& rg) {
 
 void calc_sph_const(RegionState& rg) { calc_sph_const(rg.jsta, rg.jend, rg.origin[1], rg.dxy[1], rg); }
 
-void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* coss, const float* cosn,
-                const float* invcos, const float* hz, const float* upz, const float* z1, float* z2, const float* m1,
-                const float* m_wst, const float* n1, const float* n_sth) {
+void mass_spher(RegionState& rg) {
+    const CellWindow w = rg.window();
     if (w.ista > w.iend) return;
-    const SphereContinuityScale scale = sphere_continuity_scale(dt, dx, dy);
+    const float *coss = rg.coss.data(), *cosn = rg.cosn.data(), *invcos = rg.invcos.data();
+    const float *hz = rg.hz.data(), *upz = rg.upz.data(), *z1 = rg.z[0].data(), *m1 = rg.m[0].data();
+    const float *m_wst = rg.m_wst.data(), *n1 = rg.n[0].data(), *n_sth = rg.n_sth.data();
+    float* z2 = rg.z[1].data();
+    const SphereContinuityScale scale = sphere_continuity_scale(rg.dt, rg.dxy[0], rg.dxy[1]);
     for_rows(w.jsta, w.jend, w.cells(), [&](int j) {
         const SphereContinuityRow c = sphere_continuity_row(scale, coss[j], cosn[j], invcos[j]);
         const int row = (j - 1) * w.inum;
@@ -52,10 +55,14 @@ void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* 
     });
 }
 
-void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* invcos,
-                    const float* corim, const float* corin, const float* hm, const float* hn, const float* z2,
-                    const float* m1, float* m2, const float* n1, float* n2) {
-    const SphereMomentumScale scale = sphere_momentum_scale(dt, dx, dy, effective_gravity(gg, loading_coef));
+void momentum_spher(RegionState& rg, float loading_coef) {
+    const CellWindow w = rg.window();
+    const float *invcos = rg.invcos.data(), *corim = rg.corim.data(), *corin = rg.corin.data();
+    const float *hm = rg.hm.data(), *hn = rg.hn.data(), *z2 = rg.z[1].data();
+    const float *m1 = rg.m[0].data(), *n1 = rg.n[0].data();
+    float *m2 = rg.m[1].data(), *n2 = rg.n[1].data();
+    const SphereMomentumScale scale =
+        sphere_momentum_scale(rg.dt, rg.dxy[0], rg.dxy[1], effective_gravity(gg, loading_coef));
     const int inum = w.inum;
     for_rows(w.jsta, w.jnum, w.cells(), [&](int j) {
         const SphereMomentumRow c = sphere_momentum_row(scale, invcos[j], corim[j], corin[j]);
@@ -74,18 +81,8 @@ void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loa
     });
 }
 
-void mass_spher(Solver& s, int r) {
-    RegionState& rg = s.ts.region(r);
-    mass_spher(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], rg.coss.data(), rg.cosn.data(), rg.invcos.data(), rg.hz.data(),
-               rg.upz.data(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
-               rg.n_sth.data());
-}
+void mass_spher(Solver& s, int r) { mass_spher(s.ts.region(r)); }
 
-void momentum_spher(Solver& s, int r) {
-    RegionState& rg = s.ts.region(r);
-    momentum_spher(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], s.common.loading_coef, rg.invcos.data(), rg.corim.data(),
-                   rg.corin.data(), rg.hm.data(), rg.hn.data(), rg.z[1].data(), rg.m[0].data(), rg.m[1].data(),
-                   rg.n[0].data(), rg.n[1].data());
-}
+void momentum_spher(Solver& s, int r) { momentum_spher(s.ts.region(r), s.common.loading_coef); }
 
 }  // namespace surge

@@ -26,22 +26,20 @@ void calc_sph_const(int jsta, int jend, double y0, float dy, RegionState& rg);
 void calc_sph_const(RegionState& rg);
 
 // Continuity on the sphere, dz/dt = -(1 / (R cos phi)) (dM/dlambda +
-// d(N cos phi)/dphi): level 1 to level 2 of z over the computed window, with
-// the initial-height increment upz and the edge inflows m_wst / n_sth. A cell
-// no deeper than 2.5 m keeps level 0; levels below 1e-5 in size become 0.
-void mass_spher(const CellWindow& w, float dt, float dx, float dy, const float* coss, const float* cosn,
-                const float* invcos, const float* hz, const float* upz, const float* z1, float* z2, const float* m1,
-                const float* m_wst, const float* n1, const float* n_sth);
+// d(N cos phi)/dphi): level 1 to level 2 of the region's z over its computed
+// window, with its time step, spacings, row constants, the initial-height
+// increment upz and the edge inflows m_wst / n_sth. A cell no deeper than
+// 2.5 m keeps level 0; levels below 1e-5 in size become 0.
+void mass_spher(RegionState& rg);
 
 // Linear momentum on the sphere with the Coriolis terms,
 // dM/dt = -(g h / (R cos phi)) dz/dlambda + f N, dN/dt = -(g h / R) dz/dphi - f M:
-// fluxes of level 1 to level 2 from the new levels z2, over rows jsta..jnum and
-// columns ista..inum. The Coriolis term takes the mean of the four opposite
-// fluxes around the face (two in the first row or column of the grid). Faces
-// no deeper than 2.5 m, the east edge and the north edge carry no flux.
-void momentum_spher(const CellWindow& w, float dt, float dx, float dy, float loading_coef, const float* invcos,
-                    const float* corim, const float* corin, const float* hm, const float* hn, const float* z2,
-                    const float* m1, float* m2, const float* n1, float* n2);
+// the region's fluxes of level 1 to level 2 from its new levels, over rows
+// jsta..jnum and columns ista..inum, gravity reduced by loading_coef. The
+// Coriolis term takes the mean of the four opposite fluxes around the face
+// (two in the first row or column of the grid). Faces no deeper than 2.5 m,
+// the east edge and the north edge carry no flux.
+void momentum_spher(RegionState& rg, float loading_coef);
 
 // The same for region r of the run.
 void mass_spher(Solver& s, int r);

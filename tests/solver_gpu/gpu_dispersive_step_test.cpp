@@ -338,9 +338,7 @@ TEST_F(GpuDispersiveStep, LatitudeLongitudeRegionFollowsTheCpu) {
     std::ostringstream out;
     double zgap = 0.0, mgap = 0.0, ngap = 0.0;
     for (int step = 1; step <= 40; ++step) {
-        surge::mass_spher(cpu.window(), cpu.dt, cpu.dxy[0], cpu.dxy[1], cpu.coss.data(), cpu.cosn.data(),
-                          cpu.invcos.data(), cpu.hz.data(), cpu.upz.data(), cpu.z[0].data(), cpu.z[1].data(),
-                          cpu.m[0].data(), cpu.m_wst.data(), cpu.n[0].data(), cpu.n_sth.data());
+        surge::mass_spher(cpu);
         surge::momentum_disp_spher(out, cpu, cpu_settings());
         change_levels(cpu);
         dev.layer().deRariruvMassSpher(1, rg.cnum, false, false, false);

@@ -73,9 +73,7 @@ TEST_F(GpuSpherical, ContinuityAgreesWithTheCpuAndTheEquation) {
 
             RegionState cpu = rg;
             if (!with_upz) std::fill(cpu.upz.begin(), cpu.upz.end(), 0.0f);
-            surge::mass_spher(cpu.window(), cpu.dt, cpu.dxy[0], cpu.dxy[1], cpu.coss.data(), cpu.cosn.data(),
-                              cpu.invcos.data(), cpu.hz.data(), cpu.upz.data(), cpu.z[0].data(), cpu.z[1].data(),
-                              cpu.m[0].data(), cpu.m_wst.data(), cpu.n[0].data(), cpu.n_sth.data());
+            surge::mass_spher(cpu);
             const double dl = rg.dxy[0] * kPi / 180.0;
             for (int j = 1; j <= rg.jnum; ++j)
                 for (int i = 1; i <= rg.inum; ++i) {
@@ -146,9 +144,7 @@ TEST_F(GpuSpherical, MomentumAgreesWithTheCpuAndLeavesTheLastColumnAndRow) {
         EXPECT_EQ(m, first_m);
 
         RegionState cpu = rg;
-        surge::momentum_spher(cpu.window(), cpu.dt, cpu.dxy[0], cpu.dxy[1], 0.0f, cpu.invcos.data(), cpu.corim.data(),
-                              cpu.corin.data(), cpu.hm.data(), cpu.hn.data(), cpu.z[1].data(), cpu.m[0].data(),
-                              cpu.m[1].data(), cpu.n[0].data(), cpu.n[1].data());
+        surge::momentum_spher(cpu, 0.0f);
         const double a = 9.8 * rg.dt / (kEarthRadius * rg.dxy[0] * kPi / 180.0);
         for (int j = 1; j <= rg.jnum; ++j)
             for (int i = 1; i <= rg.inum; ++i) {

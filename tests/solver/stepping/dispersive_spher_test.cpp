@@ -63,9 +63,7 @@ TEST(DispersiveSpher, AgreesWithTheCartesianStepAtTheEquator) {
     // The dispersive part itself is a good fraction of the flux here, so
     // agreement tests the spherical system, not only the pressure term.
     RegionState plain = sph;
-    momentum_spher(plain.window(), dt, d, d, 0.0f, plain.invcos.data(), plain.corim.data(), plain.corin.data(),
-                   plain.hm.data(), plain.hn.data(), plain.z[1].data(), plain.m[0].data(), plain.m[1].data(),
-                   plain.n[0].data(), plain.n[1].data());
+    momentum_spher(plain, 0.0f);
     float dispersive_part = 0.0f;
     for (int j = 1; j <= J; ++j)
         for (int i = 1; i <= I; ++i) {

@@ -32,17 +32,9 @@ RegionState sphere_region(int inum, int jnum, float depth, float dt, float d, do
     return rg;
 }
 
-void step_mass(RegionState& rg) {
-    mass_spher(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], rg.coss.data(), rg.cosn.data(), rg.invcos.data(), rg.hz.data(),
-               rg.upz.data(), rg.z[0].data(), rg.z[1].data(), rg.m[0].data(), rg.m_wst.data(), rg.n[0].data(),
-               rg.n_sth.data());
-}
+void step_mass(RegionState& rg) { mass_spher(rg); }
 
-void step_momentum(RegionState& rg) {
-    momentum_spher(rg.window(), rg.dt, rg.dxy[0], rg.dxy[1], 0.0f, rg.invcos.data(), rg.corim.data(), rg.corin.data(),
-                   rg.hm.data(), rg.hn.data(), rg.z[1].data(), rg.m[0].data(), rg.m[1].data(), rg.n[0].data(),
-                   rg.n[1].data());
-}
+void step_momentum(RegionState& rg) { momentum_spher(rg, 0.0f); }
 
 // New levels become old ones, as the level change does between steps.
 void level_change(RegionState& rg) {
