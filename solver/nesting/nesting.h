@@ -12,12 +12,11 @@
 #include <array>
 #include <vector>
 
-#include "state/region_kind.h"
+#include "state/tsunami.h"
 
 namespace surge {
 
 struct Solver;
-struct RegionState;
 
 using Footprint = std::array<int, 4>;
 
@@ -33,10 +32,11 @@ void check_nesting_ratio(Solver& s, int r);
 // or column: the exchange reads one parent cell beyond the footprint.
 void check_nesting_margin(Solver& s, int r);
 
-// Bilinear interpolation of a parent cell field onto the child's computed
-// window (refinement ratio 3); reads the parent one cell beyond jt.
-void interpolate2d_c2c(int p_inum, int p_jsta, int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend,
-                       const Footprint& jt, const float* parent, float* child);
+// Bilinear interpolation of a parent cell field (rows of p_inum cells from
+// row p_jsta) onto the child's computed window c (refinement ratio 3); reads
+// the parent one cell beyond jt.
+void interpolate2d_c2c(int p_inum, int p_jsta, const CellWindow& c, const Footprint& jt, const float* parent,
+                       float* child);
 
 // Fills region r's increment field (vrt or upz) when the region has no
 // window list of its own: zero for a top-level region, otherwise the
@@ -44,16 +44,16 @@ void interpolate2d_c2c(int p_inum, int p_jsta, int c_ista, int c_iend, int c_inu
 // + what). A child of another coordinate type is left alone.
 void increment_from_parent(Solver& s, int r, std::vector<float> RegionState::*field, const char* what);
 
-// Parent still-water depth on the footprint ring: the mean of the positive
-// child depths of each R x R block, where more than half are positive and
-// the parent cell is sea (lm 0).
-void jointh(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, float* p_hz, const float* p_lm,
-            const float* c_hz, const Footprint& jt, int R);
-// Parent new level (and total depth of a non-linear parent) on the
-// footprint ring from the child's new levels (level 2 arrays).
-void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, LongWave p_nl, const float* p_hz,
-            float* p_z2, float* p_dz2, LongWave c_nl, const float* c_hz, const float* c_z2, const float* c_dz2,
-            const Footprint& jt, int R);
+// The ring is the parent cells along the border of the child's footprint jt,
+// each above an R x R block of the child's computed window.
+//
+// Parent still-water depth hz on the ring: the mean of the positive child
+// depths of each block, where more than half are positive and the parent
+// cell is sea (lm 0).
+void jointh(const RegionState& child, RegionState& parent, int R);
+// Parent new level (and total depth of a non-linear parent) on the ring from
+// the child's new levels (level 2 arrays of z and dz).
+void jointz(const RegionState& child, RegionState& parent, int R);
 
 // The same for child region r and its parent base(r), with
 // R = rxy(parent) div rxy(r).

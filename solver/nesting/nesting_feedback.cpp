@@ -29,8 +29,13 @@ void block_sum(int i0, int j0, int c_jsta, int c_inum, int R, const float* value
 
 }  // namespace
 
-void jointh(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, float* p_hz, const float* p_lm,
-            const float* c_hz, const Footprint& jt, int R) {
+void jointh(const RegionState& child, RegionState& parent, int R) {
+    const int c_ista = child.ista, c_iend = child.iend, c_inum = child.inum, c_jsta = child.jsta, c_jend = child.jend;
+    const int p_inum = parent.inum;
+    const Footprint& jt = child.jt;
+    const float* c_hz = child.hz.data();
+    const float* p_lm = parent.lm.data();
+    float* p_hz = parent.hz.data();
     const int half = R * R / 2 + 1;
     for_each_ring_block(c_ista, c_iend, c_jsta, c_jend, p_inum, jt, R, [&](long long kp, int i0, int j0) {
         int n;
@@ -41,9 +46,14 @@ void jointh(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_in
     });
 }
 
-void jointz(int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend, int p_inum, LongWave p_nl, const float* p_hz,
-            float* p_z2, float* p_dz2, LongWave c_nl, const float* c_hz, const float* c_z2, const float* c_dz2,
-            const Footprint& jt, int R) {
+void jointz(const RegionState& child, RegionState& parent, int R) {
+    const int c_ista = child.ista, c_iend = child.iend, c_inum = child.inum, c_jsta = child.jsta, c_jend = child.jend;
+    const int p_inum = parent.inum;
+    const Footprint& jt = child.jt;
+    const LongWave c_nl = child.nl, p_nl = parent.nl;
+    const float *c_hz = child.hz.data(), *c_z2 = child.z[1].data(), *c_dz2 = child.dz[1].data();
+    const float* p_hz = parent.hz.data();
+    float *p_z2 = parent.z[1].data(), *p_dz2 = parent.dz[1].data();
     const int block = R * R;
     for_each_ring_block(c_ista, c_iend, c_jsta, c_jend, p_inum, jt, R, [&](long long kp, int i0, int j0) {
         int n;
@@ -65,16 +75,12 @@ int spacing_ratio(const Solver& s, int r) { return s.ts.region(s.ts.region(r).ba
 
 void jointh(Solver& s, int r) {
     const RegionState& c = s.ts.region(r);
-    RegionState& p = s.ts.region(c.base);
-    jointh(c.ista, c.iend, c.inum, c.jsta, c.jend, p.inum, p.hz.data(), p.lm.data(), c.hz.data(), c.jt,
-           spacing_ratio(s, r));
+    jointh(c, s.ts.region(c.base), spacing_ratio(s, r));
 }
 
 void jointz(Solver& s, int r) {
     const RegionState& c = s.ts.region(r);
-    RegionState& p = s.ts.region(c.base);
-    jointz(c.ista, c.iend, c.inum, c.jsta, c.jend, p.inum, p.nl, p.hz.data(), p.z[1].data(), p.dz[1].data(), c.nl,
-           c.hz.data(), c.z[1].data(), c.dz[1].data(), c.jt, spacing_ratio(s, r));
+    jointz(c, s.ts.region(c.base), spacing_ratio(s, r));
 }
 
 }  // namespace surge

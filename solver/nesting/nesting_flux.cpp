@@ -1,10 +1,18 @@
 #include "nesting/nesting_flux.h"
 
+#include <array>
+
 #include "rules/nesting.h"
 
 namespace surge {
 
 namespace {
+
+// The parent's level-1 and level-2 fluxes of one kind.
+struct ParentFlux {
+    const float* level1;
+    const float* level2;
+};
 
 // Blends the level-2 value a with the level-1 value b by the child's phase.
 struct TimeWeight {
@@ -31,9 +39,13 @@ void side(int count, int rs, int first, int stride, ParentFlux p, const TimeWeig
 
 }  // namespace
 
-void jointmn(const CellWindow& child, int parent_inum, ParentFlux pm, ParentFlux pn, float* m2, float* m_wst, float* n2,
-             float* n_sth, const std::array<int, 4>& jt, int rs, int rtr, int step, int rc) {
+void jointmn(const RegionState& parent, RegionState& rg, int rs, int rtr, int step, int rc) {
     if (!boundary_flux_step(step, rc)) return;
+    const CellWindow child = rg.window();
+    const int parent_inum = parent.inum;
+    const ParentFlux pm{parent.m[0].data(), parent.m[1].data()}, pn{parent.n[0].data(), parent.n[1].data()};
+    float *m2 = rg.m[1].data(), *n2 = rg.n[1].data(), *m_wst = rg.m_wst.data(), *n_sth = rg.n_sth.data();
+    const std::array<int, 4>& jt = rg.jt;
     const int h = rc / 2 + 1;
     const TimeWeight tw{rtr, step % (3 * rc), h, rc};
 

@@ -97,8 +97,9 @@ void check_nesting_margin(Solver& s, int r) {
                          .i(p.jnum));
 }
 
-void interpolate2d_c2c(int p_inum, int p_jsta, int c_ista, int c_iend, int c_inum, int c_jsta, int c_jend,
-                       const Footprint& jt, const float* parent, float* child) {
+void interpolate2d_c2c(int p_inum, int p_jsta, const CellWindow& c, const Footprint& jt, const float* parent,
+                       float* child) {
+    const int c_ista = c.ista, c_iend = c.iend, c_inum = c.inum, c_jsta = c.jsta, c_jend = c.jend;
     constexpr float W4 = 0.44444445f, W2 = 0.22222222f, W1 = 0.11111111f;
     auto P = [&](int a, int b) { return parent[static_cast<long long>(b - p_jsta) * p_inum + a]; };
     // Each child cell is written once from the parent alone: rows go to the threads.
@@ -126,7 +127,7 @@ void increment_from_parent(Solver& s, int r, std::vector<float> RegionState::*fi
     const RegionState& p = s.ts.region(c.base);
     if (c.coordinate != p.coordinate) return;
     s.out << FreeLine().text(std::string(" Start interpolate2d_C2C ") + what).str() << '\n';
-    interpolate2d_c2c(p.inum, p.jsta, c.ista, c.iend, c.inum, c.jsta, c.jend, c.jt, (p.*field).data(), f.data());
+    interpolate2d_c2c(p.inum, p.jsta, c.window(), c.jt, (p.*field).data(), f.data());
 }
 
 }  // namespace surge

@@ -143,9 +143,7 @@ void boundary_fluxes(Solver& s, int r, int step) {
     RegionState& rg = s.ts.region(r);
     RegionState& pa = s.ts.region(rg.base);
     if (rg.coordinate == pa.coordinate) {
-        jointmn(rg.window(), pa.inum, {pa.m[0].data(), pa.m[1].data()}, {pa.n[0].data(), pa.n[1].data()},
-                rg.m[1].data(), rg.m_wst.data(), rg.n[1].data(), rg.n_sth.data(), rg.jt, pa.rxy / rg.rxy, pa.rt / rg.rt,
-                step, rg.rt);
+        jointmn(pa, rg, pa.rxy / rg.rxy, pa.rt / rg.rt, step, rg.rt);
     } else if (pa.coordinate == Coordinates::latlon) {
         interpolate_s2c_boundary(s, r);
     }

@@ -83,10 +83,7 @@ void setup(Pair& p, RegionState parent, RegionState child) {
     }
 }
 
-void cpu_jointz(RegionState& p, const RegionState& c) {
-    surge::jointz(c.ista, c.iend, c.inum, c.jsta, c.jend, p.inum, p.nl, p.hz.data(), p.z[1].data(), p.dz[1].data(),
-                  c.nl, c.hz.data(), c.z[1].data(), c.dz[1].data(), c.jt, 3);
-}
+void cpu_jointz(RegionState& p, const RegionState& c) { surge::jointz(c, p, 3); }
 
 }  // namespace
 
@@ -250,9 +247,7 @@ TEST_F(GpuNesting, BoundaryFluxesMatchTheCpuAndDryEdgeCellsGetZero) {
             p.c.layer().deRariruvJointMN(2, 1, k.rtr, k.step, k.rc);
             RegionState& pc = p.cpu_parent;
             RegionState& cc = p.cpu_child;
-            surge::jointmn(cc.window(), pc.inum, {pc.m[0].data(), pc.m[1].data()}, {pc.n[0].data(), pc.n[1].data()},
-                           cc.m[1].data(), cc.m_wst.data(), cc.n[1].data(), cc.n_sth.data(), cc.jt, 3, k.rtr, k.step,
-                           k.rc);
+            surge::jointmn(pc, cc, 3, k.rtr, k.step, k.rc);
             const bool due = k.rc == 1 || k.step % k.rc == k.rc / 2 + 1;
             // The device rule on top of the CPU's result.
             auto dry = [&](int i, int j) { return cc.hz[(j - 1) * kCi + i] <= 0.0f; };

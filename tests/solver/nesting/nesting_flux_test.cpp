@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <vector>
 
 using namespace surge;
@@ -12,27 +11,27 @@ using namespace surge;
 namespace {
 
 // A 6x6 parent with a child of 6x6 cells at spacing ratio 3 covering parent
-// columns and rows 3..4.
+// columns and rows 3..4. The names are the region arrays the exchange reads
+// (the parent's two flux levels) and writes (the child's edges).
 struct Nest {
     static constexpr int P = 6, C = 6;
-    std::vector<float> pm1, pm2, pn1, pn2;
-    std::vector<float> m2, n2, m_wst, n_sth;
-    std::array<int, 4> jt{3, 3, 4, 4};
-    Nest()
-        : pm1(P * P + 1, 0.0f),
-          pm2(P * P + 1, 0.0f),
-          pn1(P * P + 1, 0.0f),
-          pn2(P * P + 1, 0.0f),
-          m2(C * C + 1, -7.0f),
-          n2(C * C + 1, -7.0f),
-          m_wst(C + 1, -7.0f),
-          n_sth(C + 1, -7.0f) {}
+    RegionState parent, child;
+    std::vector<float>&pm1 = parent.m[0], &pm2 = parent.m[1], &pn1 = parent.n[0], &pn2 = parent.n[1];
+    std::vector<float>&m2 = child.m[1], &n2 = child.n[1], &m_wst = child.m_wst, &n_sth = child.n_sth;
+    Nest() {
+        parent.inum = parent.iend = P;
+        parent.jnum = parent.jend = P;
+        for (auto* f : {&pm1, &pm2, &pn1, &pn2}) f->assign(P * P + 1, 0.0f);
+        child.ista = child.jsta = 1;
+        child.inum = child.iend = C;
+        child.jnum = child.jend = C;
+        child.jt = {3, 3, 4, 4};
+        for (auto* f : {&m2, &n2}) f->assign(C * C + 1, -7.0f);
+        for (auto* f : {&m_wst, &n_sth}) f->assign(C + 1, -7.0f);
+    }
     static int pk(int i, int j) { return (j - 1) * P + i; }
     static int ck(int i, int j) { return (j - 1) * C + i; }
-    void run(int rtr, int step, int rc) {
-        jointmn({1, C, C, 1, C, C}, P, {pm1.data(), pm2.data()}, {pn1.data(), pn2.data()}, m2.data(), m_wst.data(),
-                n2.data(), n_sth.data(), jt, 3, rtr, step, rc);
-    }
+    void run(int rtr, int step, int rc) { jointmn(parent, child, 3, rtr, step, rc); }
 };
 
 }  // namespace

@@ -127,7 +127,7 @@ struct Interpolation {
     std::vector<float> parent = std::vector<float>(pi * pj + 1, 0.0f);
     std::vector<float> child = std::vector<float>(ci * cj + 1, -1.0f);
 
-    void run() { surge::interpolate2d_c2c(pi, 1, 1, ci, ci, 1, cj, jt, parent.data(), child.data()); }
+    void run() { surge::interpolate2d_c2c(pi, 1, {1, ci, ci, 1, cj, cj}, jt, parent.data(), child.data()); }
 };
 
 }  // namespace
@@ -158,16 +158,22 @@ namespace {
 
 // A 5 x 5 parent with a 9 x 9 child at ratio 3 over its cells (2..4, 2..4):
 // the ring is the parent's cells (2..4, 2..4) without the centre (3, 3).
+// The names are the region arrays the feedback reads and writes (z and dz
+// at level 2).
 struct Ring {
     static constexpr int pn = 5, cn = 9, R = 3;
-    Footprint jt{2, 2, 4, 4};
-    std::vector<float> p_hz = std::vector<float>(pn * pn + 1, 7.0f);
-    std::vector<float> p_lm = std::vector<float>(pn * pn + 1, 0.0f);
-    std::vector<float> p_z = std::vector<float>(pn * pn + 1, 9.0f);
-    std::vector<float> p_dz = std::vector<float>(pn * pn + 1, 9.0f);
-    std::vector<float> c_hz = std::vector<float>(cn * cn + 1, 0.0f);
-    std::vector<float> c_z = std::vector<float>(cn * cn + 1, 0.0f);
-    std::vector<float> c_dz = std::vector<float>(cn * cn + 1, 0.0f);
+    RegionState parent = region(0.0, 0.0, 3.0f, pn, pn), child = region(0.0, 0.0, 1.0f, cn, cn);
+    std::vector<float>&p_hz = parent.hz, &p_lm = parent.lm, &p_z = parent.z[1], &p_dz = parent.dz[1];
+    std::vector<float>&c_hz = child.hz, &c_z = child.z[1], &c_dz = child.dz[1];
+    Footprint& jt = child.jt;
+    Ring() {
+        p_hz.assign(pn * pn + 1, 7.0f);
+        p_lm.assign(pn * pn + 1, 0.0f);
+        p_z.assign(pn * pn + 1, 9.0f);
+        p_dz.assign(pn * pn + 1, 9.0f);
+        for (auto* f : {&c_hz, &c_z, &c_dz}) f->assign(cn * cn + 1, 0.0f);
+        jt = {2, 2, 4, 4};
+    }
 
     float& P(std::vector<float>& v, int i, int j) { return v[static_cast<size_t>(k_of(i, j, pn))]; }
     // Sets the first `count` cells (column by column) of the child block
@@ -178,10 +184,11 @@ struct Ring {
             for (int j = j0; j < j0 + 3; ++j)
                 if (count-- > 0) v[static_cast<size_t>(k_of(i, j, cn))] = value;
     }
-    void jointh() { surge::jointh(1, cn, cn, 1, cn, pn, p_hz.data(), p_lm.data(), c_hz.data(), jt, R); }
+    void jointh() { surge::jointh(child, parent, R); }
     void jointz(LongWave p_nl, LongWave c_nl) {
-        surge::jointz(1, cn, cn, 1, cn, pn, p_nl, p_hz.data(), p_z.data(), p_dz.data(), c_nl, c_hz.data(), c_z.data(),
-                      c_dz.data(), jt, R);
+        parent.nl = p_nl;
+        child.nl = c_nl;
+        surge::jointz(child, parent, R);
     }
 };
 
