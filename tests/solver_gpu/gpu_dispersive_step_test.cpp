@@ -95,12 +95,12 @@ Outcome cpu_solve(const BandSystem& s, int max_iter, double tol) {
     std::ostringstream out;
     std::vector<double> x = s.x;
     surge::BcgWork work;
-    Outcome o{};
     const surge::FiveBands bands{s.a0.data(), s.a1.data(), s.a2.data(), s.a3.data(), s.a4.data()};
-    surge::m1bcgs(out, bands, s.b.data(), x.data(), 0.95, tol, tol, 1.0e30, o.r0norm, o.resnorm, s.mask.data(), s.inum,
-                  s.jnum, s.inum, s.jnum, 1, max_iter, o.iter, work);
-    o.x.assign(x.begin() + 1, x.end());
-    return o;
+    const surge::BcgGrid grid{s.mask.data(), s.inum, s.jnum, s.inum, s.jnum};
+    const surge::BcgResult res =
+        surge::m1bcgs(out, grid, bands, s.b.data(), x.data(),
+                      {.rel = tol, .abs = tol, .div_lim = 1.0e30, .max_iter = max_iter}, 0.95, 1, work);
+    return {res.iter, res.r0norm, res.resnorm, std::vector<double>(x.begin() + 1, x.end())};
 }
 
 Outcome device_solve(const BandSystem& s, int max_iter, double tol) {

@@ -75,14 +75,14 @@ void for_edge_cells(const RegionState& rg, const int32_t* imap, F&& guess) {
 // norm, and returns the outcome.
 int solve_potential(std::ostream& out, RegionState& rg, const DispersiveSettings& set) {
     DispersiveWork& w = rg.disp;
-    double r0norm = 0.0, resnorm = 0.0;
-    int iter = 0;
     const FiveBands bands{w.ajk.data(), w.ajmk.data(), w.ajkm.data(), w.ajpk.data(), w.ajkp.data()};
-    m1bcgs(out, bands, w.br.data(), w.psi.data(), 0.95, set.conv_val, set.conv_val, 1.0e30, r0norm, resnorm,
-           w.imap.data(), rg.inum, rg.jnum, rg.inum, rg.jnum, 1, set.max_iter, iter, w.bcg);
+    const BcgGrid grid{w.imap.data(), rg.inum, rg.jnum, rg.inum, rg.jnum};
+    const BcgResult res =
+        m1bcgs(out, grid, bands, w.br.data(), w.psi.data(),
+               {.rel = set.conv_val, .abs = set.conv_val, .div_lim = 1.0e30, .max_iter = set.max_iter}, 0.95, 1, w.bcg);
     // The label carries its own leading blank after the line's.
-    out << FreeLine().text(" m1bcgs iter:").i(iter).d(resnorm).str() << '\n';
-    return iter;
+    out << FreeLine().text(" m1bcgs iter:").i(res.iter).d(res.resnorm).str() << '\n';
+    return res.iter;
 }
 
 // The potential's system over a metric: bands and right side at every cell

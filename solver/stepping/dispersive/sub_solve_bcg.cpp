@@ -37,10 +37,10 @@ void size_bcg_work(BcgWork& w, int ld, int ny_alloc) {
     w.row_sum.assign(static_cast<size_t>(ny_alloc) + 1, 0.0);
 }
 
-void mzdcmp(const FiveBands& a, double* d, double alpha, const int32_t* mask, int ld, int, int nx, int ny, int modify,
-            int& ok) {
-    ok = 1;
-    if (ny < 2) return;
+int mzdcmp(const BcgGrid& g, const FiveBands& a, double* d, double alpha, int modify) {
+    const int32_t* mask = g.mask;
+    const int ld = g.ld, nx = g.nx, ny = g.ny;
+    if (ny < 2) return 1;
     const double am = modify != 0 ? alpha : 0.0;
     for (int j = 2; j <= ny; ++j) {
         for (int i = 2; i <= nx; ++i) {
@@ -49,20 +49,16 @@ void mzdcmp(const FiveBands& a, double* d, double alpha, const int32_t* mask, in
             const double piv = milu_inverse_pivot(a.a0[k], a.a1[k], d[k - 1], a.a3[k - 1], a.a4[k - 1], a.a2[k],
                                                   d[k - ld], a.a4[k - ld], a.a3[k - ld], am);
             d[k] = piv;
-            if (!std::isfinite(piv)) {
-                ok = kBcgBreakdown;
-                return;
-            }
-            if (piv <= 0.0) {
-                ok = 0;
-                return;
-            }
+            if (!std::isfinite(piv)) return kBcgBreakdown;
+            if (piv <= 0.0) return 0;
         }
     }
+    return 1;
 }
 
-void mzfrwd(const double* d, const double* a1, const double* a2, double* y, const double* b, const int32_t* mask,
-            int ld, int, int nx, int ny) {
+void mzfrwd(const BcgGrid& g, const double* d, const double* a1, const double* a2, double* y, const double* b) {
+    const int32_t* mask = g.mask;
+    const int ld = g.ld, nx = g.nx, ny = g.ny;
     for (int j = 2; j <= ny; ++j)
         for (int i = 2; i <= nx; ++i) {
             const int k = at(i, j, ld);
@@ -70,8 +66,9 @@ void mzfrwd(const double* d, const double* a1, const double* a2, double* y, cons
         }
 }
 
-void mzbkwd(const double* d, const double* a3, const double* a4, double* y, const double* w, const int32_t* mask,
-            int ld, int, int nx, int ny) {
+void mzbkwd(const BcgGrid& g, const double* d, const double* a3, const double* a4, double* y, const double* w) {
+    const int32_t* mask = g.mask;
+    const int ld = g.ld, nx = g.nx, ny = g.ny;
     for (int j = ny; j >= 2; --j)
         for (int i = nx; i >= 2; --i) {
             const int k = at(i, j, ld);
@@ -82,13 +79,14 @@ void mzbkwd(const double* d, const double* a3, const double* a4, double* y, cons
         }
 }
 
-void mzminv(const double* d, const FiveBands& a, double* y, const double* b, const int32_t* mask, int ld, int ny_alloc,
-            int nx, int ny) {
-    mzfrwd(d, a.a1, a.a2, y, b, mask, ld, ny_alloc, nx, ny);
-    mzbkwd(d, a.a3, a.a4, y, y, mask, ld, ny_alloc, nx, ny);
+void mzminv(const BcgGrid& g, const double* d, const FiveBands& a, double* y, const double* b) {
+    mzfrwd(g, d, a.a1, a.a2, y, b);
+    mzbkwd(g, d, a.a3, a.a4, y, y);
 }
 
-void mzax(const FiveBands& a, const double* x, double* y, const int32_t* mask, int ld, int, int nx, int ny) {
+void mzax(const BcgGrid& g, const FiveBands& a, const double* x, double* y) {
+    const int32_t* mask = g.mask;
+    const int ld = g.ld, nx = g.nx, ny = g.ny;
     if (ny < 2) return;
     for_each_row(2, ny, nx, [&](int j) {
         for (int i = 2; i <= nx; ++i) {
@@ -98,9 +96,9 @@ void mzax(const FiveBands& a, const double* x, double* y, const int32_t* mask, i
     });
 }
 
-void mzip(const double* x, const double* y, double& s, const int32_t* mask, int ld, int ny_alloc, int nx, int ny) {
-    std::vector<double> row_sum(static_cast<size_t>(ny_alloc > ny ? ny_alloc : ny) + 1, 0.0);
-    s = masked_dot(x, y, mask, ld, nx, ny, row_sum.data());
+double mzip(const BcgGrid& g, const double* x, const double* y) {
+    std::vector<double> row_sum(static_cast<size_t>(g.ny_alloc > g.ny ? g.ny_alloc : g.ny) + 1, 0.0);
+    return masked_dot(x, y, g.mask, g.ld, g.nx, g.ny, row_sum.data());
 }
 
 namespace {
@@ -108,12 +106,13 @@ namespace {
 // The vector operations of the iteration over the grid arrays: every loop
 // visits the system cells of rows 2..ny, the rows shared among the threads.
 struct GridOps {
+    const BcgGrid& g;  // for the factorisation and the sweeps; the loops below read its fields as members
     const FiveBands& a;
     const double* b;
     double* x;
     double alpha;
     const int32_t* mask;
-    int ld, ny_alloc, nx, ny, modify;
+    int ld, nx, ny, modify;
     std::ostream& out;
     double *d, *xt, *q, *r, *rh, *p, *v, *t, *row_sum;
 
@@ -140,13 +139,9 @@ struct GridOps {
         });
     }
 
-    int factorise() const {
-        int ok = 1;
-        mzdcmp(a, d, alpha, mask, ld, ny_alloc, nx, ny, modify, ok);
-        return ok;
-    }
-    void precondition(double* y, const double* src) const { mzminv(d, a, y, src, mask, ld, ny_alloc, nx, ny); }
-    void product(const double* src, double* y) const { mzax(a, src, y, mask, ld, ny_alloc, nx, ny); }
+    int factorise() const { return mzdcmp(g, a, d, alpha, modify); }
+    void precondition(double* y, const double* src) const { mzminv(g, d, a, y, src); }
+    void product(const double* src, double* y) const { mzax(g, a, src, y); }
     void residual(double* y) const {
         cells([&](int k, int i, int j) { y[k] = b[k] - row_product(a, xt, k, i, j, ld, nx, ny); });
     }
@@ -193,19 +188,18 @@ struct GridOps {
 
 }  // namespace
 
-void m1bcgs(std::ostream& out, const FiveBands& a, const double* b, double* x, double alpha, double tol_abs,
-            double tol_rel, double div_lim, double& r0norm, double& resnorm, const int32_t* mask, int ld, int ny_alloc,
-            int nx, int ny, int modify, int max_iter, int& iter, BcgWork& w) {
-    size_bcg_work(w, ld, ny_alloc);
-    const GridOps ops{.a = a,
+BcgResult m1bcgs(std::ostream& out, const BcgGrid& g, const FiveBands& a, const double* b, double* x,
+                 const BcgSettings& set, double alpha, int modify, BcgWork& w) {
+    size_bcg_work(w, g.ld, g.ny_alloc);
+    const GridOps ops{.g = g,
+                      .a = a,
                       .b = b,
                       .x = x,
                       .alpha = alpha,
-                      .mask = mask,
-                      .ld = ld,
-                      .ny_alloc = ny_alloc,
-                      .nx = nx,
-                      .ny = ny,
+                      .mask = g.mask,
+                      .ld = g.ld,
+                      .nx = g.nx,
+                      .ny = g.ny,
                       .modify = modify,
                       .out = out,
                       .d = w.d.data(),
@@ -218,10 +212,7 @@ void m1bcgs(std::ostream& out, const FiveBands& a, const double* b, double* x, d
                       .t = w.t.data(),
                       .row_sum = w.row_sum.data()};
     ops.start();
-    const BcgResult res = bicgstab(ops, BcgSettings{tol_rel, tol_abs, div_lim, max_iter});
-    iter = res.iter;
-    r0norm = res.r0norm;
-    resnorm = res.resnorm;
+    return bicgstab(ops, set);
 }
 
 }  // namespace surge

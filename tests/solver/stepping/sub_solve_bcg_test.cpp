@@ -32,6 +32,7 @@ struct System {
     int at(int i, int j) const { return (j - 1) * nx + i; }
     bool solved(int i, int j) const { return i >= 2 && j >= 2 && mask[at(i, j)] != 0; }
     FiveBands bands() const { return {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()}; }
+    BcgGrid grid() const { return {mask.data(), nx, ny, nx, ny}; }
 
     // I - c div(grad) with a variable coefficient c per cell and face, psi = 0
     // outside the system: a1..a4 = -c of the face, a0 = 1 + sum of c.
@@ -71,11 +72,10 @@ struct System {
     Result solve(double tol, int max_iter, int modify = 1, double div_lim = 1.0e30, double alpha = 0.95) {
         std::ostringstream out;
         BcgWork w;
-        Result r{};
-        m1bcgs(out, bands(), b.data(), x.data(), alpha, tol, tol, div_lim, r.r0norm, r.resnorm, mask.data(), nx, ny, nx,
-               ny, modify, max_iter, r.iter, w);
-        r.console = out.str();
-        return r;
+        const BcgResult res =
+            m1bcgs(out, grid(), bands(), b.data(), x.data(),
+                   {.rel = tol, .abs = tol, .div_lim = div_lim, .max_iter = max_iter}, alpha, modify, w);
+        return {res.iter, res.r0norm, res.resnorm, out.str()};
     }
 };
 
@@ -256,8 +256,7 @@ TEST(Bicgstab, PreconditionerOfAMaskedThreeByThreeByHand) {
                 s.b[k] = s.solved(i, j) ? 1.0 : 0.0;
             }
         std::vector<double> d(s.x.size(), 0.0);
-        int ok = -7;
-        mzdcmp(s.bands(), d.data(), c.alpha, s.mask.data(), 4, 4, 4, 4, c.modify, ok);
+        const int ok = mzdcmp({s.mask.data(), 4, 4, 4, 4}, s.bands(), d.data(), c.alpha, c.modify);
         EXPECT_EQ(ok, 1) << c.what;
         for (int n = 0; n < 8; ++n)
             EXPECT_NEAR(d[s.at(cells[n][0], cells[n][1])], c.want.d[n], 1e-15)
@@ -397,14 +396,13 @@ TEST(Bicgstab, ProductAndDotIgnoreValuesBeyondTheGrid) {
     std::vector<double> x(s.x.size(), 0.0), y(s.x.size(), -1.0);
     for (int j = 2; j <= 3; ++j)
         for (int i = 2; i <= 4; ++i) x[s.at(i, j)] = 1.0;
-    mzax(s.bands(), x.data(), y.data(), s.mask.data(), 4, 3, 4, 3);
+    const BcgGrid g{s.mask.data(), 4, 3, 4, 3};
+    mzax(g, s.bands(), x.data(), y.data());
     // (4, 3): only the diagonal; (3, 3): diagonal and east; (4, 2): diagonal and north.
     EXPECT_EQ(y[s.at(4, 3)], 2.0);
     EXPECT_EQ(y[s.at(3, 3)], 7.0);
     EXPECT_EQ(y[s.at(4, 2)], 9.0);
     EXPECT_EQ(y[s.at(2, 2)], 14.0);
     EXPECT_EQ(y[s.at(1, 1)], -1.0);  // not a system cell: untouched
-    double dot = 0.0;
-    mzip(x.data(), y.data(), dot, s.mask.data(), 4, 3, 4, 3);
-    EXPECT_EQ(dot, 2.0 + 7.0 + 9.0 + 14.0 + 14.0 + 7.0);
+    EXPECT_EQ(mzip(g, x.data(), y.data()), 2.0 + 7.0 + 9.0 + 14.0 + 14.0 + 7.0);
 }
