@@ -9,6 +9,11 @@ namespace surge {
 
 namespace {
 
+// The flux differences' factors dt/dx and dt/dy.
+struct FluxScale {
+    float cx, cy;
+};
+
 // New level and total depth of one cell from its inflow mw through the west
 // face; high ground takes -hz and no depth. The choices are selects, not
 // branches, so the row loop vectorises. Without an increment in this step
@@ -16,8 +21,8 @@ namespace {
 template <bool Raised>
 inline void nlmass_cell(int i, float mw, const float* __restrict z1, float* __restrict z2, const float* __restrict m1,
                         const float* __restrict n1, const float* __restrict south, const float* __restrict upz,
-                        float* __restrict dz2, const float* __restrict hz, float cx, float cy) {
-    float v = continuity_level(z1[i], Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], cx, cy);
+                        float* __restrict dz2, const float* __restrict hz, FluxScale c) {
+    float v = continuity_level(z1[i], Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], c.cx, c.cy);
     round_zero(gy, v);
     float d;
     set_dz(gx, hz[i], v, d);
@@ -32,9 +37,9 @@ template <bool Raised>
 [[gnu::noinline]] void nlmass_cells(int i0, int i1, float west, const float* __restrict z1, float* __restrict z2,
                                     const float* __restrict m1, const float* __restrict n1,
                                     const float* __restrict south, const float* __restrict upz, float* __restrict dz2,
-                                    const float* __restrict hz, float cx, float cy) {
-    nlmass_cell<Raised>(i0, west, z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
-    for (int i = i0 + 1; i <= i1; ++i) nlmass_cell<Raised>(i, m1[i - 1], z1, z2, m1, n1, south, upz, dz2, hz, cx, cy);
+                                    const float* __restrict hz, FluxScale c) {
+    nlmass_cell<Raised>(i0, west, z1, z2, m1, n1, south, upz, dz2, hz, c);
+    for (int i = i0 + 1; i <= i1; ++i) nlmass_cell<Raised>(i, m1[i - 1], z1, z2, m1, n1, south, upz, dz2, hz, c);
 }
 
 }  // namespace
@@ -42,6 +47,7 @@ template <bool Raised>
 void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, const float* m_wst, const float* n1,
             const float* n_sth, const float* upz, float* dz2, const float* hz, float cx, float cy) {
     if (w.ista > w.iend) return;
+    const FluxScale c{cx, cy};
     // Each cell writes only its own level and depth: rows go to the threads.
     for_rows(w.jsta, w.jend, w.cells(), [&](int j) {
         const int row = (j - 1) * w.inum;
@@ -49,10 +55,10 @@ void nlmass(const CellWindow& w, const float* z1, float* z2, const float* m1, co
         const float* south = (j == w.jsta) ? n_sth : n1 + (row - w.inum);
         if (upz != nullptr)
             nlmass_cells<true>(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, upz + row,
-                               dz2 + row, hz + row, cx, cy);
+                               dz2 + row, hz + row, c);
         else
             nlmass_cells<false>(w.ista, w.iend, m_wst[j], z1 + row, z2 + row, m1 + row, n1 + row, south, nullptr,
-                                dz2 + row, hz + row, cx, cy);
+                                dz2 + row, hz + row, c);
     });
 }
 
