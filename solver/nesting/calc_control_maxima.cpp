@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "nesting/calc_control.h"
+#include "nesting/geometry.h"
 #include "state/solver.h"
 
 namespace surge {
@@ -21,12 +22,6 @@ inline void offer_cell(const RegionState& p, int ip, int jp, float& zmax) {
     if (p.lm[k] == 0.0f) zmax = std::max(zmax, std::fabs(p.z[1][k]));
 }
 
-// Column and row of parent cell kp.
-inline void parent_ij(const RegionState& p, int kp, int& ip, int& jp) {
-    ip = (kp - 1) % p.inum + 1;
-    jp = (kp - 1) / p.inum + 1;
-}
-
 }  // namespace
 
 float edge_absmaxz_sph(const RegionState& parent, const RegionState& child, const int32_t* cell_s2c) {
@@ -36,8 +31,7 @@ float edge_absmaxz_sph(const RegionState& parent, const RegionState& child, cons
             if (i != 1 && i != child.inum && j != 1 && j != child.jnum) continue;
             const int kp = cell_s2c[(j - 1) * child.inum + i];
             if (kp < 1) continue;
-            int ip, jp;
-            parent_ij(parent, kp, ip, jp);
+            const auto [ip, jp] = get_ij(kp, parent.inum, 1);
             for (int dj = -1; dj <= 1; ++dj)
                 for (int di = -1; di <= 1; ++di) offer_cell(parent, ip + di, jp + dj, zmax);
         }
@@ -67,8 +61,7 @@ float areal_absmaxz_sph(const Solver& s, const RegionState& parent, const Region
         for (int i = child.ista; i <= ilast; ++i) {
             const int kp = cell_s2c[(j - 1) * child.inum + i];
             if (kp < 1) continue;
-            int ip, jp;
-            parent_ij(parent, kp, ip, jp);
+            const auto [ip, jp] = get_ij(kp, parent.inum, 1);
             offer_cell(parent, ip, jp, zmax);
             if (i == ilast) offer_cell(parent, ip + 1, jp, zmax);  // east neighbour along the last column
             if (j == jlast) offer_cell(parent, ip, jp + 1, zmax);  // north neighbour along the last row
