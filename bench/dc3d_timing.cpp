@@ -14,8 +14,6 @@ int main(int argc, char** argv) {
     const int faults = argc > 2 ? std::atoi(argv[2]) : 100;
     const float alpha = 2.0f / 3.0f, z = 0.0f, dip = 15.0f, al1 = 0.0f, length = 20000.0f;
     const float width = 10000.0f, aw1 = -width, aw2 = 0.0f, disl3 = 0.0f, cell = 100.0f;
-    float ux, uy, uz, d[9];
-    int iret;
     double checksum = 0.0;
 
     const auto start = std::chrono::steady_clock::now();
@@ -29,9 +27,9 @@ int main(int argc, char** argv) {
             for (int j = 0; j < n; ++j) {
                 const float dx = i * cell - xf, dy = j * cell - yf;
                 const float x = ct * dx - st * dy, y = st * dx + ct * dy;
-                sourcegen::DC3D(alpha, x, y, z, depth, dip, al1, length, aw1, aw2, disl1, disl2, disl3, ux, uy, uz,
-                                d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], iret);
-                checksum += uz;
+                const sourcegen::Displacement u =
+                    sourcegen::DC3D(alpha, {x, y, z}, {depth, dip, al1, length, aw1, aw2, disl1, disl2, disl3});
+                checksum += u.UZ;
             }
         }
     }

@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     dup2(null, 1);
     const auto start = std::chrono::steady_clock::now();
     tools::MapProjection projection(std::cerr);
-    const bool ok = f.Deform2D(1.0f, 1.0f, 50.0f, 0.0, 0, 0, n, n, 0.0, 0.0, 100.0f, topo, vrt, hrz, d, projection);
+    const bool ok =
+        f.Deform2D({.mu = 1.0f, .lambda = 1.0f, .hrzDepthLimit = 50.0f, .tolerance = 0.0, .horizontalFlag = 0},
+                   {0, n, n, 0.0, 0.0, 100.0f}, topo, vrt, hrz, d, projection);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);
     dup2(saved, 1);

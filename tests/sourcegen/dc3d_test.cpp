@@ -14,9 +14,12 @@ namespace {
 
 using sourcegen::DC3D;
 using sourcegen::DC3D0;
+using sourcegen::Displacement;
+using sourcegen::FiniteFault;
+using sourcegen::PointSource;
+using sourcegen::Station;
 
 constexpr float kEqualLame = 2.0f / 3.0f;  // lambda = mu
-constexpr float kSentinel = 99.0f;
 
 struct Result {
     float u[3];
@@ -24,29 +27,14 @@ struct Result {
     int iret;
 };
 
-// Outputs start at a sentinel so that every one the routine leaves alone shows.
-Result fault(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1, float aw2,
-             float d1, float d2, float d3) {
-    Result r;
-    float* d = r.deriv;
-    r.u[0] = r.u[1] = r.u[2] = kSentinel;
-    for (int i = 0; i < 9; ++i) d[i] = kSentinel;
-    r.iret = -1;
-    DC3D(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, d1, d2, d3, r.u[0], r.u[1], r.u[2], d[0], d[1], d[2], d[3],
-         d[4], d[5], d[6], d[7], d[8], r.iret);
-    return r;
+// The routines' results in the tests' form: displacement, derivatives, code.
+Result result_of(const Displacement& d) {
+    return {{d.UX, d.UY, d.UZ}, {d.UXX, d.UYX, d.UZX, d.UXY, d.UYY, d.UZY, d.UXZ, d.UYZ, d.UZZ}, d.IRET};
 }
 
-Result point(float alpha, float x, float y, float z, float depth, float dip, float p1, float p2, float p3, float p4) {
-    Result r;
-    float* d = r.deriv;
-    r.u[0] = r.u[1] = r.u[2] = kSentinel;
-    for (int i = 0; i < 9; ++i) d[i] = kSentinel;
-    r.iret = -1;
-    DC3D0(alpha, x, y, z, depth, dip, p1, p2, p3, p4, r.u[0], r.u[1], r.u[2], d[0], d[1], d[2], d[3], d[4], d[5], d[6],
-          d[7], d[8], r.iret);
-    return r;
-}
+Result fault(float alpha, const Station& at, const FiniteFault& f) { return result_of(DC3D(alpha, at, f)); }
+
+Result point(float alpha, const Station& at, const PointSource& p) { return result_of(DC3D0(alpha, at, p)); }
 
 void expect_derivatives_zero(const Result& r) {
     for (float v : r.deriv) EXPECT_EQ(v, 0.0f);
@@ -85,8 +73,8 @@ void expect_four_figures(float actual, double expected) {
 
 TEST_P(Okada1985, SurfaceDisplacement) {
     const CheckValue& c = GetParam();
-    Result r =
-        fault(kEqualLame, c.x, c.y, 0.0f, 4.0f, c.dip, 0.0f, 3.0f, 0.0f, 2.0f, c.kind == 0, c.kind == 1, c.kind == 2);
+    Result r = fault(kEqualLame, {c.x, c.y, 0.0f},
+                     {4.0f, c.dip, 0.0f, 3.0f, 0.0f, 2.0f, float(c.kind == 0), float(c.kind == 1), float(c.kind == 2)});
     EXPECT_EQ(r.iret, 0);
     expect_four_figures(r.u[0], c.ux);
     expect_four_figures(r.u[1], c.uy);
@@ -126,15 +114,18 @@ TEST_P(PointSourceSum, MatchesFiniteFault) {
     const float stations[][2] = {{-15, 12}, {25, -20}, {5, 30}, {30, 3}, {-20, -25}};
     for (const auto& s : stations) {
         // The plane reaches L along the strike and W down the dip (AW1 = -W).
-        Result finite = fault(c.alpha, s[0], s[1], 0.0f, depth, c.dip, 0.0f, L, -W, 0.0f, disl[0], disl[1], disl[2]);
+        Result finite = fault(c.alpha, {s[0], s[1], 0.0f},
+                              {static_cast<float>(depth), c.dip, 0.0f, static_cast<float>(L), static_cast<float>(-W),
+                               0.0f, disl[0], disl[1], disl[2]});
         ASSERT_EQ(finite.iret, 0);
         double sum[3] = {0, 0, 0};
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
                 const double xi = (i + 0.5) * L / n, down = (j + 0.5) * W / n;
                 // Down the dip the plane moves towards -Y and deeper.
-                Result p = point(c.alpha, float(s[0] - xi), float(s[1] + down * cd), 0.0f, float(depth + down * sd),
-                                 c.dip, potency * disl[0], potency * disl[1], potency * disl[2], 0.0f);
+                Result p = point(
+                    c.alpha, {float(s[0] - xi), float(s[1] + down * cd), 0.0f},
+                    {float(depth + down * sd), c.dip, potency * disl[0], potency * disl[1], potency * disl[2], 0.0f});
                 ASSERT_EQ(p.iret, 0);
                 for (int k = 0; k < 3; ++k) sum[k] += p.u[k];
             }
@@ -162,11 +153,11 @@ TEST(DC3D0, InflationIsThreeOrthogonalTensileCracks) {
     const float stations[][2] = {{0.5f, 0.0f}, {2.0f, -1.0f}, {-4.0f, 3.0f}, {0.0f, 7.0f}};
     for (const auto& s : stations) {
         // lambda = mu: M / mu = 5 for unit crack potencies.
-        Result inflate = point(kEqualLame, s[0], s[1], 0.0f, depth, 45.0f, 0.0f, 0.0f, 0.0f, 5.0f);
-        Result horizontal = point(kEqualLame, s[0], s[1], 0.0f, depth, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-        Result normal_y = point(kEqualLame, s[0], s[1], 0.0f, depth, 90.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        Result inflate = point(kEqualLame, {s[0], s[1], 0.0f}, {depth, 45.0f, 0.0f, 0.0f, 0.0f, 5.0f});
+        Result horizontal = point(kEqualLame, {s[0], s[1], 0.0f}, {depth, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f});
+        Result normal_y = point(kEqualLame, {s[0], s[1], 0.0f}, {depth, 90.0f, 0.0f, 0.0f, 1.0f, 0.0f});
         // Normal along X: the same crack with X and Y exchanged (a strike 90 degrees on).
-        Result normal_x = point(kEqualLame, s[1], -s[0], 0.0f, depth, 90.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        Result normal_x = point(kEqualLame, {s[1], -s[0], 0.0f}, {depth, 90.0f, 0.0f, 0.0f, 1.0f, 0.0f});
         const double ux = double(horizontal.u[0]) + normal_y.u[0] - normal_x.u[1];
         const double uy = double(horizontal.u[1]) + normal_y.u[1] + normal_x.u[0];
         const double uz = double(horizontal.u[2]) + normal_y.u[2] + normal_x.u[2];
@@ -187,8 +178,9 @@ TEST(DC3D, FarFieldDecaysAsInverseSquare) {
     for (int kind = 0; kind < 3; ++kind) {
         for (const auto& dir : directions) {
             auto at = [&](float r) {
-                return fault(kEqualLame, 5 + r * dir[0], r * dir[1], 0.0f, 4.0f, 40.0f, 0.0f, 10.0f, -5.0f, 0.0f,
-                             kind == 0, kind == 1, kind == 2);
+                return fault(
+                    kEqualLame, {5 + r * dir[0], r * dir[1], 0.0f},
+                    {4.0f, 40.0f, 0.0f, 10.0f, -5.0f, 0.0f, float(kind == 0), float(kind == 1), float(kind == 2)});
             };
             const double near = norm(at(2000.0f)), far = norm(at(4000.0f));
             ASSERT_GT(near, 0.0);
@@ -202,10 +194,12 @@ TEST(DC3D, VerticalFaultIsTheLimitOfSteepOnes) {
     const float stations[][2] = {{-3, 2}, {4, -5}, {12, 1}, {5, 0.5f}};
     for (int kind = 0; kind < 3; ++kind) {
         for (const auto& s : stations) {
-            Result v = fault(kEqualLame, s[0], s[1], 0.0f, 2.0f, 90.0f, 0.0f, 8.0f, -6.0f, 0.0f, kind == 0, kind == 1,
-                             kind == 2);
-            Result steep = fault(kEqualLame, s[0], s[1], 0.0f, 2.0f, 89.99f, 0.0f, 8.0f, -6.0f, 0.0f, kind == 0,
-                                 kind == 1, kind == 2);
+            Result v =
+                fault(kEqualLame, {s[0], s[1], 0.0f},
+                      {2.0f, 90.0f, 0.0f, 8.0f, -6.0f, 0.0f, float(kind == 0), float(kind == 1), float(kind == 2)});
+            Result steep =
+                fault(kEqualLame, {s[0], s[1], 0.0f},
+                      {2.0f, 89.99f, 0.0f, 8.0f, -6.0f, 0.0f, float(kind == 0), float(kind == 1), float(kind == 2)});
             ASSERT_EQ(v.iret, 0);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.u[k], steep.u[k], 1e-3 * norm(v) + 1e-7) << "kind " << kind;
         }
@@ -226,7 +220,7 @@ class DC3DSpecial : public ::testing::TestWithParam<SpecialCase> {};
 TEST_P(DC3DSpecial, ReturnCodeAndOutputs) {
     const SpecialCase& c = GetParam();
     // A fault 10 long and 5 wide, dip 60, reaching up to its reference edge.
-    Result r = fault(kEqualLame, c.x, c.y, c.z, c.depth, 60.0f, 0.0f, 10.0f, -5.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    Result r = fault(kEqualLame, {c.x, c.y, c.z}, {c.depth, 60.0f, 0.0f, 10.0f, -5.0f, 0.0f, 1.0f, 1.0f, 1.0f});
     EXPECT_EQ(r.iret, c.iret);
     expect_derivatives_zero(r);
     if (c.iret != 0) {
@@ -269,7 +263,7 @@ class EdgeExtension : public ::testing::TestWithParam<ExtensionCase> {};
 TEST_P(EdgeExtension, IsContinuous) {
     const ExtensionCase& c = GetParam();
     auto at = [&](float x, float y) {
-        return fault(kEqualLame, x, y, 0.0f, c.depth, c.dip, 0.0f, c.al2, c.aw1, c.aw2, 1.0f, 1.0f, 1.0f);
+        return fault(kEqualLame, {x, y, 0.0f}, {c.depth, c.dip, 0.0f, c.al2, c.aw1, c.aw2, 1.0f, 1.0f, 1.0f});
     };
     Result on = at(c.x, c.y);
     ASSERT_EQ(on.iret, 0);
@@ -298,18 +292,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, EdgeExtension,
 
 TEST(DC3D0, SpecialCases) {
     // Positive Z.
-    Result r = point(kEqualLame, 1, 2, 0.1f, 3, 45, 1, 1, 1, 1);
+    Result r = point(kEqualLame, {1, 2, 0.1f}, {3, 45, 1, 1, 1, 1});
     EXPECT_EQ(r.iret, 2);
     expect_all_zero(r);
     // At the source itself, and within EPS of it.
-    r = point(kEqualLame, 0, 0, 0, 0, 45, 1, 1, 1, 1);
+    r = point(kEqualLame, {0, 0, 0}, {0, 45, 1, 1, 1, 1});
     EXPECT_EQ(r.iret, 1);
     expect_all_zero(r);
-    r = point(kEqualLame, 5e-7f, -5e-7f, 0, 5e-7f, 45, 1, 1, 1, 1);
+    r = point(kEqualLame, {5e-7f, -5e-7f, 0}, {5e-7f, 45, 1, 1, 1, 1});
     EXPECT_EQ(r.iret, 1);
     expect_all_zero(r);
     // A normal station: finite displacement, derivatives 0.
-    r = point(kEqualLame, 1, 2, 0, 3, 45, 1, 1, 1, 1);
+    r = point(kEqualLame, {1, 2, 0}, {3, 45, 1, 1, 1, 1});
     EXPECT_EQ(r.iret, 0);
     EXPECT_GT(norm(r), 0.0);
     expect_derivatives_zero(r);

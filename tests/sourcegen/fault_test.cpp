@@ -240,8 +240,9 @@ Deformed deform(const Fault& f, const Grid& g, double tolerance, std::vector<flo
     std::vector<InstantVal2d> hrz(horizontal == 1 ? d.params.size() : 0, InstantVal2d(g.cells(), 0.0f));
     tools::MapProjection projection(std::cout);
     const Outcome o = captured([&] {
-        return f.Deform2D(1.0f, 1.0f, 50.0f, tolerance, horizontal, regionType, g.nx, g.ny, g.x0, g.y0, g.cell, topo,
-                          vrt, hrz, d, projection);
+        return f.Deform2D(
+            {.mu = 1.0f, .lambda = 1.0f, .hrzDepthLimit = 50.0f, .tolerance = tolerance, .horizontalFlag = horizontal},
+            {regionType, g.nx, g.ny, g.x0, g.y0, g.cell}, topo, vrt, hrz, d, projection);
     });
     return {o.ok, vrt, o.out, o.err, hrz};
 }
@@ -338,12 +339,12 @@ Displacement direct(const FAULT_PARAM& p, double x, double y, double xf, double 
     const double ex = x - xf, nx_ = y - yf;
     const float X = static_cast<float>(ex * std::sin(phi) + nx_ * std::cos(phi));
     const float Y = static_cast<float>(-ex * std::cos(phi) + nx_ * std::sin(phi));
-    float ux, uy, uz, d[9];
-    int iret;
-    sourcegen::DC3D(alpha, X, Y, z, static_cast<float>(p.depth), static_cast<float>(p.dip), z,
-                    static_cast<float>(p.length), static_cast<float>(-p.width), z,
-                    static_cast<float>(p.slip * std::cos(rho)), static_cast<float>(p.slip * std::sin(rho)), z, ux, uy,
-                    uz, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], iret);
+    const sourcegen::Displacement u =
+        sourcegen::DC3D(alpha, {X, Y, z},
+                        {static_cast<float>(p.depth), static_cast<float>(p.dip), z, static_cast<float>(p.length),
+                         static_cast<float>(-p.width), z, static_cast<float>(p.slip * std::cos(rho)),
+                         static_cast<float>(p.slip * std::sin(rho)), z});
+    const float ux = u.UX, uy = u.UY, uz = u.UZ;
     return {ux * std::sin(phi) - uy * std::cos(phi), ux * std::cos(phi) + uy * std::sin(phi), uz};
 }
 

@@ -245,9 +245,11 @@ void plane_coordinates(const C0& c0, double Y, double d, double AW1, double AW2,
 }
 
 // Surface displacement of the finite fault into U; returns IRET, leaving U
-// at 0 unless it is 0.
-int finite_fault(double ALPHA, double X, double Y, double Z, double DEPTH, double DIP, double AL1, double AL2,
-                 double AW1, double AW2, double DISL1, double DISL2, double DISL3, double U[3]) {
+// at 0 unless it is 0. The single-precision inputs are taken in double.
+int finite_fault(double ALPHA, const Station& at, const FiniteFault& f, double U[3]) {
+    const double X = at.X, Y = at.Y, Z = at.Z;
+    const double DEPTH = f.DEPTH, DIP = f.DIP, AL1 = f.AL1, AL2 = f.AL2, AW1 = f.AW1, AW2 = f.AW2;
+    const double DISL1 = f.DISL1, DISL2 = f.DISL2, DISL3 = f.DISL3;
     if (Z > F0) return 2;
 
     Okada w;
@@ -301,9 +303,10 @@ int finite_fault(double ALPHA, double X, double Y, double Z, double DEPTH, doubl
 }
 
 // Surface displacement of the point source into U; returns IRET, leaving U
-// at 0 unless it is 0.
-int point_source(double ALPHA, double X, double Y, double Z, double DEPTH, double DIP, double POT1, double POT2,
-                 double POT3, double POT4, double U[3]) {
+// at 0 unless it is 0. The single-precision inputs are taken in double.
+int point_source(double ALPHA, const Station& at, const PointSource& s, double U[3]) {
+    const double X = at.X, Y = at.Y, Z = at.Z;
+    const double DEPTH = s.DEPTH, DIP = s.DIP, POT1 = s.POT1, POT2 = s.POT2, POT3 = s.POT3, POT4 = s.POT4;
     if (Z > F0) return 2;
 
     Okada w;
@@ -327,30 +330,28 @@ int point_source(double ALPHA, double X, double Y, double Z, double DEPTH, doubl
     return 0;
 }
 
-}  // namespace
-
-void DC3D(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH, const float& DIP,
-          const float& AL1, const float& AL2, const float& AW1, const float& AW2, const float& DISL1,
-          const float& DISL2, const float& DISL3, float& UX, float& UY, float& UZ, float& UXX, float& UYX, float& UZX,
-          float& UXY, float& UYY, float& UZY, float& UXZ, float& UYZ, float& UZZ, int& IRET) {
-    double U[3] = {F0, F0, F0};
-    IRET = finite_fault(ALPHA, X, Y, Z, DEPTH, DIP, AL1, AL2, AW1, AW2, DISL1, DISL2, DISL3, U);
-    UX = static_cast<float>(U[0]);
-    UY = static_cast<float>(U[1]);
-    UZ = static_cast<float>(U[2]);
-    UXX = UYX = UZX = UXY = UYY = UZY = UXZ = UYZ = UZZ = 0.0f;
+// The result of a routine from its displacement in double precision.
+Displacement displacement(const double U[3], int IRET) {
+    Displacement d;
+    d.UX = static_cast<float>(U[0]);
+    d.UY = static_cast<float>(U[1]);
+    d.UZ = static_cast<float>(U[2]);
+    d.IRET = IRET;
+    return d;
 }
 
-void DC3D0(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH, const float& DIP,
-           const float& POT1, const float& POT2, const float& POT3, const float& POT4, float& UX, float& UY, float& UZ,
-           float& UXX, float& UYX, float& UZX, float& UXY, float& UYY, float& UZY, float& UXZ, float& UYZ, float& UZZ,
-           int& IRET) {
+}  // namespace
+
+Displacement DC3D(float ALPHA, const Station& at, const FiniteFault& fault) {
     double U[3] = {F0, F0, F0};
-    IRET = point_source(ALPHA, X, Y, Z, DEPTH, DIP, POT1, POT2, POT3, POT4, U);
-    UX = static_cast<float>(U[0]);
-    UY = static_cast<float>(U[1]);
-    UZ = static_cast<float>(U[2]);
-    UXX = UYX = UZX = UXY = UYY = UZY = UXZ = UYZ = UZZ = 0.0f;
+    const int IRET = finite_fault(ALPHA, at, fault, U);
+    return displacement(U, IRET);
+}
+
+Displacement DC3D0(float ALPHA, const Station& at, const PointSource& source) {
+    double U[3] = {F0, F0, F0};
+    const int IRET = point_source(ALPHA, at, source, U);
+    return displacement(U, IRET);
 }
 
 }  // namespace sourcegen

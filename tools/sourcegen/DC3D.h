@@ -16,19 +16,33 @@
 
 namespace sourcegen {
 
-// Finite rectangular fault occupying AL1..AL2 along the strike and AW1..AW2
-// up the dip from the reference point at depth DEPTH; DISL1..DISL3 are the
-// strike-slip, dip-slip and tensile dislocations.
-void DC3D(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH, const float& DIP,
-          const float& AL1, const float& AL2, const float& AW1, const float& AW2, const float& DISL1,
-          const float& DISL2, const float& DISL3, float& UX, float& UY, float& UZ, float& UXX, float& UYX, float& UZX,
-          float& UXY, float& UYY, float& UZY, float& UXZ, float& UYZ, float& UZZ, int& IRET);
+// The station: X, Y, Z in the frame above.
+struct Station {
+    float X, Y, Z;
+};
 
-// Point source at depth DEPTH; POT1..POT4 are the strike, dip, tensile and
-// inflation potencies (moment divided by rigidity).
-void DC3D0(const float& ALPHA, const float& X, const float& Y, const float& Z, const float& DEPTH, const float& DIP,
-           const float& POT1, const float& POT2, const float& POT3, const float& POT4, float& UX, float& UY, float& UZ,
-           float& UXX, float& UYX, float& UZX, float& UXY, float& UYY, float& UZY, float& UXZ, float& UYZ, float& UZZ,
-           int& IRET);
+// Finite rectangular fault occupying AL1..AL2 along the strike and AW1..AW2
+// up the dip from the reference point at depth DEPTH, dip DIP; DISL1..DISL3
+// are the strike-slip, dip-slip and tensile dislocations.
+struct FiniteFault {
+    float DEPTH, DIP, AL1, AL2, AW1, AW2, DISL1, DISL2, DISL3;
+};
+
+// Point source at depth DEPTH, dip DIP; POT1..POT4 are the strike, dip,
+// tensile and inflation potencies (moment divided by rigidity).
+struct PointSource {
+    float DEPTH, DIP, POT1, POT2, POT3, POT4;
+};
+
+// The displacement at the station, its nine derivatives (not formed: 0) and
+// IRET.
+struct Displacement {
+    float UX = 0.0f, UY = 0.0f, UZ = 0.0f;
+    float UXX = 0.0f, UYX = 0.0f, UZX = 0.0f, UXY = 0.0f, UYY = 0.0f, UZY = 0.0f, UXZ = 0.0f, UYZ = 0.0f, UZZ = 0.0f;
+    int IRET = 0;
+};
+
+Displacement DC3D(float ALPHA, const Station& at, const FiniteFault& fault);
+Displacement DC3D0(float ALPHA, const Station& at, const PointSource& source);
 
 }  // namespace sourcegen

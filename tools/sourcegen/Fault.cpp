@@ -275,10 +275,12 @@ bool place_sub_fault(tools::MapProjection& projection, const FAULT_PARAM& p, flo
 
 }  // namespace
 
-bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
-                     int regionCoordType, int nx, int ny, double x0, double y0, float cell,
-                     const std::vector<float>& topography, std::vector<InstantVal2d>& vrt,
-                     std::vector<InstantVal2d>& hrz, DynamicParam windows, tools::MapProjection& projection) const {
+bool Fault::Deform2D(const DeformSettings& set, const DeformGrid& grid, const std::vector<float>& topography,
+                     std::vector<InstantVal2d>& vrt, std::vector<InstantVal2d>& hrz, const DynamicParam& windows,
+                     tools::MapProjection& projection) const {
+    const int regionCoordType = grid.coordType, nx = grid.nx, ny = grid.ny;
+    const float hrzDepthLimit = set.hrzDepthLimit;
+    const double tolerance = set.tolerance;
     if (regionCoordType != coordType) {
         deform_error({"  ERROR-DETAIL:Fault Coordinate Type " + coord_name(coordType) +
                           " differs from Region Coordinate Type " + coord_name(regionCoordType) + ".",
@@ -290,7 +292,7 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
                       " is not supported: 0 (Cartesian) or 1 (Latitude-Longitude) only."});
         return false;
     }
-    const bool horizontal = horizontalFlag == 1;
+    const bool horizontal = set.horizontalFlag == 1;
     const bool geographic = regionCoordType == 1;
     const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     auto fits = [&](const std::vector<InstantVal2d>& grids) {
@@ -304,10 +306,10 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
         return false;
     }
 
-    const float ALPHA = static_cast<float>((mu + lambda) / (2.0 * mu + lambda));
+    const float ALPHA = static_cast<float>((set.mu + set.lambda) / (2.0 * set.mu + set.lambda));
     const std::size_t N = params.size();
     std::vector<float> vert(cells, 0.0f), horz(horizontal ? cells : 0, 0.0f);
-    CellFrame frame(geographic, nx, ny, x0, y0, cell);
+    CellFrame frame(geographic, nx, ny, grid.x0, grid.y0, grid.cell);
     const std::size_t uny = static_cast<std::size_t>(ny);
     const float zero = 0.0f;
     float maxElem = 0.0f;
@@ -375,16 +377,14 @@ bool Fault::Deform2D(float mu, float lambda, float hrzDepthLimit, double toleran
                         D = static_cast<float>(p.depth2 + static_cast<double>(topography[k]));
                         if (D < 0.0f) D = 0.0f;
                     }
-                    float UX = 0, UY = 0, UZ = 0, UXX, UYX, UZX, UXY, UYY, UZY, UXZ, UYZ, UZZ;
-                    int IRET = 0;
+                    Displacement u;
                     if (!nearFar || r <= R.finite) {
-                        DC3D(ALPHA, X, Y, zero, D, DIP, zero, L, negW, zero, DISL1, DISL2, zero, UX, UY, UZ, UXX, UYX,
-                             UZX, UXY, UYY, UZY, UXZ, UYZ, UZZ, IRET);
+                        u = DC3D(ALPHA, {X, Y, zero}, {D, DIP, zero, L, negW, zero, DISL1, DISL2, zero});
                     } else {
                         const float D0 = static_cast<float>(D + halfW * sd);
-                        DC3D0(ALPHA, X0, Y0, zero, D0, DIP, POT1, POT2, zero, zero, UX, UY, UZ, UXX, UYX, UZX, UXY, UYY,
-                              UZY, UXZ, UYZ, UZZ, IRET);
+                        u = DC3D0(ALPHA, {X0, Y0, zero}, {D0, DIP, POT1, POT2, zero, zero});
                     }
+                    const float UX = u.UX, UY = u.UY, UZ = u.UZ;
                     vert[k] = UZ;
                     maxElem = std::max(maxElem, UZ);
                     if (horizontal && topography[k] < -hrzDepthLimit) {

@@ -19,6 +19,25 @@ namespace sourcegen {
 // topography when there are several sub-faults; depth is used when there is one).
 struct FAULT_PARAM : tools::FaultLine {};
 
+// Settings of a deformation: the medium's Lame constants mu and lambda, the
+// depth below which the sea floor takes the horizontal term (hrzDepthLimit,
+// m), the near-far tolerance, and the horizontal term's switch (1 on).
+struct DeformSettings {
+    float mu, lambda, hrzDepthLimit;
+    double tolerance;
+    int horizontalFlag;
+};
+
+// The region grid a deformation is formed on: its coordinate type (0
+// Cartesian, 1 latitude-longitude), nx x ny cells, the centre (x0, y0) of
+// cell (0, 0) and the spacing.
+struct DeformGrid {
+    int coordType;
+    int nx, ny;
+    double x0, y0;
+    float cell;
+};
+
 class Fault {
 public:
     Fault() = default;
@@ -33,7 +52,7 @@ public:
     bool SetDynamicParam(std::vector<DYNAMIC_PARAM>& windows) const;
 
     // Sea-floor deformation of every sub-fault on one region grid (Okada's
-    // half-space solution with mu = arg 1, lambda = arg 2), added to the
+    // half-space solution with the settings' mu and lambda), added to the
     // vertical-deformation window grids and, with horizontalFlag 1, the
     // horizontal-deformation term (depth slope times horizontal displacement,
     // where the sea floor lies below -hrzDepthLimit) to the HRZ window grids.
@@ -48,10 +67,9 @@ public:
     // fault's or is neither 0 nor 1, grids that do not fit, a failed
     // projection, a sub-fault whose field is not a finite number everywhere
     // (named by its file line).
-    bool Deform2D(float mu, float lambda, float hrzDepthLimit, double tolerance, int horizontalFlag,
-                  int regionCoordType, int nx, int ny, double x0, double y0, float cell,
-                  const std::vector<float>& topography, std::vector<InstantVal2d>& vrt, std::vector<InstantVal2d>& hrz,
-                  DynamicParam windows, tools::MapProjection& projection) const;
+    bool Deform2D(const DeformSettings& set, const DeformGrid& grid, const std::vector<float>& topography,
+                  std::vector<InstantVal2d>& vrt, std::vector<InstantVal2d>& hrz, const DynamicParam& windows,
+                  tools::MapProjection& projection) const;
 
     void FreeVecMem();
 

@@ -125,11 +125,15 @@ int run(const std::string& confPath) {
 
         {
             const StepClock clock;
+            const sourcegen::DeformSettings set{.mu = 1.0f,
+                                                .lambda = 1.0f,
+                                                .hrzDepthLimit = 50.0f,
+                                                .tolerance = conf.tolerance,
+                                                .horizontalFlag = conf.horizontalFlag};
+            const sourcegen::DeformGrid grid{T.coordType, T.nx, T.ny, T.org_x, T.org_y, T.dx};
             for (const auto& f : faults) {
                 std::printf(">>>>> Fault Deform : %s\n", f.fileName.c_str());
-                if (!f.Deform2D(1.0f, 1.0f, 50.0f, conf.tolerance, conf.horizontalFlag, T.coordType, T.nx, T.ny,
-                                T.org_x, T.org_y, T.dx, T.data, V.windows, H.windows, windows, projection))
-                    throw 4;
+                if (!f.Deform2D(set, grid, T.data, V.windows, H.windows, windows, projection)) throw 4;
             }
             clock.report();
         }
