@@ -39,29 +39,28 @@ void side(int count, int rs, int first, int stride, ParentFlux p, const TimeWeig
 
 }  // namespace
 
-void jointmn(const RegionState& parent, RegionState& rg, int rs, int rtr, int step, int rc) {
+void jointmn(const RegionState& parent, RegionState& child, int rs, int rtr, int step, int rc) {
     if (!boundary_flux_step(step, rc)) return;
-    const CellWindow child = rg.window();
+    const CellWindow w = child.window();
     const int parent_inum = parent.inum;
     const ParentFlux pm{parent.m[0].data(), parent.m[1].data()}, pn{parent.n[0].data(), parent.n[1].data()};
-    float *m2 = rg.m[1].data(), *n2 = rg.n[1].data(), *m_wst = rg.m_wst.data(), *n_sth = rg.n_sth.data();
-    const std::array<int, 4>& jt = rg.jt;
+    float *m2 = child.m[1].data(), *n2 = child.n[1].data(), *m_wst = child.m_wst.data(), *n_sth = child.n_sth.data();
+    const std::array<int, 4>& jt = child.jt;
     const int h = rc / 2 + 1;
     const TimeWeight tw{rtr, step % (3 * rc), h, rc};
 
     auto parent_cell = [&](int col, int row) { return (row - 1) * parent_inum + col; };
-    const int ncols = child.iend - child.ista + 1;
-    const int nrows = child.jend - child.jsta + 1;
-    const int last_row = (child.jend - 1) * child.inum;
+    const int ncols = w.iend - w.ista + 1;
+    const int nrows = w.jend - w.jsta + 1;
+    const int last_row = (w.jend - 1) * w.inum;
 
     // South and north sides walk eastward along parent rows.
-    side(ncols, rs, parent_cell(jt[0] - 1, jt[1] - 1), 1, pn, tw, [&](int k) { return &n_sth[child.ista + k]; });
-    side(ncols, rs, parent_cell(jt[0] - 1, jt[3]), 1, pn, tw, [&](int k) { return &n2[last_row + child.ista + k]; });
+    side(ncols, rs, parent_cell(jt[0] - 1, jt[1] - 1), 1, pn, tw, [&](int k) { return &n_sth[w.ista + k]; });
+    side(ncols, rs, parent_cell(jt[0] - 1, jt[3]), 1, pn, tw, [&](int k) { return &n2[last_row + w.ista + k]; });
     // West and east sides walk northward along parent columns.
-    side(nrows, rs, parent_cell(jt[0] - 1, jt[1] - 1), parent_inum, pm, tw,
-         [&](int k) { return &m_wst[child.jsta + k]; });
+    side(nrows, rs, parent_cell(jt[0] - 1, jt[1] - 1), parent_inum, pm, tw, [&](int k) { return &m_wst[w.jsta + k]; });
     side(nrows, rs, parent_cell(jt[2], jt[1] - 1), parent_inum, pm, tw,
-         [&](int k) { return &m2[(child.jsta + k - 1) * child.inum + child.iend]; });
+         [&](int k) { return &m2[(w.jsta + k - 1) * w.inum + w.iend]; });
 }
 
 }  // namespace surge
