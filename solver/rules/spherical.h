@@ -6,8 +6,8 @@
 // indices are the caller's own (from 1 on the CPU, from 0 on the device).
 #pragma once
 
+#include "rules/continuity.h"
 #include "rules/host_device.h"
-#include "rules/wet_dry.h"
 
 namespace surge {
 
@@ -47,10 +47,8 @@ SURGE_HD inline SphereContinuityRow sphere_continuity_row(const SphereContinuity
 // a level smaller than `small` in magnitude becomes 0.
 SURGE_HD inline float sphere_cell_level(const SphereContinuityRow& row, float hz, float dry_limit, float small,
                                         float z1, float upz, float m1, float mw, float n1, float ns) {
-    if (hz <= dry_limit) return 0.0f;
-    float v = (z1 + upz) - (m1 - mw) * row.cx - (row.cosn * n1 - row.coss * ns) * row.cy;
-    round_zero(small, v);
-    return v;
+    return linear_cell_level((z1 + upz) - (m1 - mw) * row.cx - (row.cosn * n1 - row.coss * ns) * row.cy, hz, dry_limit,
+                             small);
 }
 
 // ---- Momentum ---------------------------------------------------------------

@@ -15,6 +15,9 @@ SURGE_HD inline void check_hz(float threshold, float depth, float& value) {
 SURGE_HD inline void round_zero(float threshold, float& value) {
     if (threshold > fabsf(value)) value = 0.0f;
 }
+// A cell whose still-water depth is below never_wet (negative: ground that
+// high above the tide) never wets.
+SURGE_HD inline bool never_wets(float h, float never_wet) { return h < never_wet; }
 // Total depth dz = z + hz; a cell whose total depth is below the threshold
 // is dry: dz = 0 and the level sits on the ground, z = -hz.
 SURGE_HD inline void set_dz(float threshold, float hz, float& z, float& dz) {

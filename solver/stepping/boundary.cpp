@@ -5,7 +5,8 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "rules/wet_dry.h"
+#include "rules/open_boundary.h"
+#include "rules/sponge.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "threads/parallel.h"
@@ -14,40 +15,23 @@ namespace surge {
 
 namespace {
 
-// Stores the edge level v of cell k: plain for linear regions, with the
-// wet/dry rule for non-linear ones.
-inline void store_edge(LongWave nl, int k, float v, float* z2, float* dz2, const float* hz) {
-    if (nl == LongWave::linear) {
-        z2[k] = v;
-    } else {
-        round_zero(gx, v);
-        set_dz(gx, hz[k], v, dz2[k]);
-        z2[k] = v;
-    }
+// Writes the radiation level of ring cell k, of the given kind, from the
+// fluxes through its faces: plain in a linear region, a magnitude below gy
+// cut; with the wet/dry rule in a non-linear one, a level below gx cut. Only
+// a cell deeper than wall_boundary is treated, in both kinds of region.
+inline void radiate(RingCell kind, int k, const CellFluxes& f, LongWave nl, float* z2, float* dz2, const float* hz) {
+    if (!radiates(hz[k], wall_boundary)) return;
+    if (nl == LongWave::linear)
+        z2[k] = radiation_level(kind, f, hz[k], gg, gy);
+    else
+        radiation_level_nl(kind, f, hz[k], gg, gx, gx, z2[k], dz2[k]);
 }
 
-// Level of magnitude sqrt(p^2 + q^2) / cw, negated when `inward`.
-inline float edge_level(float p, float q, float cw, bool inward) {
-    float v = std::sqrt(p * p + q * q) / cw;
-    round_zero(gy, v);
-    return inward ? -v : v;
-}
-
-inline bool treated(const float* hz, int k) { return hz[k] > wall_boundary; }
-inline float wave_speed(const float* hz, int k) { return std::sqrt(hz[k] * gg); }
-
-// Divides v by the divisors of column i and row j that apply, each in double
-// precision rounded back to single precision, optionally rounding to 0.
-template <bool Round>
-inline void sponge_divide(float& v, int i, int j, int inum, int jnum) {
-    auto divide = [&](int d) {
-        v = static_cast<float>(static_cast<double>(v) / sponge_coef[d]);
-        if constexpr (Round) round_zero(gx, v);
-    };
-    if (i <= sposize) divide(i);
-    if (i > inum - sposize) divide(inum + 1 - i);
-    if (j <= sposize) divide(j);
-    if (j > jnum - sposize) divide(jnum + 1 - j);
+// Sponge of cell (i, j): each division in double precision rounded back to
+// single precision, a quotient below `cut` set to 0.
+inline void sponge_cell(float& v, int i, int j, int inum, int jnum, float cut) {
+    sponge_divide(
+        v, i, j, inum, jnum, sposize, [](int d) { return sponge_coef[d]; }, cut);
 }
 
 // Visits every cell of row j of the window that lies within sposize cells
@@ -87,35 +71,27 @@ void boundary_row(const CellWindow& w, int j, float* z2, float* dz2, const float
                   LongWave nl) {
     const int inum = w.inum;
     const int row = (j - 1) * inum;
-    auto store = [&](int k, float fx, float fy, bool inward) {
-        if (treated(hz, k)) store_edge(nl, k, edge_level(fx, fy, wave_speed(hz, k), inward), z2, dz2, hz);
+    // Ring cell k of the given kind from the fluxes through its faces; the
+    // west face of the first column and the south face of the first row are
+    // outside the region and not read.
+    auto cell = [&](RingCell kind, int k, bool west, bool south) {
+        const CellFluxes f{m1[k], west ? m1[k - 1] : 0.0f, n1[k], south ? n1[k - inum] : 0.0f};
+        radiate(kind, k, f, nl, z2, dz2, hz);
     };
     if (j == w.jsta) {
-        // South row without the corners, then the south-west and south-east
-        // corners from the two fluxes on their faces toward the interior.
-        for (int i = w.ista + 1; i <= w.iend - 1; ++i) {
-            const int k = row + i;
-            store(k, std::fabs(m1[k] + m1[k - 1]) * 0.5f, n1[k], n1[k] > 0.0f);
-        }
-        const int sw = row + w.ista, se = row + w.iend;
-        store(sw, m1[sw], n1[sw], m1[sw] > 0.0f && n1[sw] > 0.0f);
-        store(se, m1[se - 1], n1[se], m1[se - 1] < 0.0f && n1[se] > 0.0f);
+        // South row without the corners, then the south-west and south-east corners.
+        for (int i = w.ista + 1; i <= w.iend - 1; ++i) cell(RingCell::south, row + i, true, false);
+        cell(RingCell::south_west, row + w.ista, false, false);
+        cell(RingCell::south_east, row + w.iend, true, false);
     } else if (j == w.jend) {
         // North row without the corners, then the north-west and north-east corners.
-        for (int i = w.ista + 1; i <= w.iend - 1; ++i) {
-            const int k = row + i;
-            const float fn = n1[k - inum];
-            store(k, fn, std::fabs(m1[k] + m1[k - 1]) * 0.5f, fn < 0.0f);
-        }
-        const int nw = row + w.ista, ne = row + w.iend;
-        store(nw, m1[nw], n1[nw - inum], m1[nw] > 0.0f && n1[nw - inum] < 0.0f);
-        store(ne, m1[ne - 1], n1[ne - inum], m1[ne - 1] < 0.0f && n1[ne - inum] < 0.0f);
+        for (int i = w.ista + 1; i <= w.iend - 1; ++i) cell(RingCell::north, row + i, true, true);
+        cell(RingCell::north_west, row + w.ista, false, true);
+        cell(RingCell::north_east, row + w.iend, true, true);
     } else {
         // The west and the east cell of an inner row.
-        const int kw = row + w.ista, ke = row + w.iend;
-        store(kw, std::fabs(n1[kw] + n1[kw - inum]) * 0.5f, m1[kw], m1[kw] > 0.0f);
-        const float fm = m1[ke - 1];
-        store(ke, fm, std::fabs(n1[ke] + n1[ke - inum]) * 0.5f, fm < 0.0f);
+        cell(RingCell::west, row + w.ista, false, true);
+        cell(RingCell::east, row + w.iend, true, true);
     }
 }
 
@@ -128,13 +104,13 @@ void boundary(const CellWindow& w, float* z2, float* dz2, const float* m1, const
 }
 
 void sponge_row_z(const CellWindow& w, int j, float* z2) {
-    for_band_cells_of_row(w, j, [&](int k, int i) { sponge_divide<true>(z2[k], i, j, w.inum, w.jnum); });
+    for_band_cells_of_row(w, j, [&](int k, int i) { sponge_cell(z2[k], i, j, w.inum, w.jnum, gx); });
 }
 
 void sponge_row_mn(const CellWindow& w, int j, float* m2, float* n2) {
     for_band_cells_of_row(w, j, [&](int k, int i) {
-        sponge_divide<false>(m2[k], i, j, w.inum, w.jnum);
-        sponge_divide<false>(n2[k], i, j, w.inum, w.jnum);
+        sponge_cell(m2[k], i, j, w.inum, w.jnum, 0.0f);
+        sponge_cell(n2[k], i, j, w.inum, w.jnum, 0.0f);
     });
 }
 

@@ -6,7 +6,6 @@
 #include "rules/face_depth.h"
 #include "rules/gravity.h"
 #include "rules/linear_face.h"
-#include "rules/wet_dry.h"
 #include "state/constant.h"
 #include "stepping/level_change.h"
 #include "threads/parallel.h"
@@ -31,10 +30,8 @@ void mass_cells(int i0, int i1, float west, const float* __restrict z1, float* _
                 const float* __restrict upz, const float* __restrict hz, float cx, float cy) {
     auto cell = [&](int i, float mw) {
         const float old = InPlace ? z2[i] : z1[i];
-        float v = continuity_level(old, Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], cx, cy);
-        check_hz(wall, hz[i], v);
-        round_zero(gx, v);
-        z2[i] = v;
+        const float v = continuity_level(old, Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], cx, cy);
+        z2[i] = linear_cell_level(v, hz[i], wall, gx);
     };
     cell(i0, west);
     for (int i = i0 + 1; i <= i1; ++i) cell(i, m1[i - 1]);

@@ -1,7 +1,6 @@
 #include "stepping/nl_continuity.h"
 
 #include "rules/continuity.h"
-#include "rules/wet_dry.h"
 #include "state/constant.h"
 #include "threads/parallel.h"
 
@@ -22,13 +21,8 @@ template <bool Raised>
 inline void nlmass_cell(int i, float mw, const float* __restrict z1, float* __restrict z2, const float* __restrict m1,
                         const float* __restrict n1, const float* __restrict south, const float* __restrict upz,
                         float* __restrict dz2, const float* __restrict hz, FluxScale c) {
-    float v = continuity_level(z1[i], Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], c.cx, c.cy);
-    round_zero(gy, v);
-    float d;
-    set_dz(gx, hz[i], v, d);
-    const bool high = hz[i] < hmax;  // high ground never wets
-    z2[i] = high ? -hz[i] : v;
-    dz2[i] = high ? 0.0f : d;
+    const float v = continuity_level(z1[i], Raised ? upz[i] : 0.0f, m1[i], mw, n1[i], south[i], c.cx, c.cy);
+    nl_cell_level(v, hz[i], hmax, gx, gy, z2[i], dz2[i]);
 }
 
 // The cells of columns i0..i1 of one row (row-based pointers, distinct

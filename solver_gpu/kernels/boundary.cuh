@@ -2,96 +2,57 @@
 // Launched by the stepping part (deRariruv_stepping.cu).
 #pragma once
 
-#include <cmath>
-
 #include "deRariruvKernel.cuh"
-#include "rules/wet_dry.h"
+#include "rules/open_boundary.h"
+#include "rules/sponge.h"
 
-// Radiation level of a ring cell of region r from the level-1 fluxes
-// around it and the long-wave speed, or false for a cell off the ring.
-// The squared flux magnitude takes the normal flux of the edge and the mean
-// of the two tangential fluxes; the level is negative where the normal flux
-// points into the region.
-__device__ __forceinline__ bool ring_level(int r, int i, int j, int k, float h, float* const* m, float* const* n,
-                                           float& v) {
-    const int inum = c_inum[r], jnum = c_jnum[r];
-    const bool west = i == 0, east = i == inum - 1, south = j == 0, north = j == jnum - 1;
-    if (!west && !east && !south && !north) return false;
-    const float mE = m[0][k];
-    const float mW = i > 0 ? m[0][k - 1] : 0.0f;
-    const float nN = n[0][k];
-    const float nS = j > 0 ? n[0][k - inum] : 0.0f;
-    // Square of the mean of two tangential fluxes.
-    const auto q = [](float a, float b) { return (a + b) * ((a + b) * 0.25f); };
-    float F;
-    bool inward;
-    if (south && west) {
-        F = mE * mE + nN * nN;
-        inward = mE > 0.0f && nN > 0.0f;
-    } else if (south && east) {
-        F = mW * mW + nN * nN;
-        inward = mW < 0.0f && nN > 0.0f;
-    } else if (north && west) {
-        F = mE * mE + nS * nS;
-        inward = mE > 0.0f && nS < 0.0f;
-    } else if (north && east) {
-        F = mW * mW + nS * nS;
-        inward = mW < 0.0f && nS < 0.0f;
-    } else if (south) {
-        F = nN * nN + q(mE, mW);
-        inward = nN > 0.0f;
+// Which ring cell of region r cell (i, j) is, or false for a cell off the
+// ring.
+__device__ __forceinline__ bool ring_cell(int r, int i, int j, surge::RingCell& c) {
+    const bool west = i == 0, east = i == c_inum[r] - 1, south = j == 0, north = j == c_jnum[r] - 1;
+    using surge::RingCell;
+    if (south) {
+        c = west ? RingCell::south_west : east ? RingCell::south_east : RingCell::south;
     } else if (north) {
-        F = nS * nS + q(mE, mW);
-        inward = nS < 0.0f;
-    } else if (west) {
-        F = mE * mE + q(nN, nS);
-        inward = mE > 0.0f;
+        c = west ? RingCell::north_west : east ? RingCell::north_east : RingCell::north;
+    } else if (west || east) {
+        c = west ? RingCell::west : RingCell::east;
     } else {
-        F = mW * mW + q(nN, nS);
-        inward = mW < 0.0f;
+        return false;
     }
-    const float w = sqrtf(c_gg * h);
-    v = (inward ? -1.0f : 1.0f) * sqrtf(F) / w;
     return true;
 }
 
-// Open boundary of a linear region: ring cells deeper than wall_boundary.
+// The old fluxes through the faces of cell (i, j); a face outside the region
+// reads as 0.
+__device__ __forceinline__ surge::CellFluxes cell_fluxes(int r, int i, int j, int k, float* const* m, float* const* n) {
+    return {m[0][k], i > 0 ? m[0][k - 1] : 0.0f, n[0][k], j > 0 ? n[0][k - c_inum[r]] : 0.0f};
+}
+
+// Open boundary of a linear region: ring cells deeper than wall_boundary,
+// a level below gx cut.
 __global__ void BoundL_Kernel(int r, float* const* z, const float* hz, float* const* m, float* const* n) {
     int i, j, k;
-    if (!region_cell(r, i, j, k)) return;
-    const float h = hz[k];
-    if (h <= c_wall_boundary) return;
-    float v;
-    if (!ring_level(r, i, j, k, h, m, n, v)) return;
-    surge::round_zero(c_gx, v);
-    z[1][k] = v;
+    surge::RingCell c;
+    if (!region_cell(r, i, j, k) || !ring_cell(r, i, j, c) || !surge::radiates(hz[k], c_wall_boundary)) return;
+    z[1][k] = surge::radiation_level(c, cell_fluxes(r, i, j, k, m, n), hz[k], c_gg, c_gx);
 }
 
 // Open boundary of a non-linear region: every ring cell below the tide
-// level, with the wet/dry rule of the continuity kernel.
+// level, a level below gy cut, with the wet/dry rule.
 __global__ void BoundNL_Kernel(int r, float* const* z, float* const* dz, const float* hz, float* const* m,
                                float* const* n) {
     int i, j, k;
-    if (!region_cell(r, i, j, k)) return;
-    const float h = hz[k];
-    if (!(h > 0.0f)) return;
-    float v;
-    if (!ring_level(r, i, j, k, h, m, n, v)) return;
-    surge::round_zero(c_gy, v);
-    float d;
-    surge::set_dz(c_gx, h, v, d);
-    z[1][k] = v;
-    dz[1][k] = d;
+    surge::RingCell c;
+    if (!region_cell(r, i, j, k) || !ring_cell(r, i, j, c) || !surge::radiates(hz[k], 0.0f)) return;
+    surge::radiation_level_nl(c, cell_fluxes(r, i, j, k, m, n), hz[k], c_gg, c_gy, c_gx, z[1][k], dz[1][k]);
 }
 
-// Divides v by the sponge divisors of every band that cell (i, j) lies in:
-// west, east, south, north, in this order, each in single precision.
+// Sponge of cell (i, j) of region r: v divided by its bands' divisors in
+// single precision, nothing cut.
 __device__ __forceinline__ float sponge(int r, int i, int j, float v) {
-    const int s = c_sposize, inum = c_inum[r], jnum = c_jnum[r];
-    if (i < s) v = v / c_spocoef[i];
-    if (i >= inum - s) v = v / c_spocoef[inum - 1 - i];
-    if (j < s) v = v / c_spocoef[j];
-    if (j >= jnum - s) v = v / c_spocoef[jnum - 1 - j];
+    surge::sponge_divide(
+        v, i + 1, j + 1, c_inum[r], c_jnum[r], c_sposize, [](int d) { return c_spocoef[d - 1]; }, 0.0f);
     return v;
 }
 

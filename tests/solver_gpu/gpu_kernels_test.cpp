@@ -157,6 +157,33 @@ TEST_F(GpuKernels, OpenBoundaryOnHandComputedRingCells) {
     }
 }
 
+TEST_F(GpuKernels, OpenBoundaryCutsAnInflowLevelToTheCpuSignedZero) {
+    // A 3 x 3 region 490 m deep whose east edge cell (2, 1) takes an inflow of
+    // 1e-9 through its west face and nothing else: level -1e-9 / 69.3, below
+    // both builds' cut-offs. A linear region keeps the sign of the inflow
+    // (-0), a non-linear one cuts the signed level again (+0), in both builds.
+    const std::vector<float> m1{0, 0, 0, 0, -1e-9f, 0, 0, 0, 0}, n1(9, 0.0f), hz(9, 490.0f), z2(9, 0.25f);
+    for (const int nl : {0, 1}) {
+        SCOPED_TRACE(nl);
+        ht::reset();
+        Layer l({3}, {3}, nl);
+        l.hz[0] = hz;
+        l.init(1, nl);
+        write_device(l.dev, 1, DeviceArray::m, 0, m1);
+        write_device(l.dev, 1, DeviceArray::n, 0, n1);
+        write_device(l.dev, 1, DeviceArray::z, 1, z2);
+        l.dev.deRariruvBound(1, nl);
+        const std::vector<float> g = read_device<float>(l.dev, 1, DeviceArray::z, 1);
+        std::vector<float> c = one(z2), cdz = one(z2);
+        surge::boundary({1, 3, 3, 1, 3, 3}, c.data(), cdz.data(), one(m1).data(), one(n1).data(), one(hz).data(),
+                        static_cast<surge::LongWave>(nl));
+        EXPECT_EQ(g[5], 0.0f);
+        EXPECT_EQ(std::signbit(g[5]), nl == 0);
+        EXPECT_TRUE(same_bits(g, cells(c, 9)));
+        l.destroy(1, nl);
+    }
+}
+
 // ---- Sponge -------------------------------------------------------------------
 
 TEST_F(GpuKernels, SpongeDividesLikeTheCpuWithinTwoUlpAndCutsNothing) {
