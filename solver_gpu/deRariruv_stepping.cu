@@ -136,7 +136,7 @@ void DeviceLayer::deRariruvMomentumL(int r, int cnum, bool copy_back, bool synch
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
     KERNEL_LAUNCH(MomentumL_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
-    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hm, s.m_d_hn);
+    (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hm, s.m_d_hn, st.m_h_dx[r - 1], st.m_h_dy[r - 1]);
     CHECK_LAUNCH();
     end_momentum(r, cnum, copy_back, synchronise);
 }

@@ -16,4 +16,8 @@ SURGE_HD inline float linear_face_flux(float h, float dry_limit, float coef, flo
     return h > dry_limit ? v : 0.0f;
 }
 
+// The slope factor of a linear face from the effective gravity g (gravity.h),
+// the time step and the spacing along the face's flux: (g dt) / spacing.
+SURGE_HD inline float linear_slope_factor(float g, float dt, float spacing) { return (g * dt) / spacing; }
+
 }  // namespace surge

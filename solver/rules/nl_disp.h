@@ -77,7 +77,7 @@ SURGE_HD inline void provisional_disp_face(const DispFace<Real>& f, const DispCe
     const int b = f.across;
     const bool interior = i_al >= 2 && i_al <= n_al - 2 && i_ac >= 3 && i_ac <= n_ac - 2 && f.d1[k] >= gx;
     // Mean of the other flux at the four faces around the face of cell e.
-    auto xb = [&](int e) { return (f.cross[e] + f.cross[e - b]) / 4.0f; };
+    auto xb = [&](int e) { return cross_mean(f.cross[e], f.cross[e - b]); };
     const float Nb = interior ? xb(k) : 0.0f;
     float A = 0.0f;
     if (interior) {

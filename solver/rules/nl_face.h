@@ -98,6 +98,11 @@ struct NlCells {
     float flow_lim, froude_lim;
 };
 
+// Mean of the other orientation's old fluxes at the four faces around a
+// face, from the sum of the pair at the face's cell and the sum of the pair
+// one cell back across the face: the pair sums added, then quartered.
+SURGE_HD inline float cross_mean(float pair, float pair_back) { return (pair + pair_back) / 4.0f; }
+
 // The limits keep a flux within +-lim.
 SURGE_HD inline float clamp_flux(float v, float lim) { return v < -lim ? -lim : (lim < v ? lim : v); }
 
@@ -106,9 +111,8 @@ SURGE_HD inline float clamp_flux(float v, float lim) { return v < -lim ? -lim : 
 // flow and Froude limits), before any wall treatment. i_al and i_ac are the
 // cell's 1-based column/row along and across the flux, n_al and n_ac the
 // grid's extents in those directions. sq(e) is the square of the old flux
-// of face e; xb(e, lower_first) the mean of the other orientation's old
-// fluxes at the four faces around face e, the pair below face e (across)
-// summed first when lower_first.
+// of face e; xb(e) the mean of the other orientation's old fluxes at the
+// four faces around face e (cross_mean).
 template <class Square, class CrossMean>
 SURGE_HD inline float nl_face_flux(const NlFace& f, const NlCells& c, int k, int i_al, int n_al, int i_ac, int n_ac,
                                    Square sq, CrossMean xb) {
@@ -119,7 +123,7 @@ SURGE_HD inline float nl_face_flux(const NlFace& f, const NlCells& c, int k, int
     if (f.depth_equal ? !(D >= gx) : !(D > gx)) return 0.0f;
     const int b = f.across;
     const bool interior = i_al >= 2 && i_al <= n_al - 2 && i_ac >= 3 && i_ac <= n_ac - 2 && f.d1[k] >= gx;
-    const float nb = interior ? xb(k, false) : 0.0f;
+    const float nb = interior ? xb(k) : 0.0f;
 
     const float phi = 4.9f * c.dt * (c.fm[k] * c.fm[k]);
     const float gzd = D < gz ? gz : D;
@@ -156,11 +160,11 @@ SURGE_HD inline float nl_face_flux(const NlFace& f, const NlCells& c, int k, int
         if (nb < 0.0f) {
             if (f.d1[k + b] >= gx && dz2[k + b] >= gx && dz2[k + b + a] >= gx && dz2[k + 2 * b] >= gx &&
                 dz2[k + 2 * b + a] >= gx && !has_wall(2 * k - wx) && !has_wall(2 * (k + a) - wx))
-                t2 = f.c_across * (xb(k + b, true) * f.q1[k + b] / f.d1[k + b] - nb * f.q1[k] / f.d1[k]);
+                t2 = f.c_across * (xb(k + b) * f.q1[k + b] / f.d1[k + b] - nb * f.q1[k] / f.d1[k]);
         } else if (nb > 0.0f) {
             if (f.d1[k - b] >= gx && dz2[k - b] >= gx && dz2[k - b + a] >= gx && dz2[k - 2 * b] >= gx &&
                 dz2[k - 2 * b + a] >= gx && !has_wall(2 * (k - b) - wx) && !has_wall(2 * (k - b + a) - wx))
-                t2 = f.c_across * (nb * f.q1[k] / f.d1[k] - xb(k - b, false) * f.q1[k - b] / f.d1[k - b]);
+                t2 = f.c_across * (nb * f.q1[k] / f.d1[k] - xb(k - b) * f.q1[k - b] / f.d1[k - b]);
         }
         M = M - t1 - t2;
     }

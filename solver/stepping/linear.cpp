@@ -108,8 +108,8 @@ void mass(const CellWindow& w, const float* z1, float* z2, const float* m1, cons
 }
 
 MomentumCoef momentum_coef(float dt, float dx, float dy, float loading_coef) {
-    const float s = effective_gravity(gg, loading_coef) * dt;
-    return {s / dx, s / dy};
+    const float g = effective_gravity(gg, loading_coef);
+    return {linear_slope_factor(g, dt, dx), linear_slope_factor(g, dt, dy)};
 }
 
 void momentum_row(const CellWindow& w, int j, MomentumCoef c, const float* hm, const float* hn, const float* z2,

@@ -39,18 +39,14 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
     const float* hz = rg.hz.data();
     const NlCells cells{hz, rg.z[1].data(), rg.dz[1].data(), rg.fm.data(), rg.ir.data(), 0,
                         dt, set.flow_lim,   set.froude_lim};
-    // Squares of the old fluxes, and the cross mean of a face as the sum of
-    // two pair sums of the other orientation's fluxes: the pair at the face's
-    // cell plus the pair one cell back across the face. Both are formed where
-    // they are read, from fluxes the band of rows holds in cache.
+    // Squares of the old fluxes, and the cross mean of a face from the pair
+    // of the other orientation's fluxes at the face's cell and the pair one
+    // cell back across the face. Both are formed where they are read, from
+    // fluxes the band of rows holds in cache.
     const auto msq_of = [m1](int e) { return m1[e] * m1[e]; };
     const auto nsq_of = [n1](int e) { return n1[e] * n1[e]; };
-    const auto n_mean = [n1, inum](int e, bool) {
-        return 0.25f * ((n1[e] + n1[e + 1]) + (n1[e - inum] + n1[e - inum + 1]));
-    };
-    const auto m_mean = [m1, inum](int e, bool) {
-        return 0.25f * ((m1[e] + m1[e + inum]) + (m1[e - 1] + m1[e - 1 + inum]));
-    };
+    const auto n_mean = [n1, inum](int e) { return cross_mean(n1[e] + n1[e + 1], n1[e - inum] + n1[e - inum + 1]); };
+    const auto m_mean = [m1, inum](int e) { return cross_mean(m1[e] + m1[e + inum], m1[e - 1] + m1[e - 1 + inum]); };
 
     // A face writes only its own new flux from old fluxes and new levels, so
     // the rows may go to the threads in any split. The rows the wave has

@@ -12,19 +12,19 @@
 #include "rules/nl_face.h"
 #include "rules/wall.h"
 
-// New fluxes of a linear region; faces no deeper than `wall` carry none.
-// The east faces of the last column and the north faces of the last row are
-// not written.
+// New fluxes of a linear region of spacings dx, dy; faces no deeper than
+// `wall` carry none. The east faces of the last column and the north faces
+// of the last row are not written.
 __global__ void MomentumL_Kernel(int r, float* const* z, float* const* m, float* const* n, const float* hm,
-                                 const float* hn) {
+                                 const float* hn, float dx, float dy) {
     int i, j, k;
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r];
-    // The slope factor from dt/dx: (dt/dx) g', where the CPU forms (g' dt)/dx.
-    const float q = c_rx[r] * surge::effective_gravity(c_gg, c_loading_coef);
+    const float g = surge::effective_gravity(c_gg, c_loading_coef);
+    const float qx = surge::linear_slope_factor(g, c_dt[r], dx), qy = surge::linear_slope_factor(g, c_dt[r], dy);
     const float* z2 = z[1];
-    if (i < inum - 1) m[1][k] = surge::linear_face_flux(hm[k], c_wall, q, m[0][k], z2[k + 1] - z2[k]);
-    if (j < c_jnum[r] - 1) n[1][k] = surge::linear_face_flux(hn[k], c_wall, q, n[0][k], z2[k + inum] - z2[k]);
+    if (i < inum - 1) m[1][k] = surge::linear_face_flux(hm[k], c_wall, qx, m[0][k], z2[k + 1] - z2[k]);
+    if (j < c_jnum[r] - 1) n[1][k] = surge::linear_face_flux(hn[k], c_wall, qy, n[0][k], z2[k + inum] - z2[k]);
 }
 
 // Both levels of the total depths at the east face (dm) and the north face
@@ -104,15 +104,12 @@ __global__ void MomentumNL_Kernel(int r, float* const* z, float* const* m, float
                                   hn,   dn[0], dn[1], n1};
         const surge::NlCells cells{hz, z[1], dz[1], fm, ir, 1, c_dt[r], c_flow_lim, c_froude_lim};
         // The mean of the four old fluxes of the other orientation around a
-        // face, summed in the order that names the pair of face e first, or
-        // the pair below (across) it first.
-        const auto n_mean = [n1, inum](int e, bool lower_first) {
-            return lower_first ? (n1[e - inum] + n1[e - inum + 1] + n1[e] + n1[e + 1]) / 4.0f
-                               : (n1[e] + n1[e + 1] + n1[e - inum] + n1[e - inum + 1]) / 4.0f;
+        // face: the pair at the face's cell and the pair one cell back across it.
+        const auto n_mean = [n1, inum](int e) {
+            return surge::cross_mean(n1[e] + n1[e + 1], n1[e - inum] + n1[e - inum + 1]);
         };
-        const auto m_mean = [m1, inum](int e, bool lower_first) {
-            return lower_first ? (m1[e - 1] + m1[e - 1 + inum] + m1[e] + m1[e + inum]) / 4.0f
-                               : (m1[e] + m1[e + inum] + m1[e - 1] + m1[e - 1 + inum]) / 4.0f;
+        const auto m_mean = [m1, inum](int e) {
+            return surge::cross_mean(m1[e] + m1[e + inum], m1[e - 1] + m1[e - 1 + inum]);
         };
         const auto m_sq = [m1](int e) { return m1[e] * m1[e]; };
         const auto n_sq = [n1](int e) { return n1[e] * n1[e]; };

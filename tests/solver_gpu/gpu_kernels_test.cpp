@@ -234,7 +234,7 @@ TEST_F(GpuKernels, SpongeDividesLikeTheCpuWithinTwoUlpAndCutsNothing) {
 
 // ---- Linear momentum ----------------------------------------------------------
 
-TEST_F(GpuKernels, LinearMomentumEqualsTheCpuWithinTheCoefficientsRounding) {
+TEST_F(GpuKernels, LinearMomentumEqualsTheCpuBitForBit) {
     const int inum = 70, jnum = 19, cnum = inum * jnum;
     std::mt19937 rng(21);
     std::uniform_real_distribution<float> level(-1.0f, 1.0f), flux(-20.0f, 20.0f), depth(-5.0f, 3000.0f);
@@ -243,8 +243,11 @@ TEST_F(GpuKernels, LinearMomentumEqualsTheCpuWithinTheCoefficientsRounding) {
         hz[k] = rng() % 6 == 0 ? 2.5f : depth(rng);
         z2[k] = level(rng), m1[k] = flux(rng), n1[k] = flux(rng);
     }
+    // 90 m cells and 0.5 s steps: (g' * dt) / dx and (dt / dx) * g' part in
+    // their last bit there.
     LayerSettings set;
     set.loading_coef = 0.03f;
+    set.spacing = 90.0f;
     for (const ht::BlockOrder order : kOrders) {
         ht::reset();
         ht::set_block_order(order, 5);
@@ -263,26 +266,23 @@ TEST_F(GpuKernels, LinearMomentumEqualsTheCpuWithinTheCoefficientsRounding) {
         const std::vector<float> gm = cells(l.host(1).m[1], cnum), gn = cells(l.host(1).n[1], cnum);  // copied back
 
         std::vector<float> cm(cnum + 1, 0.0f), cn(cnum + 1, 0.0f);
-        surge::momentum({1, inum, inum, 1, jnum, jnum}, 0.5f, 30.0f, 30.0f, 0.03f, one(hm).data(), one(hn).data(),
+        surge::momentum({1, inum, inum, 1, jnum, jnum}, 0.5f, 90.0f, 90.0f, 0.03f, one(hm).data(), one(hn).data(),
                         one(z2).data(), one(m1).data(), cm.data(), one(n1).data(), cn.data());
-        // The device forms (dt/dx) * g' where the CPU forms (g' * dt) / dx:
-        // the coefficient differs by at most an ulp or two, so each flux by at
-        // most 3 eps of the slope term plus the rounding of the difference.
+        // Both builds form the slope factor (g' * dt) / dx by the same rule:
+        // every written flux has the CPU's bits.
         for (int k = 0; k < cnum; ++k) {
             const int i = k % inum, j = k / inum;
-            const auto check = [&](float g, float c, float old, float h, float dz, bool last) {
+            const auto check = [&](float g, float c, float h, bool last) {
                 if (last) {
                     EXPECT_EQ(g, 7.0f) << i << "," << j;  // not written
                 } else if (!(h > 2.5f)) {
                     EXPECT_EQ(g, 0.0f) << i << "," << j;
                 } else {
-                    const float slope = std::fabs(h * 0.5f / 30.0f * 9.8f * 0.97f * dz);
-                    EXPECT_LE(std::fabs(g - c), 3.0f * kEps * slope + kEps * (std::fabs(old) + slope))
-                        << i << "," << j << " " << g << " " << c;
+                    EXPECT_TRUE(same_bits({g}, {c})) << i << "," << j;
                 }
             };
-            check(gm[k], cm[k + 1], m1[k], hm[k], i < inum - 1 ? z2[k + 1] - z2[k] : 0.0f, i == inum - 1);
-            check(gn[k], cn[k + 1], n1[k], hn[k], j < jnum - 1 ? z2[k + inum] - z2[k] : 0.0f, j == jnum - 1);
+            check(gm[k], cm[k + 1], hm[k], i == inum - 1);
+            check(gn[k], cn[k + 1], hn[k], j == jnum - 1);
         }
         l.destroy(1, 0);
     }
@@ -347,9 +347,9 @@ struct NlState {
     }
 };
 
-TEST_F(GpuKernels, NonLinearMomentumWithWallsMatchesTheCpuInEveryBlockOrder) {
+TEST_F(GpuKernels, NonLinearMomentumWithWallsEqualsTheCpuInEveryBlockOrder) {
     const NlState st(70, 19, 41);
-    const int cnum = st.cnum, inum = st.inum;
+    const int cnum = st.cnum;
     std::vector<float> first_m, first_n;
     std::vector<int32_t> first_ir;
     for (const ht::BlockOrder order : kOrders) {
@@ -397,27 +397,10 @@ TEST_F(GpuKernels, NonLinearMomentumWithWallsMatchesTheCpuInEveryBlockOrder) {
         for (size_t f = 0; f < gir.size(); ++f) broken += st.ir[f] == 1 && gir[f] == -1;
         EXPECT_GT(broken, 20);
 
-        // The device sums the four fluxes around a face left to right where
-        // the CPU adds two pair sums: the mean differs in its last bits, and
-        // with it the advection and friction terms. Bound: 8 eps of the
-        // larger of the new flux and the old fluxes around the face, plus
-        // the least normal float for the fluxes cut to 0 below 1e-10.
-        int exact = 0, faces = 0;
-        for (int k = 0; k < cnum; ++k) {
-            const auto check = [&](float g, float c, float scale) {
-                ++faces;
-                if (same_bits({g}, {c})) {
-                    ++exact;
-                    return;
-                }
-                EXPECT_LE(std::fabs(g - c), 8.0f * kEps * std::max(std::fabs(c), scale) + 1e-10f)
-                    << k % inum << "," << k / inum << " " << g << " " << c;
-            };
-            const float around = std::max({std::fabs(st.m1[k]), std::fabs(st.n1[k]), 1e-3f});
-            check(gm[k], rg.m[1][k + 1], around);
-            check(gn[k], rg.n[1][k + 1], around);
-        }
-        EXPECT_GT(exact, faces / 2);
+        // Both builds take the cross mean of the four fluxes around a face by
+        // the same rule: every new flux has the CPU's bits.
+        EXPECT_TRUE(same_bits(gm, cells(rg.m[1], cnum)));
+        EXPECT_TRUE(same_bits(gn, cells(rg.n[1], cnum)));
         // Every block order gives the same bits.
         if (order == ht::BlockOrder::Forward) {
             first_m = gm, first_n = gn, first_ir = gir;

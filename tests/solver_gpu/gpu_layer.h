@@ -82,11 +82,13 @@ inline ::testing::AssertionResult same_bits(const std::vector<float>& a, const s
 // Run settings that tests vary.
 struct LayerSettings {
     float loading_coef = 0.0f, flow_lim = 20.0f, froude_lim = 2.0f;
+    float spacing = 30.0f;  // every region's cell size, m
 };
 
-// A device layer of one or more regions of 30 m cells and 0.5 s steps, set
-// up on the device from plain arrays: the layer's run constants at once,
-// each region's arrays when the test calls init.
+// A device layer of one or more regions of 30 m cells (unless the settings
+// give another size) and 0.5 s steps, set up on the device from plain arrays:
+// the layer's run constants at once, each region's arrays when the test
+// calls init.
 struct Layer {
     surge::DeviceLayer dev{std::cerr};
     surge::Common run;
@@ -125,7 +127,7 @@ struct Layer {
             rg.nxye = {inum[q], jnum[q]};
             rg.nl = static_cast<surge::LongWave>(nl);
             rg.dt = 0.5f;
-            rg.dxy = {30.0f, 30.0f};
+            rg.dxy = {set.spacing, set.spacing};
             if (!jt.empty()) rg.jt = {jt[4 * q], jt[4 * q + 1], jt[4 * q + 2], jt[4 * q + 3]};
             const size_t n = static_cast<size_t>(rg.cnum);
             z.emplace_back(n, 0.0f), hz.emplace_back(n, 10.0f), ir.emplace_back(2 * n, 0), bt.emplace_back(2 * n, 0.0f),

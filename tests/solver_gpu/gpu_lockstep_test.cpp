@@ -211,13 +211,12 @@ TEST_F(GpuLockStep, LinearRegionWithOpenBoundaryAndSpongeFollowsTheCpu) {
         Case c(nx, ny, 500.0f, "600.0", "3.0");
         c.text.sponge = lay.sponge;
         write_hump_on_shelf(c, nx, ny);
-        // Bounds: the device forms the momentum coefficient as (dt/dx) g'
-        // and divides by the sponge divisors in single precision (a few ulp
-        // each, added up over the steps), and it cuts nothing in its level
-        // sponge and ring levels below 1e-5 m, where the CPU cuts sponge
-        // levels below 1e-5 m after each division and ring levels below
-        // 1e-10 m: so the levels of a 1 m wave agree within 1e-4 m, the
-        // fluxes within 1e-4 of the largest flux of the run.
+        // Bounds: by design the device divides by the sponge divisors in
+        // single precision (a few ulp each, added up over the steps), cuts
+        // nothing in its level sponge and cuts ring levels below 1e-5 m,
+        // where the CPU cuts sponge levels below 1e-5 m after each division
+        // and ring levels below 1e-10 m: so the levels of a 1 m wave agree
+        // within 1e-4 m, the fluxes within 1e-4 of the largest flux of the run.
         RunGap gap;
         double ring_worst = 0.0, ring_peak = 0.0;
         lock_step(
@@ -324,48 +323,45 @@ void write_beach(Case& c) {
     c.write();
 }
 
-TEST_F(GpuLockStep, NonLinearRegionWithWallsAndRunUpFollowsTheCpu) {
+TEST_F(GpuLockStep, NonLinearRegionWithWallsAndRunUpFollowsTheCpuBitForBit) {
     const int nx = 32, ny = 24;  // one block across, three down
     Case c(nx, ny, 10.0f, "60.0", "0.2");
     write_beach(c);
-    // Bounds: the device sums the four fluxes around a face left to right
-    // where the CPU adds two pair sums, so advection and friction differ in
-    // their last bits; the levels agree within 1e-4 of the largest level
-    // and the fluxes within 1e-4 of the largest flux, and every wet/dry
-    // decision and every wall break is the same.
-    Gap zgap, mgap;
-    int broken_steps = 0, wet_max = 0, exact_steps = 0;
+    // The wave runs up the beach and back, so cells wet and dry all along
+    // its front, at total depths as small as the wet/dry threshold. Both
+    // builds take every per-cell and per-face rule of the step from
+    // solver/rules/ (the continuity level and its wet/dry rule, the face
+    // depths, the cross mean of the fluxes around a face, the momentum and
+    // the walls): every field has the CPU's bits after every step, so every
+    // wet/dry decision and every wall break is the same.
+    int broken_steps = 0, wet_max = 0, fronts = 0;
     lock_step(c.dir.path(), 300, [&](int step, const Fields& cf, const Fields& gf) {
-        const float zs = largest(cf.z), ms = std::max(largest(cf.m), largest(cf.n));
         int wet = 0;
+        bool front = false;
         for (int k = 0; k < nx * ny; ++k) {
-            ASSERT_EQ(gf.dz[k] > 0.0f, cf.dz[k] > 0.0f) << "cell " << k % nx << "," << k / nx << " step " << step;
             wet += cf.dz[k] > 0.0f;
+            front = front || (cf.dz[k] > 0.0f && cf.dz[k] < 1e-3f);
         }
         wet_max = std::max(wet_max, wet);
-        ASSERT_EQ(gf.ir, cf.ir) << "step " << step;
+        fronts += front;
         broken_steps += std::count(cf.ir.begin(), cf.ir.end(), -1) > 0;
-        zgap.take(gf.z, cf.z, zs);
-        zgap.take(gf.dz, cf.dz, zs);
-        mgap.take(gf.m, cf.m, ms);
-        mgap.take(gf.n, cf.n, ms);
-        exact_steps += same(gf, cf);
-        ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
-        ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+        ASSERT_TRUE(same(gf, cf)) << "step " << step;
+        ASSERT_EQ(gf.ir, cf.ir) << "step " << step;
     });
-    // The wave ran up the beach and broke walls during the run.
+    // The wave ran up the beach and broke walls during the run, and some cell
+    // held less than 1 mm of water on more than 100 of the steps.
     EXPECT_GT(broken_steps, 10);
-    std::cout << "non-linear lock step: levels within " << zgap.worst << " of the largest level, fluxes within "
-              << mgap.worst << " of the largest flux; " << exact_steps << " of 300 steps bit for bit, up to " << wet_max
-              << " wet cells, walls broken from step " << 301 - broken_steps << "\n";
+    EXPECT_GT(fronts, 100);
+    std::cout << "non-linear lock step: 300 of 300 steps bit for bit, up to " << wet_max << " wet cells, " << fronts
+              << " steps with a cell under 1 mm deep, walls broken from step " << 301 - broken_steps << "\n";
 }
 
 TEST_F(GpuLockStep, DispersiveNonLinearRegionFollowsTheCpuThroughTheDrivers) {
     // The beach with its walls and run-up, the dispersive switch set and a
     // solve that converges (set on each build's state). The step's
     // arithmetic is the CPU's on both builds (the face rules, the system and
-    // the solve), so the bounds are those of the plain non-linear lock step,
-    // with every wet/dry decision and every wall break the same.
+    // the solve), so, as in the plain non-linear lock step, every field has
+    // the CPU's bits after every step.
     const int nx = 32, ny = 24;
     Case c(nx, ny, 10.0f, "60.0", "0.2");
     write_beach(c);
@@ -392,8 +388,7 @@ TEST_F(GpuLockStep, DispersiveNonLinearRegionFollowsTheCpuThroughTheDrivers) {
             mgap.take(gf.m, cf.m, ms);
             mgap.take(gf.n, cf.n, ms);
             exact_steps += same(gf, cf);
-            ASSERT_LE(zgap.worst, 1e-4) << "step " << step;
-            ASSERT_LE(mgap.worst, 1e-4) << "step " << step;
+            ASSERT_TRUE(same(gf, cf)) << "step " << step;
         },
         false, settings(true));
     EXPECT_GT(broken_steps, 0);
@@ -477,7 +472,7 @@ struct NestedCase {
     }
 };
 
-TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
+TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpuBitForBit) {
     // Both builds step the case side by side; after every step each region's
     // levels, fluxes and total depths are compared cell by cell.
     const int steps = 300;
@@ -496,12 +491,11 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
     ASSERT_EQ(cpu.ts.region(2).jt, (std::array<int, 4>{14, 8, 25, 17}));
     ASSERT_EQ(cpu.ts.region(3).jt, (std::array<int, 4>{17, 11, 24, 18}));
     ASSERT_EQ(cpu.param.ke, steps);
-    // Bounds: the device forms the linear momentum coefficient in another
-    // order and sums the four fluxes around a non-linear face in another
-    // order (a few ulp per step each); over 300 steps of a 1 m wave that
-    // keeps every level within 1e-4 m and every flux within 1e-4 of the
-    // largest flux of its region in the run. Every wet/dry decision of the
-    // coast region is the same.
+    // No sponge, and the outer ring is too shallow for the open boundary:
+    // nothing the builds do differently by design acts here, and every rule
+    // of the step, the nesting exchange included, is shared. Every region's
+    // fields have the CPU's bits after every step, the coast region's
+    // wet/dry front included.
     RunGap gap[4];
     double ring_peak = 0.0;  // largest level on the shelf's footprint ring in the outer region
     const std::array<int, 4> jt = cpu.ts.region(2).jt;
@@ -512,11 +506,7 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpu) {
             const Fields cf = cpu_fields(rg), gf = device_fields(g.layer, rg.nl, r);
             gap[r].take(cf, gf);
             gap[r].z.take(gf.dz, cf.dz, 1.0f);
-            ASSERT_LE(gap[r].z.worst, 1e-4) << "region " << r << " step " << step;
-            ASSERT_LE(gap[r].m.worst, 1e-4) << "region " << r << " step " << step;
-            for (size_t k = 0; k < cf.dz.size(); ++k)
-                ASSERT_EQ(gf.dz[k] > 0.0f, cf.dz[k] > 0.0f)
-                    << "region " << r << " cell " << k % cf.inum << "," << k / cf.inum << " step " << step;
+            ASSERT_TRUE(same(gf, cf)) << "region " << r << " step " << step;
         }
         const RegionState& outer = cpu.ts.region(1);
         for (int i = jt[0]; i <= jt[2]; ++i)
