@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,17 +36,30 @@ private:
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& content);
 
+// Every regular file below dir with its bytes, by path relative to dir.
+std::map<std::string, std::string> read_tree(const std::filesystem::path& dir);
+
 // Splits text into lines without their line ends.
 std::vector<std::string> split_lines(const std::string& text);
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the program did not exit normally
+    int signal = 0;   // the signal that ended the program, 0 when it exited
     std::string out;  // standard output
     std::string err;  // standard error
 };
 
+// What the program is started under.
+struct RunLimits {
+    // The largest file the program may write, in bytes (RLIMIT_FSIZE, as the
+    // shell's `ulimit -f` sets it in KiB), with SIGXFSZ at its default
+    // disposition; -1 leaves both as this process has them.
+    long long file_size = -1;
+};
+
 // Runs argv[0] with the given arguments in directory cwd (empty: current).
-RunResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {});
+RunResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {},
+              const RunLimits& limits = {});
 
 // Writes a little-endian 2D Binary grid: 28-byte header, then the values.
 void write_grid(const std::filesystem::path& p, double x0, double y0, int32_t nx, int32_t ny, float cell,
