@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -88,6 +89,8 @@ long long file_size(std::FILE* f) {
 
 std::string error_text(int err) { return std::strerror(err); }
 
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 std::string over_long_line(std::size_t line) {
     return "line " + std::to_string(line) + " is longer than " + std::to_string(kMaxLineLength) + " characters";
 }
@@ -110,8 +113,9 @@ mode_t new_file_mode() {
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
-bool ReplacingFile::fail(std::string cause) {
+bool ReplacingFile::fail(int err, std::string cause) {
     failed_ = true;
+    error_ = err != 0 ? err : EIO;
     cause_ = std::move(cause);
     return false;
 }
@@ -119,18 +123,20 @@ bool ReplacingFile::fail(std::string cause) {
 bool ReplacingFile::open(const std::string& target) {
     discard();
     failed_ = false;
+    error_ = 0;
     cause_.clear();
     target_ = target;
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return fail("not a regular file (a directory)");
+    if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, "not a regular file (a directory)");
     struct stat link {};
     const bool dangling = !exists && ::lstat(target.c_str(), &link) == 0;
     direct_ = (exists && !S_ISREG(st.st_mode)) || dangling;
     if (direct_) {
         temp_ = target;
         file_.reset(std::fopen(target.c_str(), "w"));
-        return file_ ? true : fail("cannot open: " + error_text(errno));
+        const int err = errno;
+        return file_ ? true : fail(err, "cannot open: " + error_text(err));
     }
     std::error_code ec;
     if (exists) {
@@ -142,15 +148,17 @@ bool ReplacingFile::open(const std::string& target) {
     temp_ = (folder / ("." + place.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp_.data());
     if (fd < 0) {
-        const std::string why = error_text(errno);
+        const int err = errno;
         temp_.clear();
-        return fail("cannot create a file in " + (folder.empty() ? std::string(".") : folder.string()) + ": " + why);
+        return fail(err, "cannot create a file in " + (folder.empty() ? std::string(".") : folder.string()) + ": " +
+                             error_text(err));
     }
     ::fchmod(fd, exists ? (st.st_mode & 07777) : new_file_mode());
     file_.reset(::fdopen(fd, "w"));
     if (!file_) {
+        const int err = errno;
         ::close(fd);
-        return fail("cannot open: " + error_text(errno));
+        return fail(err, "cannot open: " + error_text(err));
     }
     return true;
 }
@@ -163,9 +171,10 @@ bool ReplacingFile::close_stream() {
     const bool synced = direct_ || ::fsync(fileno(f)) == 0;
     const int sync_errno = errno;
     const bool closed = std::fclose(file_.release()) == 0;
-    if (!written) return fail("write failed: " + error_text(write_errno));
-    if (!synced) return fail("write failed: " + error_text(sync_errno));
-    if (!closed) return fail("write failed: " + error_text(errno));
+    const int close_errno = errno;
+    if (!written) return fail(write_errno, "write failed: " + error_text(write_errno));
+    if (!synced) return fail(sync_errno, "write failed: " + error_text(sync_errno));
+    if (!closed) return fail(close_errno, "write failed: " + error_text(close_errno));
     return true;
 }
 
@@ -186,13 +195,13 @@ bool ReplacingFile::commit() {
         ::close(fd);
         if (!synced) {
             discard();
-            return fail("write failed: " + error_text(err));
+            return fail(err, "write failed: " + error_text(err));
         }
     }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        const std::string why = error_text(errno);
+        const int err = errno;
         discard();
-        return fail("cannot replace " + target_ + ": " + why);
+        return fail(err, "cannot replace " + target_ + ": " + error_text(err));
     }
     temp_.clear();
     return true;

@@ -56,6 +56,12 @@ inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 24;  // 16777216
 // "line <n> is longer than 16777216 characters".
 std::string over_long_line(std::size_t line);
 
+// Lets a write past the file-size limit (`ulimit -f`) fail with EFBIG ("File
+// too large") instead of killing the process by SIGXFSZ, which would leave no
+// message and a temporary file behind: the write then takes the program's
+// write-failure path. Every program's main calls it first.
+void ignore_file_size_signal();
+
 }  // namespace formats
 
 namespace formats {
@@ -94,14 +100,18 @@ public:
     void discard();
     // Why open() or commit() failed ("write failed: No space left on device").
     const std::string& cause() const { return cause_; }
+    // The system's error number of that failure (EIO where the system gave
+    // none; 0 after success).
+    int error() const { return error_; }
 
 private:
-    bool fail(std::string cause);
+    bool fail(int err, std::string cause);
     FilePtr file_;
     std::string target_;  // the file replaced
     std::string temp_;    // the file written
     bool direct_ = false;
     bool failed_ = false;
+    int error_ = 0;
     std::string cause_;
 };
 

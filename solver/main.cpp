@@ -2,10 +2,12 @@
 #include <exception>
 #include <iostream>
 
+#include "file.h"
 #include "main_program.h"
 #include "threads/wait_policy.h"
 
 int main(int argc, char** argv) {
+    formats::ignore_file_size_signal();
     surge::choose_thread_waiting(argv);
     std::ios::sync_with_stdio(false);
     try {

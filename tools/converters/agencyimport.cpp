@@ -7,6 +7,7 @@
 
 #include "ArdoRegion.h"
 #include "error_report.h"
+#include "file.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr tools::CodeMessage kCodes[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    formats::ignore_file_size_signal();
     const std::string_view type = argc == 5 ? argv[1] : "";
     if (type != "depth" && type != "ir" && type != "fm" && type != "deform") {
         usage(stdout);

@@ -6,6 +6,7 @@
 #include "Region.h"
 #include "codes.h"
 #include "error_report.h"
+#include "file.h"
 #include "text_input.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr tools::CodeMessage kCodes[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    formats::ignore_file_size_signal();
     if (argc != 4) {
         usage(stdout);
         return 0;

@@ -126,6 +126,7 @@ void convert(std::FILE* in, std::FILE* out, int32_t stations, std::vector<float>
 }  // namespace
 
 int main(int argc, char** argv) {
+    formats::ignore_file_size_signal();
     const std::string_view type = argc == 4 ? argv[1] : "";
     if (type != "Z" && type != "D" && type != "M" && type != "N") {
         usage(stdout);

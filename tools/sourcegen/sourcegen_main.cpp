@@ -25,6 +25,7 @@
 #include "Linear.h"
 #include "Region.h"
 #include "error_report.h"
+#include "file.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ int run(const std::string& confPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    formats::ignore_file_size_signal();
     banner();
     if (argc != 2) {
         usage();
