@@ -23,9 +23,10 @@ void tsunami_out_alloc(Solver& s);
 
 // trim(project) + "/OUTPUT/" + name.
 std::string output_path(const Solver& s, std::string_view name);
-// Writes one whole file, replacing an existing one. A file that cannot be
-// created or written ends the run: a line naming it on standard error and
-// exit status 1.
+// Writes one file whole or not at all: it replaces a file of that name only
+// once every byte is written. A file that cannot be created or written ends
+// the run, the earlier file of that name kept: a line naming it and the
+// cause on standard error and exit status 1.
 void write_result_file(const Solver& s, const std::string& path, const void* data, std::size_t bytes);
 // The work grid (1-based) for one grid of region rs; obtained before step 0
 // by tsunami_out_alloc, enlarged here only when a caller skipped that.

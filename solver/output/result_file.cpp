@@ -49,15 +49,16 @@ std::string output_path(const Solver& s, std::string_view name) {
     return trim_right(s.common.project) + "/OUTPUT/" + std::string(name);
 }
 
+// The bytes go to a temporary file beside the target, which takes the
+// target's place only once every byte is written: a run that fails writing
+// a file (a full disk, a file-size limit) leaves the file of that name from
+// an earlier run as it was, and no piece of the new one.
 void write_result_file(const Solver& s, const std::string& path, const void* data, std::size_t bytes) {
-    formats::FilePtr f = formats::open_file(path, "wb");
-    if (f == nullptr) file_stop(s, path, errno);
+    formats::ReplacingFile f;
+    if (!f.open(path)) file_stop(s, path, f.error());
     errno = 0;
-    const bool written = std::fwrite(data, 1, bytes, f.get()) == bytes;
-    int err = written ? 0 : (errno != 0 ? errno : EIO);
-    errno = 0;
-    if (!formats::close_file(f) && err == 0) err = errno != 0 ? errno : EIO;
-    if (err != 0) file_stop(s, path, err);
+    if (std::fwrite(data, 1, bytes, f.get()) != bytes) file_stop(s, path, errno != 0 ? errno : EIO);
+    if (!f.commit()) file_stop(s, path, f.error());
 }
 
 float* work_grid(Solver& s, const RegionState& rs) {

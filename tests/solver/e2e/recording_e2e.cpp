@@ -185,6 +185,49 @@ TEST(RecordingRun, MissingOutputDirectoryEndsTheRun) {
     EXPECT_NE(r.err.find("proj/OUTPUT/Z01_t000000.bin"), std::string::npos) << r.err;
 }
 
+TEST(RecordingRun, AFailedReRunKeepsTheEarlierResultFiles) {
+    // A run over the OUTPUT folder of a good run that fails writing a file
+    // (the process may write no file larger than `limit`): the run ends
+    // with its report of that file, and every file of the earlier run is
+    // left as it was, byte for byte (the files written before the failure
+    // were replaced by the same bytes). The snapshot at 0 s is the first
+    // file of a run; the station series, built over the whole run, are
+    // written after its last step.
+    struct Case {
+        const char* what;
+        const char* program;
+        bool at_end;  // the limit lets the grids through and stops the series
+    } cases[] = {
+        {"surgesim, first snapshot", SURGESIM_EXE, false},
+        {"surgesim, station series", SURGESIM_EXE, true},
+        {"surgesim_cuda_host, first snapshot", SURGESIM_CUDA_HOST_EXE, false},
+        {"surgesim_cuda_host, station series", SURGESIM_CUDA_HOST_EXE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandingWave w;
+        // Six stations: a series file larger than a grid.
+        write_file(w.dir / "Dump1d_BEST.txt",
+                   "1, 1, S1, 1\n30, 20, S2, 1\n50, 30, S3, 1\n70, 40, S4, 1\n"
+                   "90, 50, S5, 1\n100, 60, S6, 1\n");
+        fixture::write_case(w.dir / "CalcParameter.txt", w.text);
+        const auto good = testsupport::run({c.program, "CalcParameter.txt"}, w.dir.path());
+        ASSERT_EQ(good.status, 0) << good.out << good.err;
+        const auto before = testsupport::read_tree(w.dir / "proj/OUTPUT");
+        const long long grid = static_cast<long long>(before.at("Z01_t000000.bin").size());
+        const long long series = static_cast<long long>(before.at("Dump1dUni_Z.bin").size());
+        ASSERT_GT(series, grid);
+        const long long limit = c.at_end ? grid : grid / 2;
+        const std::string failed = c.at_end ? "Dump1dUni_Z.bin" : "Z01_t000000.bin";
+
+        const auto r = testsupport::run({c.program, "CalcParameter.txt"}, w.dir.path(), {limit});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.err, " Failed to write the result file \"proj/OUTPUT/" + failed + "\": File too large\n");
+        EXPECT_TRUE(testsupport::read_tree(w.dir / "proj/OUTPUT") == before);
+    }
+}
+
 namespace {
 
 // A non-linear channel of 40 x 5 cells of 10 m: 5 m deep up to column 20,
