@@ -2,6 +2,7 @@
 // descriptors (Iw, Fw.d, I0) and list-directed reading of value lines.
 #pragma once
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <istream>
@@ -40,8 +41,15 @@ std::string trim_right(std::string_view s);
 inline bool is_blank(std::string_view s) { return trim(s).empty(); }
 
 // Nearest integer of a single-precision value, halves away from zero (the
-// step counts of times given in seconds).
-inline int nint(float v) { return static_cast<int>(std::lround(v)); }
+// step counts of times given in seconds). A value beyond the range of int
+// gives the end of the range it lies beyond: an output interval of 1e30 s
+// counts as longer than any run, where the conversion alone would wrap it
+// to 0 (and 0 is taken as "every step").
+inline int nint(float v) {
+    if (v >= 2147483648.0f) return INT_MAX;
+    if (v < -2147483648.0f) return INT_MIN;
+    return static_cast<int>(std::lround(v));
+}
 
 // ---- Console lines --------------------------------------------------------
 

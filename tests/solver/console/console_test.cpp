@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -62,6 +64,24 @@ struct ListCase {
 };
 
 }  // namespace
+
+TEST(Console, NearestIntegerRoundsHalvesAwayAndStopsAtTheEndsOfItsRange) {
+    struct Case {
+        float v;
+        int want;
+    } cases[] = {
+        {0.5f, 1},
+        {-0.5f, -1},
+        {2.4999998f, 2},
+        {2147483520.0f, 2147483520},  // the largest float below 2^31
+        {2147483648.0f, INT_MAX},
+        {1e30f, INT_MAX},
+        {std::numeric_limits<float>::infinity(), INT_MAX},
+        {-2147483648.0f, INT_MIN},
+        {-1e30f, INT_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(nint(c.v), c.want) << c.v;
+}
 
 TEST(Console, ListDirectedReading) {
     // Items (int a, real x, int b) preset to (-1, -1, -1).

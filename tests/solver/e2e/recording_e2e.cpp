@@ -5,6 +5,7 @@
 // running up a beach leaves land grids that agree with the extreme levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -183,6 +184,33 @@ TEST(RecordingRun, MissingOutputDirectoryEndsTheRun) {
     const auto r = testsupport::run({SURGESIM_EXE, "CalcParameter.txt"}, w.dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("proj/OUTPUT/Z01_t000000.bin"), std::string::npos) << r.err;
+}
+
+TEST(RecordingRun, AnIntervalBeyondAnyRunRecordsTimeZeroOnly) {
+    // Intervals of 1e30 s: more steps than an int counts. Each output is
+    // written at 0 s and never again, as for any interval longer than the
+    // run, with no warning of an interval of 0 steps.
+    StandingWave w;
+    w.text.total = "100.0";
+    w.text.settings = {"1 0.000 1e30", "1 0.000 1e30", "1 0.000 1e30",
+                       "1 0.000 1e30", "1 0.000 1e30", "1 0.000 60.000"};
+    const auto r = w.run();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+    std::vector<std::string> snapshots;
+    for (const auto& e : std::filesystem::directory_iterator(w.dir / "proj/OUTPUT")) {
+        const std::string name = e.path().filename().string();
+        if (name.find("_t") != std::string::npos) snapshots.push_back(name);
+    }
+    std::sort(snapshots.begin(), snapshots.end());
+    EXPECT_EQ(snapshots, (std::vector<std::string>{"M01_t000000.bin", "N01_t000000.bin", "Z01_t000000.bin"}));
+    // The series: one row, at 0 s.
+    const std::string series = testsupport::read_file(w.output("Dump1dUni_Z.bin"));
+    int32_t counts[2] = {0, 0};
+    ASSERT_GE(series.size(), 8u);
+    std::memcpy(counts, series.data(), 8);
+    EXPECT_EQ(counts[0], 2);
+    EXPECT_EQ(counts[1], 1);
 }
 
 TEST(RecordingRun, AFailedReRunKeepsTheEarlierResultFiles) {
