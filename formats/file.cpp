@@ -120,8 +120,9 @@ bool ReplacingFile::fail(int err, std::string cause) {
     return false;
 }
 
-bool ReplacingFile::open(const std::string& target) {
+bool ReplacingFile::open(const std::string& target, Sync sync) {
     discard();
+    sync_ = sync == Sync::ToDisk;
     failed_ = false;
     error_ = 0;
     cause_.clear();
@@ -168,7 +169,7 @@ bool ReplacingFile::close_stream() {
     std::FILE* f = file_.get();
     const bool written = std::fflush(f) == 0 && !std::ferror(f);
     const int write_errno = errno;
-    const bool synced = direct_ || ::fsync(fileno(f)) == 0;
+    const bool synced = direct_ || !sync_ || ::fsync(fileno(f)) == 0;
     const int sync_errno = errno;
     const bool closed = std::fclose(file_.release()) == 0;
     const int close_errno = errno;
@@ -180,6 +181,8 @@ bool ReplacingFile::close_stream() {
 
 bool ReplacingFile::commit() {
     if (temp_.empty()) return false;
+    // Closing the stream here syncs all that was written to the file.
+    const bool closes_stream = file_ != nullptr;
     if (!close_stream()) {
         discard();
         return false;
@@ -188,8 +191,8 @@ bool ReplacingFile::commit() {
         temp_.clear();
         return true;
     }
-    // A writer that created the file itself has closed it: sync what it wrote.
-    if (const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    // A writer that created the file itself after close_stream(): sync what it wrote.
+    if (const int fd = closes_stream || !sync_ ? -1 : ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         const bool synced = ::fsync(fd) == 0;
         const int err = errno;
         ::close(fd);

@@ -66,14 +66,22 @@ void ignore_file_size_signal();
 
 namespace formats {
 
+// Whether a ReplacingFile waits, before it replaces its target, until its
+// bytes are on the disk (fsync). Either way the target is replaced whole or
+// not at all whatever befalls the program; the wait also keeps a new file
+// whole across a crash of the machine itself, at the cost of a disk wait per
+// file (on a network file system, much longer than the write).
+enum class Sync { ToDisk, None };
+
 // A file written whole or not at all. The bytes go to a temporary file in
 // the target's folder ("." + name + ".XXXXXX"), which replaces the target
-// only once every byte is written, synced and closed; until then, and after
-// any failure, the target keeps what it held and the temporary file is
-// removed. The new file takes the mode of the file it replaces (a new one:
-// 0666 less the umask). A target that exists and is not a regular file (a
-// device such as /dev/null, a pipe) is written directly; a symbolic link to
-// a regular file keeps the link and replaces the file it names.
+// only once every byte is written, synced (unless Sync::None) and closed;
+// until then, and after any failure, the target keeps what it held and the
+// temporary file is removed. The new file takes the mode of the file it
+// replaces (a new one: 0666 less the umask). A target that exists and is not
+// a regular file (a device such as /dev/null, a pipe) is written directly; a
+// symbolic link to a regular file keeps the link and replaces the file it
+// names.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -83,7 +91,7 @@ public:
 
     // Creates the temporary file and opens it for writing; false, with the
     // cause, when it cannot.
-    bool open(const std::string& target);
+    bool open(const std::string& target, Sync sync = Sync::ToDisk);
     // The stream to write to; null when not open.
     std::FILE* get() const { return file_.get(); }
     // Where the bytes go until commit(): for a writer that creates the file
@@ -92,9 +100,9 @@ public:
     // Closes the stream now (the file stays to be committed); false, with
     // the cause, when a write or the close failed.
     bool close_stream();
-    // Closes and syncs the file and moves it over the target; false, with
-    // the cause, when a write, the close, the sync or the move failed (the
-    // target is then untouched).
+    // Closes and syncs the file (unless Sync::None) and moves it over the
+    // target; false, with the cause, when a write, the close, the sync or
+    // the move failed (the target is then untouched).
     bool commit();
     // Gives the file up: the target is untouched.
     void discard();
@@ -110,6 +118,7 @@ private:
     std::string target_;  // the file replaced
     std::string temp_;    // the file written
     bool direct_ = false;
+    bool sync_ = true;
     bool failed_ = false;
     int error_ = 0;
     std::string cause_;

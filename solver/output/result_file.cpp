@@ -52,10 +52,13 @@ std::string output_path(const Solver& s, std::string_view name) {
 // The bytes go to a temporary file beside the target, which takes the
 // target's place only once every byte is written: a run that fails writing
 // a file (a full disk, a file-size limit) leaves the file of that name from
-// an earlier run as it was, and no piece of the new one.
+// an earlier run as it was, and no piece of the new one. The time loop does
+// not wait for each file to reach the disk (Sync::None): the case's inputs
+// stay and a run can be repeated, while a wait per snapshot would lengthen
+// the steps that write one (most on a network file system).
 void write_result_file(const Solver& s, const std::string& path, const void* data, std::size_t bytes) {
     formats::ReplacingFile f;
-    if (!f.open(path)) file_stop(s, path, f.error());
+    if (!f.open(path, formats::Sync::None)) file_stop(s, path, f.error());
     errno = 0;
     if (std::fwrite(data, 1, bytes, f.get()) != bytes) file_stop(s, path, errno != 0 ? errno : EIO);
     if (!f.commit()) file_stop(s, path, f.error());
