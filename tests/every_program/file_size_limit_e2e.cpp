@@ -90,6 +90,15 @@ void converter_inputs(const fs::path& dir) {
     write_file(dir / "s.bin", series(400));
 }
 
+// A converter's report of a failed write of out.txt, then the block of its
+// error code.
+std::string out_txt_report(const std::string& code_line) {
+    return "  ERROR-DETAIL:Can not write file.\n"
+           "  ERROR-DETAIL:Particular attention should be given to out.txt\n"
+           "  ERROR-DETAIL:Cause > write failed: File too large\n" +
+           kFrame + kFrame + code_line + "\n" + kFrame;
+}
+
 // The report of a failed write of `file` at the end of a solver's run.
 std::string solver_report(const std::string& file) {
     return " Failed to write the result file \"" + file + "\": File too large\n";
@@ -158,10 +167,7 @@ TEST(FileSizeLimit, EveryProgramReportsTheFailedWriteAndKeepsTheEarlierFile) {
          "out.txt",
          1,
          ">>>>>>>>>>>>>>>>>> Output:out.txt",
-         "  ERROR-DETAIL:Can not write file.\n"
-         "  ERROR-DETAIL:Particular attention should be given to out.txt\n"
-         "  ERROR-DETAIL:Cause > write failed: File too large\n" +
-             kFrame + kFrame + " ERROR : OUTPUT FILE Open ERROR \n" + kFrame},
+         out_txt_report(" ERROR : OUTPUT FILE Open ERROR ")},
         {"seriestext",
          converter_inputs,
          {SERIESTEXT, "Z", "s.bin", "out.txt"},
@@ -178,10 +184,7 @@ TEST(FileSizeLimit, EveryProgramReportsTheFailedWriteAndKeepsTheEarlierFile) {
          "out.txt",
          1,
          ">>>>>>>>>>>>>>>>>> Output:out.txt",
-         "  ERROR-DETAIL:Can not write file.\n"
-         "  ERROR-DETAIL:Particular attention should be given to out.txt\n"
-         "  ERROR-DETAIL:Cause > write failed: File too large\n" +
-             kFrame + kFrame + " ERROR : Write 2d ASCII method ERROR \n" + kFrame},
+         out_txt_report(" ERROR : Write 2d ASCII method ERROR ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
