@@ -483,6 +483,11 @@ void DeviceLayer::deRariruvInitArrays(int r, const RegionState& rs, const Region
     }
     if (rs.dispersive == 1) fill_dispersive(st, s.disp, pattern, n);
     reg.release();
+    // The host copies hold what the device started from (both levels the
+    // set-up's level 1, fluxes and inflows 0, the records the host's) but for
+    // the flux extremes, which start from a fill of their own.
+    st.copies.forget(r);
+    st.copies.mark(r, HostField::extremes);
 }
 
 void DeviceLayer::deRariruvJointArraysL(int r, RegionState& rs, const Common& run) {
@@ -593,6 +598,7 @@ void DeviceLayer::deRariruvDestroy(int r, int nl, int dispersive, int nep, int c
     // The control edge buffer of the region goes with it.
     st.free(st.m_d_edge_abszmax[r - 1]);
     s = RegionSlot{};
+    st.copies.forget(r);
 }
 
 // ---- Inspection --------------------------------------------------------------------

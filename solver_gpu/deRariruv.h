@@ -6,6 +6,11 @@
 // from 0. Every failing runtime call is reported on the layer's error stream
 // and ends the run (SolverExit with status 255).
 //
+// The layer owns the host copies of the device fields (host_copies.h): every
+// operation marks the fields it writes on the device, and the host reads a
+// copy only after asking for it (bring_host_copies), which copies what the
+// device changed since the last copy and nothing else.
+//
 // The operations are defined by concern: start-up and teardown
 // (deRariruv.cu), stepping (deRariruv_stepping.cu), nesting
 // (deRariruv_nesting.cu), calculation control (deRariruv_control.cu),
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "device_limits.h"
+#include "host_copies.h"
 #include "stepping/dispersive/sub_solve_bcg.h"
 
 namespace surge {
@@ -174,11 +180,11 @@ public:
     void deRariruvCalH(int r, int cnum, int nl, bool upload);
 
     // Continuity step of region r on the device (linear / non-linear): `upload`
-    // sends the host upz (else the device increment is zero), `copy_back`
-    // brings both levels of z (and dz) to the host, `synchronise` waits for
-    // the device at the end. Each call counts one step of the error reports.
-    void deRariruvMassL(int r, int cnum, bool upload, bool copy_back, bool synchronise);
-    void deRariruvMassNL(int r, int cnum, bool upload, bool copy_back, bool synchronise);
+    // sends the host upz (else the device increment is zero), `synchronise`
+    // waits for the device at the end. Each call counts one step of the error
+    // reports.
+    void deRariruvMassL(int r, int cnum, bool upload, bool synchronise);
+    void deRariruvMassNL(int r, int cnum, bool upload, bool synchronise);
 
     // Open boundary of top-level region r (linear nl 0, non-linear nl 1) on
     // its new level; counts one step of the error reports.
@@ -187,20 +193,21 @@ public:
     void deRariruvSpongeBoundZ(int r);
     void deRariruvSpongeBoundMN(int r);
 
-    // Linear momentum of region r; `copy_back` brings the new m and n to the
-    // host, `synchronise` waits for the device at the end.
-    void deRariruvMomentumL(int r, int cnum, bool copy_back, bool synchronise);
+    // Linear momentum of region r; `synchronise` waits for the device at the
+    // end.
+    void deRariruvMomentumL(int r, int cnum, bool synchronise);
     // Total depths at the flux faces of non-linear region r, both levels.
     void deRariruvCalDMN(int r);
     // Non-linear momentum of region r with the wall treatment; `wall_changed`
     // is set (never cleared) when a wall of the region broke in this call.
-    void deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise);
+    void deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool synchronise);
 
     // Time-level change of region r on the device, with the running extremes.
     void deRariruvChange(int r, int nl);
 
     // Copies of the device fields into the region's kept host arrays: both
-    // levels of z (and of dz, non-linear), and the new m and n.
+    // levels of z (and of dz, non-linear), and the new m and n. Every copy
+    // here and under Results clears the marks of the fields it copied.
     void deRariruvGetLevels(int r, int cnum, int nl);
     void deRariruvGetFluxes(int r, int cnum);
     // The edge inflows of child r (west m_wst per row, south n_sth per
@@ -242,14 +249,22 @@ public:
     void deRariruvGetLand(int r, int nland, int c3);
     void deRariruvGetMaxMin(int r, int cnum);
 
+    // ---- Host copies (deRariruv_results.cu) ----------------------------------
+
+    // Brings region r's host copies of `fields` up to date: copies, each once,
+    // those of them that the device changed since their last copy (the copies
+    // above, with the region's own counts).
+    void bring_host_copies(int r, HostFields fields);
+    // The fields of region r whose host copies lag behind the device.
+    HostFields host_copies_behind(int r) const;
+
     // ---- Latitude-longitude regions and the sphere/plane pair ----------------
     // ---- (deRariruv_spherical.cu) --------------------------------------------
 
     // Continuity and momentum of a latitude-longitude region r (linear), with
-    // the flags of deRariruvMassL and of the momentum calls (copy_back: the
-    // new m and n to the host).
-    void deRariruvMassSpher(int r, int cnum, bool upload, bool copy_back, bool synchronise);
-    void deRariruvMomentumSpher(int r, int cnum, bool copy_back, bool synchronise);
+    // the flags of deRariruvMassL and of the momentum calls.
+    void deRariruvMassSpher(int r, int cnum, bool upload, bool synchronise);
+    void deRariruvMomentumSpher(int r, int cnum, bool synchronise);
 
     // The exchange tables of Cartesian region r nested in latitude-longitude
     // region `base`, as the set-up built them (cell tables from 1, 0 for a
@@ -286,13 +301,13 @@ public:
     // Cartesian: the CPU solver's arithmetic throughout. Latitude-longitude:
     // trigonometry per thread, the mask and the correction off the first row
     // and column.
-    void deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool synchronise);
+    void deRariruvMomentumDisp(int r, int cnum, bool synchronise);
     // The same for a non-linear Cartesian region, after deRariruvCalDMN: the
     // non-linear provisional fluxes (run-up depths, advection, Manning
     // friction), the correction with the cut-off and the limits, then the
     // wall treatment; wall_changed is set when a wall broke.
-    void deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise);
-    void deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bool synchronise);
+    void deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, bool synchronise);
+    void deRariruvMomentumDispSpher(int r, int cnum, bool synchronise);
     // Solves the system that dispersive region r holds on the device (matrix,
     // right side, mask) for its potential psi from the guess psi holds, with
     // the iteration limit and tolerance of deRariruvSetParams.
@@ -312,10 +327,11 @@ private:
     // Before a continuity kernel: counts the step, sends the host upz (or
     // zeros it on the device) between two waits.
     void begin_mass(int r, int cnum, bool upload_upz);
-    // After a continuity or momentum kernel: the copy-back and the wait the
-    // caller asked for.
-    void end_mass(int r, int cnum, int nl, bool copy_back, bool synchronise);
-    void end_momentum(int r, int cnum, bool copy_back, bool synchronise);
+    // After a continuity or momentum kernel: the new levels or the new
+    // fluxes marked as changed on the device, and the wait the caller asked
+    // for.
+    void end_mass(int r, bool synchronise);
+    void end_momentum(int r, bool synchronise);
     // The wall treatment of the new fluxes of non-linear region r (a
     // separate pass after the dispersive correction), then the breaks.
     void wall_faces(int r, bool& wall_changed);

@@ -166,7 +166,7 @@ bool DeviceLayer::solve_cartesian_system(int r) {
     return solve_potential(r).iter != kBcgBreakdown;
 }
 
-void DeviceLayer::deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMomentumDisp(int r, int /*cnum*/, bool synchronise) {
     const State& l = *st_;
     const RegionSlot& s = l.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
@@ -184,10 +184,10 @@ void DeviceLayer::deRariruvMomentumDisp(int r, int cnum, bool copy_back, bool sy
     KERNEL_LAUNCH(MomentumDisp_AddDispersiveTerms_Kernel, grid, block, 0)
     (r - 1, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_psi, s.m_d_hm, s.m_d_hn, d.m_d_imap, dx, dy, correct);
     CHECK_LAUNCH();
-    end_momentum(r, cnum, copy_back, synchronise);
+    end_momentum(r, synchronise);
 }
 
-void DeviceLayer::deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMomentumDispNL(int r, int /*cnum*/, bool& wall_changed, bool synchronise) {
     const State& l = *st_;
     const RegionSlot& s = l.slot(r);
     const dim3 grid = l.m_h_gridDim[r - 1], block = l.m_h_blockDim;
@@ -212,10 +212,10 @@ void DeviceLayer::deRariruvMomentumDispNL(int r, int cnum, bool& wall_changed, b
     CHECK_LAUNCH();
     // The wall treatment of the corrected fluxes.
     wall_faces(r, wall_changed);
-    end_momentum(r, cnum, copy_back, synchronise);
+    end_momentum(r, synchronise);
 }
 
-void DeviceLayer::deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMomentumDispSpher(int r, int /*cnum*/, bool synchronise) {
     const State& l = *st_;
     const RegionSlot& s = l.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
@@ -242,7 +242,7 @@ void DeviceLayer::deRariruvMomentumDispSpher(int r, int cnum, bool copy_back, bo
     (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, d.m_d_f1, d.m_d_f2, d.m_d_psi, s.m_d_hz, s.m_d_hm, s.m_d_hn,
      d.m_d_imap, correct);
     CHECK_LAUNCH();
-    end_momentum(r, cnum, copy_back, synchronise);
+    end_momentum(r, synchronise);
 }
 
 }  // namespace surge

@@ -81,7 +81,7 @@ void free_sphere_region(DeviceLayer::State& st, RegionSlot& s) {
     s.sphere = SphereRegion{};
 }
 
-void DeviceLayer::deRariruvMassSpher(int r, int cnum, bool upload_upz, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMassSpher(int r, int cnum, bool upload_upz, bool synchronise) {
     begin_mass(r, cnum, upload_upz);
     const State& st = *st_;
     const RegionSlot& s = st.slot(r);
@@ -89,17 +89,17 @@ void DeviceLayer::deRariruvMassSpher(int r, int cnum, bool upload_upz, bool copy
     (r - 1, s.sphere.continuity, sphere_rows(s), s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth,
      s.m_d_upz, s.m_d_hz);
     CHECK_LAUNCH();
-    end_mass(r, cnum, 0, copy_back, synchronise);
+    end_mass(r, synchronise);
 }
 
-void DeviceLayer::deRariruvMomentumSpher(int r, int cnum, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMomentumSpher(int r, int /*cnum*/, bool synchronise) {
     const State& st = *st_;
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
     KERNEL_LAUNCH(MomentumSpher_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
     (r - 1, s.sphere.momentum, sphere_rows(s), s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hm, s.m_d_hn);
     CHECK_LAUNCH();
-    end_momentum(r, cnum, copy_back, synchronise);
+    end_momentum(r, synchronise);
 }
 
 void DeviceLayer::deRariruvInitArraysSpher(int r, int base, int cnum_c, int cnum_p, const SphereNesting& tables,
@@ -186,7 +186,7 @@ void DeviceLayer::deRariruvDestroySpher() {
 }
 
 void DeviceLayer::deRariruvInterpolateS2CBoundary(int r, int base) {
-    const State& st = *st_;
+    State& st = *st_;
     const SphereTables& t = st.m_sphere;
     CHECK_CUDA(cudaDeviceSynchronize());
     if (t.child != r || t.parent != base) return;  // no tables for this pair
@@ -197,10 +197,11 @@ void DeviceLayer::deRariruvInterpolateS2CBoundary(int r, int base) {
      t.m_d_coef_SNn2CM, t.m_d_coef_SNn2CN, p.m_d_m.dev, p.m_d_n.dev, c.m_d_hz, c.m_d_m.dev, c.m_d_mwst, c.m_d_n.dev,
      c.m_d_nsth);
     CHECK_LAUNCH();
+    st.copies.mark(r, HostField::fluxes | HostField::inflows);
 }
 
 void DeviceLayer::deRariruvInterpolateC2SBoundary(int r, int base, int nl, int /*cnum*/) {
-    const State& st = *st_;
+    State& st = *st_;
     const SphereTables& t = st.m_sphere;
     CHECK_CUDA(cudaDeviceSynchronize());
     if (t.child != r || t.parent != base) return;  // no tables for this pair
@@ -216,6 +217,7 @@ void DeviceLayer::deRariruvInterpolateC2SBoundary(int r, int base, int nl, int /
          t.m_d_coef_C2S_2, t.m_d_coef_C2S_3, t.m_d_coef_C2S_4);
         CHECK_LAUNCH();
     }
+    st.copies.mark(base, HostField::new_levels);
 }
 
 void DeviceLayer::deRariruvEdgeAbsMaxZSph(int r, int base, int /*cnum*/, float& result) {

@@ -129,6 +129,9 @@ struct DeviceLayer::State {
     int m_h_inum[kGpuMaxRegions] = {}, m_h_jnum[kGpuMaxRegions] = {};
     SphereTables m_sphere;
     RegionSlot regions[kGpuMaxRegions];
+    // What of each region's kept host arrays lags behind its device fields:
+    // marked by the operations that write the fields, cleared by the copies.
+    HostCopies copies;
 
     RegionSlot& slot(int r) { return regions[r - 1]; }
     const RegionSlot& slot(int r) const { return regions[r - 1]; }

@@ -1,7 +1,7 @@
 // The device layer's stepping: face depths, continuity, open boundary and
 // sponge, linear and non-linear momentum with the wall treatment, the
 // time-level change with the running extremes, and the copies of the fields
-// back to the host.
+// back to the host. Each operation marks the host copies it makes stale.
 #include "deRariruv_state.h"
 #include "kernels/boundary.cuh"
 #include "kernels/change.cuh"
@@ -39,34 +39,34 @@ void DeviceLayer::begin_mass(int r, int cnum, bool upload_upz) {
     CHECK_CUDA(cudaDeviceSynchronize());
 }
 
-void DeviceLayer::end_mass(int r, int cnum, int nl, bool copy_back, bool synchronise) {
-    if (copy_back) deRariruvGetLevels(r, cnum, nl);
+void DeviceLayer::end_mass(int r, bool synchronise) {
+    st_->copies.mark(r, HostField::new_levels);
     if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
 }
 
-void DeviceLayer::end_momentum(int r, int cnum, bool copy_back, bool synchronise) {
-    if (copy_back) deRariruvGetFluxes(r, cnum);
+void DeviceLayer::end_momentum(int r, bool synchronise) {
+    st_->copies.mark(r, HostField::fluxes);
     if (synchronise) CHECK_CUDA(cudaDeviceSynchronize());
 }
 
-void DeviceLayer::deRariruvMassL(int r, int cnum, bool upload_upz, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMassL(int r, int cnum, bool upload_upz, bool synchronise) {
     begin_mass(r, cnum, upload_upz);
     const State& st = *st_;
     const RegionSlot& s = st.slot(r);
     KERNEL_LAUNCH(MassL_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
     (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth, s.m_d_upz, s.m_d_hz);
     CHECK_LAUNCH();
-    end_mass(r, cnum, 0, copy_back, synchronise);
+    end_mass(r, synchronise);
 }
 
-void DeviceLayer::deRariruvMassNL(int r, int cnum, bool upload_upz, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMassNL(int r, int cnum, bool upload_upz, bool synchronise) {
     begin_mass(r, cnum, upload_upz);
     const State& st = *st_;
     const RegionSlot& s = st.slot(r);
     KERNEL_LAUNCH(MassNL_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
     (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_mwst, s.m_d_n.dev, s.m_d_nsth, s.m_d_upz, s.m_d_dz.dev, s.m_d_hz, s.m_d_lm);
     CHECK_LAUNCH();
-    end_mass(r, cnum, 1, copy_back, synchronise);
+    end_mass(r, synchronise);
 }
 
 void DeviceLayer::deRariruvBound(int r, int nl) {
@@ -83,22 +83,25 @@ void DeviceLayer::deRariruvBound(int r, int nl) {
         (r - 1, s.m_d_z.dev, s.m_d_dz.dev, s.m_d_hz, s.m_d_m.dev, s.m_d_n.dev);
         CHECK_LAUNCH();
     }
+    st.copies.mark(r, HostField::new_levels);
 }
 
 void DeviceLayer::deRariruvSpongeBoundZ(int r) {
-    const State& st = *st_;
+    State& st = *st_;
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
     KERNEL_LAUNCH(SpongeBoundZ_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)(r - 1, s.m_d_z.dev);
     CHECK_LAUNCH();
+    st.copies.mark(r, HostField::new_levels);
 }
 
 void DeviceLayer::deRariruvSpongeBoundMN(int r) {
-    const State& st = *st_;
+    State& st = *st_;
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
     KERNEL_LAUNCH(SpongeBoundMN_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)(r - 1, s.m_d_m.dev, s.m_d_n.dev);
     CHECK_LAUNCH();
+    st.copies.mark(r, HostField::fluxes);
 }
 
 void DeviceLayer::deRariruvGetLevels(int r, int cnum, int nl) {
@@ -112,6 +115,7 @@ void DeviceLayer::deRariruvGetLevels(int r, int cnum, int nl) {
         st.download(s.m_h_dz0, s.m_d_dz.host[0], n);
         st.download(s.m_h_dz1, s.m_d_dz.host[1], n);
     }
+    st.copies.caught_up(r, kHostLevels);
 }
 
 void DeviceLayer::deRariruvGetFluxes(int r, int cnum) {
@@ -121,6 +125,7 @@ void DeviceLayer::deRariruvGetFluxes(int r, int cnum) {
     CHECK_CUDA(cudaDeviceSynchronize());
     st.download(s.m_h_m, s.m_d_m.host[1], n);
     st.download(s.m_h_n, s.m_d_n.host[1], n);
+    st.copies.caught_up(r, HostField::fluxes);
 }
 
 void DeviceLayer::deRariruvGetInflows(int r) {
@@ -129,16 +134,17 @@ void DeviceLayer::deRariruvGetInflows(int r) {
     CHECK_CUDA(cudaDeviceSynchronize());
     st.download(s.m_h_mwst, s.m_d_mwst, static_cast<size_t>(s.jnum));
     st.download(s.m_h_nsth, s.m_d_nsth, static_cast<size_t>(s.inum));
+    st.copies.caught_up(r, HostField::inflows);
 }
 
-void DeviceLayer::deRariruvMomentumL(int r, int cnum, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMomentumL(int r, int /*cnum*/, bool synchronise) {
     const State& st = *st_;
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
     KERNEL_LAUNCH(MomentumL_Kernel, st.m_h_gridDim[r - 1], st.m_h_blockDim, 0)
     (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_hm, s.m_d_hn, st.m_h_dx[r - 1], st.m_h_dy[r - 1]);
     CHECK_LAUNCH();
-    end_momentum(r, cnum, copy_back, synchronise);
+    end_momentum(r, synchronise);
 }
 
 void DeviceLayer::deRariruvCalDMN(int r) {
@@ -165,7 +171,7 @@ void DeviceLayer::take_wall_breaks(int r, bool& wall_changed) {
     }
 }
 
-void DeviceLayer::deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool copy_back, bool synchronise) {
+void DeviceLayer::deRariruvMomentumNL(int r, int /*cnum*/, bool& wall_changed, bool synchronise) {
     const State& st = *st_;
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
@@ -175,7 +181,7 @@ void DeviceLayer::deRariruvMomentumNL(int r, int cnum, bool& wall_changed, bool 
     CHECK_LAUNCH();
     CHECK_CUDA(cudaDeviceSynchronize());
     take_wall_breaks(r, wall_changed);
-    end_momentum(r, cnum, copy_back, synchronise);
+    end_momentum(r, synchronise);
 }
 
 void DeviceLayer::wall_faces(int r, bool& wall_changed) {
@@ -191,7 +197,7 @@ void DeviceLayer::wall_faces(int r, bool& wall_changed) {
 }
 
 void DeviceLayer::deRariruvChange(int r, int nl) {
-    const State& st = *st_;
+    State& st = *st_;
     const RegionSlot& s = st.slot(r);
     CHECK_CUDA(cudaDeviceSynchronize());
     const dim3 grid = st.m_h_gridDim[r - 1];
@@ -211,6 +217,7 @@ void DeviceLayer::deRariruvChange(int r, int nl) {
         (r - 1, s.m_d_z.dev, s.m_d_m.dev, s.m_d_n.dev, s.m_d_dz.dev);
         CHECK_LAUNCH();
     }
+    st.copies.mark(r, HostField::old_levels | HostField::extremes);
 }
 
 }  // namespace surge

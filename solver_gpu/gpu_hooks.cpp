@@ -1,53 +1,13 @@
-// The nesting exchange, calculation control, recording and result output of
-// the device build: the same passes as the CPU solver's, with the field
-// work on the device and the device's records brought to the host only
-// where a file is written from them.
+// The recording and result output of the device build: the same passes as
+// the CPU solver's, with the field work on the device and the device's
+// fields and records brought to the host only where a file is written from
+// them.
 #include "gpu_hooks.h"
 
-#include "gpu_stepping.h"
-#include "nesting/calc_control.h"
 #include "output/recording.h"
 #include "state/constant.h"
 
 namespace surge {
-
-void gpu_update_cal_flag(GpuSolver& g, int step) {
-    Tsunami& ts = g.s.ts;
-    DeviceLayer& layer = g.layer;
-    update_cal_flag(g.s, step, [&ts, &layer](int r) {
-        const RegionState& c = ts.region(r);
-        const RegionState& p = ts.region(c.base);
-        float v = 0.0f;
-        if (p.coordinate == c.coordinate)
-            layer.deRariruvEdgeAbsMaxZCart(r, c.base, c.cnum, v);
-        else if (p.coordinate == Coordinates::latlon)
-            layer.deRariruvEdgeAbsMaxZSph(r, c.base, c.cnum, v);
-        return v;
-    });
-}
-
-void gpu_level_feedback(GpuSolver& g, int r) {
-    const RegionState& c = g.s.ts.region(r);
-    const RegionState& p = g.s.ts.region(c.base);
-    if (c.coordinate == p.coordinate)
-        g.layer.deRariruvJointZ(r, c.base, to_int(p.nl));
-    else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian)
-        g.layer.deRariruvInterpolateC2SBoundary(r, c.base, to_int(c.nl), p.cnum);
-    g.gpu.lag_of(c.base).new_levels = true;
-}
-
-void gpu_boundary_fluxes(GpuSolver& g, int r, int step) {
-    const RegionState& c = g.s.ts.region(r);
-    const RegionState& p = g.s.ts.region(c.base);
-    bool changed = false;
-    if (c.coordinate == p.coordinate) {
-        changed = g.layer.deRariruvJointMN(r, c.base, p.rt / c.rt, step, c.rt);
-    } else if (p.coordinate == Coordinates::latlon && c.coordinate == Coordinates::cartesian) {
-        g.layer.deRariruvInterpolateS2CBoundary(r, c.base);
-        changed = true;
-    }
-    if (changed) g.gpu.lag_of(r).fluxes = g.gpu.lag_of(r).inflows = true;
-}
 
 void tsunami_cal_arrivaltime_gpu(GpuSolver& g, int step) {
     const int r = g.s.ts.na;
@@ -65,7 +25,7 @@ void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
     // A snapshot shows the device's fields as they stand after the step's
     // last kernel (boundary, sponge and the exchange with the children
     // included), both levels, so the writer picks the level the CPU build
-    // picks: what lags of each region with a snapshot due is copied now.
+    // picks: each region with a snapshot due asks for them.
     if (step > 0) {
         const dump_setting& dz = s.common.dump(id_dump2d_z);
         const dump_setting& dmn = s.common.dump(id_dump2d_mn);
@@ -73,7 +33,7 @@ void tsunami_out_snapshot_gpu(GpuSolver& g, int step) {
             const RegionState& rs = s.ts.region(r);
             const float t = (static_cast<float>(step) * rs.dt) / static_cast<float>(rs.rt);
             if (snapshot_due(dz, t, rs.dt) || snapshot_due(dmn, t, rs.dt))
-                bring_copies_up_to_date(g, r, {.old_levels = true});
+                g.layer.bring_host_copies(r, kHostLevels | HostField::fluxes);
         }
     }
     tsunami_out_snapshot(s, step);
@@ -124,15 +84,14 @@ void spread_land_points(GpuSolver& g) {
 void tsunami_out_end_gpu(GpuSolver& g) {
     Solver& s = g.s;
     const int na = s.ts.na;
-    for (int r = 1; r <= na; ++r) g.layer.deRariruvGetMaxMin(r, s.ts.region(r).cnum);
-    const int c1 = s.common.arrival(id_arrtch).nthr, c2 = s.common.arrival(id_arrtcrh).nthr;
+    for (int r = 1; r <= na; ++r) g.layer.bring_host_copies(r, HostField::extremes);
     for (int r = 1; r <= na; ++r) {
         const RegionState& rs = s.ts.region(r);
-        if (r == na && rs.nep > 0) g.layer.deRariruvGetCoast(r, rs.nep, c1, c2);
+        if (r == na && rs.nep > 0) g.layer.bring_host_copies(r, HostField::coast);
         if (rs.nep > 0) complete_shared_points(g, r);
     }
     if (na >= 1 && s.ts.region(na).nl == LongWave::nonlinear) {
-        g.layer.deRariruvGetLand(na, g.gpu.region_points(na).nland, s.common.arrival(id_arrtli).nthr);
+        g.layer.bring_host_copies(na, HostField::land);
         spread_land_points(g);
     }
     tsunami_out_end(s);

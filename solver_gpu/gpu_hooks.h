@@ -1,22 +1,12 @@
-// The parts of a step that the device build reaches through these calls:
-// nesting exchange on the device, calculation control, arrival times and
-// maxima, and result output. The drivers and the main loop call them at
-// the places where the solver's order puts them.
+// The parts of a step that the main loop reaches through these calls in the
+// device build: arrival times and maxima, and result output, at the places
+// where the solver's order puts them. The writers read host copies that
+// they ask the device layer for first.
 #pragma once
 
 #include "tsunami_gpu.h"
 
 namespace surge {
-
-// Calculation control after the continuity of a step (calctrl still 1).
-void gpu_update_cal_flag(GpuSolver& g, int step);
-// Child region r's new levels into its parent (continuity driver,
-// descending); the parent's host levels lag after it.
-void gpu_level_feedback(GpuSolver& g, int r);
-// The parent's fluxes onto child region r's boundary (momentum driver,
-// ascending); on the steps where they change, the child's host fluxes and
-// inflows lag after it.
-void gpu_boundary_fluxes(GpuSolver& g, int r, int step);
 
 // Arrival times and maxima of the step, after the momentum driver: the
 // coastal points of the last region and, when it is non-linear, its land

@@ -5,7 +5,7 @@
 #include "gpu_stepping.h"
 
 #include "console/console.h"
-#include "gpu_hooks.h"
+#include "gpu_exchange.h"
 #include "nesting/calc_control.h"
 #include "output/recording.h"
 #include "stepping/stepping.h"
@@ -19,14 +19,14 @@ namespace {
 void mass_kernel(GpuSolver& g, int r, bool raised) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
-    // The levels are copied back at the end of the driver, after the sponge,
+    // The levels are asked for at the end of the driver, after the sponge,
     // the open boundary and the feedback have acted on them.
     if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::linear)
-        g.layer.deRariruvMassL(r, rg.cnum, raised, false, sync);
+        g.layer.deRariruvMassL(r, rg.cnum, raised, sync);
     else if (rg.coordinate == Coordinates::cartesian && rg.nl == LongWave::nonlinear)
-        g.layer.deRariruvMassNL(r, rg.cnum, raised, false, sync);
+        g.layer.deRariruvMassNL(r, rg.cnum, raised, sync);
     else if (rg.coordinate == Coordinates::latlon)
-        g.layer.deRariruvMassSpher(r, rg.cnum, raised, false, sync);
+        g.layer.deRariruvMassSpher(r, rg.cnum, raised, sync);
     if (rg.base == 0) {
         if (g.s.common.is_valid_sponge == 1) g.layer.deRariruvSpongeBoundZ(r);
         g.layer.deRariruvBound(r, to_int(rg.nl));
@@ -40,34 +40,32 @@ void momentum_kernel(GpuSolver& g, int r, bool& wall_changed) {
     const RegionState& rg = g.s.ts.region(r);
     const bool sync = g.gpu.output_maxmin[static_cast<size_t>(r)] != 0;
     switch (momentum_scheme(rg.nl, rg.coordinate, rg.dispersive != 0)) {
-        case MomentumScheme::linear: g.layer.deRariruvMomentumL(r, rg.cnum, false, sync); break;
-        case MomentumScheme::linear_dispersive: g.layer.deRariruvMomentumDisp(r, rg.cnum, false, sync); break;
+        case MomentumScheme::linear: g.layer.deRariruvMomentumL(r, rg.cnum, sync); break;
+        case MomentumScheme::linear_dispersive: g.layer.deRariruvMomentumDisp(r, rg.cnum, sync); break;
         case MomentumScheme::nonlinear:
             g.layer.deRariruvCalDMN(r);
-            g.layer.deRariruvMomentumNL(r, rg.cnum, wall_changed, false, sync);
+            g.layer.deRariruvMomentumNL(r, rg.cnum, wall_changed, sync);
             break;
         case MomentumScheme::nonlinear_dispersive:
             g.layer.deRariruvCalDMN(r);
-            g.layer.deRariruvMomentumDispNL(r, rg.cnum, wall_changed, false, sync);
+            g.layer.deRariruvMomentumDispNL(r, rg.cnum, wall_changed, sync);
             break;
-        case MomentumScheme::spherical: g.layer.deRariruvMomentumSpher(r, rg.cnum, false, sync); break;
-        case MomentumScheme::spherical_dispersive: g.layer.deRariruvMomentumDispSpher(r, rg.cnum, false, sync); break;
+        case MomentumScheme::spherical: g.layer.deRariruvMomentumSpher(r, rg.cnum, sync); break;
+        case MomentumScheme::spherical_dispersive: g.layer.deRariruvMomentumDispSpher(r, rg.cnum, sync); break;
         case MomentumScheme::none: break;
     }
 }
 
-bool copy_back(const GpuSolver& g, int r) { return g.gpu.get_device_val[static_cast<size_t>(r)] != 0; }
-
-void copy_levels(GpuSolver& g, int r) {
+// Whether the driver asks for region r's new fields at the end of its
+// advance this step: a due, calculating region whose copy-back flag is set.
+bool copies_back(const GpuSolver& g, int r, int step) {
     const RegionState& rg = g.s.ts.region(r);
-    g.layer.deRariruvGetLevels(r, rg.cnum, to_int(rg.nl));
-    g.gpu.lag_of(r).new_levels = g.gpu.lag_of(r).old_levels = false;
+    return region_due(step, rg.rt) && rg.calculating() && g.gpu.get_device_val[static_cast<size_t>(r)] != 0;
 }
 
-void copy_fluxes(GpuSolver& g, int r) {
-    g.layer.deRariruvGetFluxes(r, g.s.ts.region(r).cnum);
-    g.gpu.lag_of(r).fluxes = false;
-}
+// What the monitor's scan reads of every region: the new fields and a
+// child's inflows.
+constexpr HostFields kMonitorReads = HostField::new_levels | HostField::fluxes | HostField::inflows;
 
 // Whether the output `d` reads a region of time step dt at region time t.
 // The snapshots keep their writer's test; an interval of the other outputs
@@ -105,7 +103,6 @@ void tsunami_mass_gpu(GpuSolver& g, int step) {
         const RegionState& rg = ts.region(r);
         if (!region_due(step, rg.rt) || !rg.calculating()) continue;
         mass_kernel(g, r, raised);
-        g.gpu.lag_of(r).new_levels = true;
     }
     if (s.common.calctrl == 1) gpu_update_cal_flag(g, step);
     clear_increments(s, deformed, raised);
@@ -113,10 +110,8 @@ void tsunami_mass_gpu(GpuSolver& g, int step) {
         const RegionState& rg = ts.region(r);
         if (rg.base != 0 && region_due(step, rg.rt) && rg.calculating()) gpu_level_feedback(g, r);
     }
-    for (int r = 1; r <= ts.na; ++r) {
-        const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) copy_levels(g, r);
-    }
+    for (int r = 1; r <= ts.na; ++r)
+        if (copies_back(g, r, step)) g.layer.bring_host_copies(r, HostField::new_levels);
 }
 
 void tsunami_momentum_gpu(GpuSolver& g, int step) {
@@ -126,51 +121,30 @@ void tsunami_momentum_gpu(GpuSolver& g, int step) {
         const RegionState& rg = ts.region(r);
         if (!region_due(step, rg.rt) || !rg.calculating()) continue;
         momentum_kernel(g, r, wall_changed);
-        g.gpu.lag_of(r).fluxes = true;
     }
     // A broken wall changes the face depths of its region.
     if (wall_changed)
         for (int r = 1; r <= ts.na; ++r) g.layer.deRariruvCalH(r, ts.region(r).cnum, to_int(ts.region(r).nl), false);
     if (g.s.common.is_valid_sponge == 1)
         for (int r = 1; r <= ts.na; ++r)
-            if (ts.region(r).base == 0) {
-                g.layer.deRariruvSpongeBoundMN(r);
-                g.gpu.lag_of(r).fluxes = true;
-            }
+            if (ts.region(r).base == 0) g.layer.deRariruvSpongeBoundMN(r);
     for (int r = 1; r <= ts.na; ++r) {
         const RegionState& rg = ts.region(r);
         if (rg.base != 0 && rg.calculating()) gpu_boundary_fluxes(g, r, step);
     }
-    for (int r = 1; r <= ts.na; ++r) {
-        const RegionState& rg = ts.region(r);
-        if (region_due(step, rg.rt) && rg.calculating() && copy_back(g, r)) copy_fluxes(g, r);
-    }
-}
-
-void bring_copies_up_to_date(GpuSolver& g, int r, CopyNeeds needs) {
-    HostCopyLag& lag = g.gpu.lag_of(r);
-    if (lag.new_levels || (needs.old_levels && lag.old_levels)) copy_levels(g, r);
-    if (lag.fluxes) copy_fluxes(g, r);
-    if (needs.inflows && lag.inflows) {
-        g.layer.deRariruvGetInflows(r);
-        lag.inflows = false;
-    }
+    for (int r = 1; r <= ts.na; ++r)
+        if (copies_back(g, r, step)) g.layer.bring_host_copies(r, HostField::fluxes);
 }
 
 void tsunami_change_gpu(GpuSolver& g, int step) {
     Solver& s = g.s;
-    // The monitor's scan reads every region's new fields and a child's
-    // inflows.
     if (monitor_scans(s, step))
-        for (int r = 1; r <= s.ts.na; ++r) bring_copies_up_to_date(g, r, {.inflows = true});
+        for (int r = 1; r <= s.ts.na; ++r) g.layer.bring_host_copies(r, kMonitorReads);
     monitor_or_check(s, step);
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
         if (!region_due(step, rg.rt)) continue;
-        if (!(s.common.calctrl == 1 && rg.calc == CalcState::not_yet)) {
-            g.layer.deRariruvChange(r, to_int(rg.nl));
-            g.gpu.lag_of(r).old_levels = true;
-        }
+        if (!(s.common.calctrl == 1 && rg.calc == CalcState::not_yet)) g.layer.deRariruvChange(r, to_int(rg.nl));
         schedule_copy_back(g, r, step);
     }
     // The station rows of the step, written next, read the new fields; a
@@ -178,8 +152,9 @@ void tsunami_change_gpu(GpuSolver& g, int step) {
     if (!station_step_due(s, step)) return;
     for (int r = 1; r <= s.ts.na; ++r) {
         const RegionState& rg = s.ts.region(r);
-        if (has_stations(s, r))
-            bring_copies_up_to_date(g, r, {.old_levels = s.common.monolithic == 0 && step % rg.rt > rg.rt / 2});
+        if (!has_stations(s, r)) continue;
+        const bool old_level = s.common.monolithic == 0 && step % rg.rt > rg.rt / 2;
+        g.layer.bring_host_copies(r, (old_level ? kHostLevels : HostField::new_levels) | HostField::fluxes);
     }
 }
 

@@ -13,29 +13,16 @@
 
 namespace surge {
 
-// What of a region's host copies lags behind its device fields: set where a
-// kernel changes a field, cleared when the field is copied back. A region
-// of step multiple rt > 1 changes between its own advances too (a finer
-// child's feedback into its levels, the flux sponge of a top-level region,
-// a child's boundary fluxes), so readers bring the copies they take up to
-// date first (bring_copies_up_to_date).
-struct HostCopyLag {
-    bool new_levels = false;  // level 2 of z and dz
-    bool old_levels = false;  // level 1 of z and dz (the time-level change writes it)
-    bool fluxes = false;      // the new m and n
-    bool inflows = false;     // a child's west and south edge inflows
-};
-
 // Module data of the GPU build.
 struct TsunamiGpu {
     int mydevice = 0;  // device ordinal of the run
     int devnum = 0;    // devices present
     bool pinned = false;
-    // Per region (index = region number, 1..na used): copy the fields back at
-    // the next mass and momentum calls; synchronise after them.
+    // Per region (index = region number, 1..na used): the mass and momentum
+    // drivers of its next advance bring its new fields to the host; its
+    // kernels wait for the device at their end.
     std::array<uint8_t, 22> get_device_val{};
     std::array<uint8_t, 22> output_maxmin{};
-    std::array<HostCopyLag, 22> lag{};  // index = region number
     // Per region (index r - 1): the coastal extract point and land point
     // number of every cell, the land point count and the land records
     // (deRariruv.h); maxsdt and sdarrt1d hold maxnland points in each region.
@@ -44,7 +31,6 @@ struct TsunamiGpu {
 
     RegionPointMaps& region_points(int r) { return points[static_cast<size_t>(r - 1)]; }
     const RegionPointMaps& region_points(int r) const { return points[static_cast<size_t>(r - 1)]; }
-    HostCopyLag& lag_of(int r) { return lag[static_cast<size_t>(r)]; }
 };
 
 // The GPU solver: the solver state of the CPU build, the module data of the

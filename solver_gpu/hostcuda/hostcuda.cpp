@@ -43,6 +43,7 @@ struct Runtime {
     cudaError_t fail_code = cudaSuccess;
     std::string fail_name;  // with fail_at: the fail_at-th call of this function
     long named_calls = 0;
+    long copies_to_host = 0;                    // device-to-host copies made
     std::map<uintptr_t, size_t> allocations;    // start -> bytes
     std::map<uintptr_t, size_t> registrations;  // start -> bytes
     size_t bytes = 0;
@@ -485,6 +486,7 @@ void fail_call_of(const std::string& function, long n, cudaError_t code) {
     rt().named_calls = 0;
 }
 long calls() { return rt().calls; }
+long copies_to_host() { return rt().copies_to_host; }
 void set_block_order(BlockOrder order, uint32_t seed) {
     rt().order = order;
     if (order == BlockOrder::Concurrent) rt().concurrent_threads = 0;
@@ -622,6 +624,7 @@ cudaError_t cudaMemcpy(void* dst, const void* src, size_t bytes, cudaMemcpyKind 
     }
     if (!ok) return record(cudaErrorInvalidValue);
     std::memmove(dst, src, bytes);
+    if (kind == cudaMemcpyDeviceToHost) ++rt().copies_to_host;
     return cudaSuccess;
 }
 

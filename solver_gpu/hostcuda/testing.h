@@ -32,9 +32,9 @@ struct DeviceTable {
 // set_block_order(Concurrent) shares every launch of two blocks or more.
 enum class BlockOrder { Concurrent, Forward, Reverse, Random };
 
-// Restores the default table, clears the ledgers, the call counter, the
-// injected failure, the last error and the current device, and runs blocks
-// concurrently.
+// Restores the default table, clears the ledgers, the call and copy
+// counters, the injected failure, the last error and the current device,
+// and runs blocks concurrently.
 void reset();
 void set_device_table(const DeviceTable& table);
 // The n-th runtime call from now (1 = the next) returns `code`.
@@ -44,6 +44,9 @@ void fail_call(long n, cudaError_t code);
 void fail_call_of(const std::string& function, long n, cudaError_t code);
 // Runtime calls made since the last reset.
 long calls();
+// Device-to-host copies made (cudaMemcpy of a non-empty range) since the last
+// reset.
+long copies_to_host();
 void set_block_order(BlockOrder order, uint32_t seed = 1);
 
 // Ledgers.

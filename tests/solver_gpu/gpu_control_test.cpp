@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device_case.h"
-#include "gpu_hooks.h"
+#include "gpu_exchange.h"
 #include "nesting/calc_control.h"
 
 using surge::CalcState;

@@ -299,8 +299,8 @@ TEST_F(GpuDispersiveStep, CartesianRegionFollowsTheCpuBitForBit) {
                         cpu.n[0].data(), cpu.n_sth.data(), cpu.upz.data(), cpu.hz.data(), cx, cy);
             surge::momentum_disp(out, cpu, cpu_settings());
             change_levels(cpu);
-            dev.layer().deRariruvMassL(1, rg.cnum, false, false, false);
-            dev.layer().deRariruvMomentumDisp(1, rg.cnum, false, false);
+            dev.layer().deRariruvMassL(1, rg.cnum, false, false);
+            dev.layer().deRariruvMomentumDisp(1, rg.cnum, false);
             dev.layer().deRariruvChange(1, 0);
             const Fields d = device_fields(dev);
             ASSERT_TRUE(gpulayer::same_bits(d.z, cells(cpu.z[0], rg.cnum))) << "step " << step;
@@ -341,8 +341,8 @@ TEST_F(GpuDispersiveStep, LatitudeLongitudeRegionFollowsTheCpu) {
         surge::mass_spher(cpu);
         surge::momentum_disp_spher(out, cpu, cpu_settings());
         change_levels(cpu);
-        dev.layer().deRariruvMassSpher(1, rg.cnum, false, false, false);
-        dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, false, false);
+        dev.layer().deRariruvMassSpher(1, rg.cnum, false, false);
+        dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, false);
         dev.layer().deRariruvChange(1, 0);
         const Fields d = device_fields(dev);
         zgap = std::max(zgap, relative_gap(d.z, cpu.z[0], rg.cnum));

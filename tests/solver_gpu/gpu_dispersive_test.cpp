@@ -75,7 +75,8 @@ struct Results {
 
 Results run_device(const RegionState& rg) {
     devtest::DeviceRegions dev({&rg});
-    dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, true, true);
+    dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, true);
+    dev.layer().bring_host_copies(1, surge::HostField::fluxes);
     Results r{cells(dev.host(1).m[1], rg.cnum),
               cells(dev.host(1).n[1], rg.cnum),
               read_device<int>(dev.layer(), 1, DeviceArray::imap),
@@ -233,9 +234,10 @@ TEST_F(GpuDispersive, DepthsOnTheEastAndNorthEdgeFacesChangeNothing) {
             }
             devtest::DeviceRegions dev({&rg}, 0.0f, 0.0f, 5, 1e-10);
             if (coordinate == surge::Coordinates::latlon)
-                dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, true, true);
+                dev.layer().deRariruvMomentumDispSpher(1, rg.cnum, true);
             else
-                dev.layer().deRariruvMomentumDisp(1, rg.cnum, true, true);
+                dev.layer().deRariruvMomentumDisp(1, rg.cnum, true);
+            dev.layer().bring_host_copies(1, surge::HostField::fluxes);
             *out = Results{cells(dev.host(1).m[1], rg.cnum),
                            cells(dev.host(1).n[1], rg.cnum),
                            read_device<int>(dev.layer(), 1, DeviceArray::imap),
@@ -258,12 +260,13 @@ TEST_F(GpuDispersive, CartesianCallCopiesTheNewFluxesBackOnlyWhenAsked) {
     rg.dispersive = 1;
     for (int k = 1; k <= rg.cnum; ++k) rg.z[1][k] = 0.1f * static_cast<float>(k % 3), rg.n[1][k] = -1.0f;
     devtest::DeviceRegions dev({&rg});
-    dev.layer().deRariruvMomentumDisp(1, rg.cnum, false, true);
+    dev.layer().deRariruvMomentumDisp(1, rg.cnum, true);
     EXPECT_EQ(cells(dev.host(1).m[1], rg.cnum), std::vector<float>(20, 0.0f));
     EXPECT_EQ(cells(dev.host(1).n[1], rg.cnum), std::vector<float>(20, 0.0f));
     const std::vector<float> m = read_device<float>(dev.layer(), 1, DeviceArray::m, 1);
     EXPECT_NE(m, std::vector<float>(20, 0.0f));  // the step has advanced the fluxes
-    dev.layer().deRariruvMomentumDisp(1, rg.cnum, true, true);
+    dev.layer().deRariruvMomentumDisp(1, rg.cnum, true);
+    dev.layer().bring_host_copies(1, surge::HostField::fluxes);
     EXPECT_EQ(cells(dev.host(1).m[1], rg.cnum), read_device<float>(dev.layer(), 1, DeviceArray::m, 1));
     EXPECT_EQ(cells(dev.host(1).n[1], rg.cnum), read_device<float>(dev.layer(), 1, DeviceArray::n, 1));
 }

@@ -262,7 +262,8 @@ TEST_F(GpuKernels, LinearMomentumEqualsTheCpuBitForBit) {
         write_device(l.dev, 1, DeviceArray::n, 0, n1);
         write_device(l.dev, 1, DeviceArray::m, 1, sentinel);
         write_device(l.dev, 1, DeviceArray::n, 1, sentinel);
-        l.dev.deRariruvMomentumL(1, cnum, true, true);
+        l.dev.deRariruvMomentumL(1, cnum, true);
+        l.dev.bring_host_copies(1, surge::HostField::fluxes);
         const std::vector<float> gm = cells(l.host(1).m[1], cnum), gn = cells(l.host(1).n[1], cnum);  // copied back
 
         std::vector<float> cm(cnum + 1, 0.0f), cn(cnum + 1, 0.0f);
@@ -385,7 +386,8 @@ TEST_F(GpuKernels, NonLinearMomentumWithWallsEqualsTheCpuInEveryBlockOrder) {
         surge::overflow(rg, cpu_changed);
 
         bool changed = false;
-        l.dev.deRariruvMomentumNL(1, cnum, changed, true, true);
+        l.dev.deRariruvMomentumNL(1, cnum, changed, true);
+        l.dev.bring_host_copies(1, surge::HostField::fluxes);
         const std::vector<float> gm = cells(l.host(1).m[1], cnum), gn = cells(l.host(1).n[1], cnum);
         const std::vector<int32_t> gir = read_device<int32_t>(l.dev, 1, DeviceArray::ir);
 
@@ -424,11 +426,11 @@ TEST_F(GpuKernels, WallFlagIsRewrittenAtEveryCall) {
     write_device(l.dev, 1, DeviceArray::updateIR, 0, std::vector<unsigned char>(4, 1));  // 2 x 2 blocks
     l.dev.deRariruvCalDMN(1);
     bool changed = false;
-    l.dev.deRariruvMomentumNL(1, st.cnum, changed, false, false);
+    l.dev.deRariruvMomentumNL(1, st.cnum, changed, false);
     EXPECT_FALSE(changed);
     EXPECT_EQ(read_device<unsigned char>(l.dev, 1, DeviceArray::updateIR)[0], 0);
     changed = true;
-    l.dev.deRariruvMomentumNL(1, st.cnum, changed, false, false);
+    l.dev.deRariruvMomentumNL(1, st.cnum, changed, false);
     EXPECT_TRUE(changed);
     l.destroy(1, 1);
 }
@@ -475,7 +477,8 @@ TEST_F(GpuKernels, FluxDepthOfExactlyGxStopsEastFacesOnly) {
     write_device(l.dev, 1, DeviceArray::n, 0, n1);
     l.dev.deRariruvCalDMN(1);
     bool changed = false;
-    l.dev.deRariruvMomentumNL(1, cnum, changed, true, true);
+    l.dev.deRariruvMomentumNL(1, cnum, changed, true);
+    l.dev.bring_host_copies(1, surge::HostField::fluxes);
     for (const Face& f : faces) {
         const float got = (f.north ? l.host(1).n[1] : l.host(1).m[1])[at(f.i, f.j) + 1];
         EXPECT_NEAR(got, f.north ? 1e-3f : 0.0f, 1e-9f) << f.what;

@@ -523,6 +523,59 @@ TEST_F(GpuLockStep, ThreeNestedRegionsFollowTheCpuBitForBit) {
     surge::tsunami_destroy(cpu);
 }
 
+TEST_F(GpuLockStep, ReadersBetweenARegionsStepsGetTheDevicesFields) {
+    // The outer and shelf regions advance every third loop step; the coast
+    // region, the shelf's child, feeds its levels back into the shelf and
+    // takes its boundary fluxes from it on the steps between. After every
+    // step a reader of each region asks for both levels, the new fluxes and
+    // the edge inflows: its host copies then hold the device's fields bit for
+    // bit, and asking again copies nothing.
+    NestedCase c("60.0");
+    std::ostringstream gpu_out, gpu_err;
+    surge::GpuSolver g(gpu_out, gpu_err);
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(c.dir.path());
+    surge::parameter_read(g.s, "CalcParameter.txt");
+    surge::tsunami_init_gpu(g);
+    std::filesystem::current_path(here);
+    ASSERT_EQ(g.s.ts.region(2).rt, 3);
+    ASSERT_EQ(g.s.ts.region(3).rt, 1);
+    const surge::HostFields read = surge::kHostLevels | surge::HostField::fluxes | surge::HostField::inflows;
+    int between = 0;  // copies a reader needed on a step its region did not advance
+    for (int step = 1; step <= g.s.param.ke; ++step) {
+        surge::tsunami_mass_gpu(g, step);
+        surge::tsunami_momentum_gpu(g, step);
+        surge::tsunami_change_gpu(g, step);
+        for (int r = 1; r <= 3; ++r) {
+            const RegionState& rg = g.s.ts.region(r);
+            const long before = ht::copies_to_host();
+            g.layer.bring_host_copies(r, read);
+            if (ht::copies_to_host() > before && !surge::region_due(step, rg.rt)) ++between;
+            const long once = ht::copies_to_host();
+            g.layer.bring_host_copies(r, read);
+            EXPECT_EQ(ht::copies_to_host(), once) << "region " << r << " step " << step;
+            const auto expect_copy = [&](const std::vector<float>& host, DeviceArray a, int level, const char* name) {
+                const std::vector<float> device = read_device<float>(g.layer, r, a, level);
+                EXPECT_TRUE(same_bits(cells(host, static_cast<int>(device.size())), device))
+                    << name << " of region " << r << " step " << step;
+            };
+            for (int level : {0, 1}) {
+                expect_copy(rg.z[static_cast<size_t>(level)], DeviceArray::z, level, "z");
+                if (rg.nl == surge::LongWave::nonlinear)
+                    expect_copy(rg.dz[static_cast<size_t>(level)], DeviceArray::dz, level, "dz");
+            }
+            expect_copy(rg.m[1], DeviceArray::m, 1, "m");
+            expect_copy(rg.n[1], DeviceArray::n, 1, "n");
+            expect_copy(rg.m_wst, DeviceArray::mwst, 0, "m_wst");
+            expect_copy(rg.n_sth, DeviceArray::nsth, 0, "n_sth");
+        }
+    }
+    // The shelf's levels and the coast's inflows changed between their
+    // regions' own steps, and reached the readers.
+    EXPECT_GT(between, 0);
+    surge::tsunami_destroy_gpu(g);
+}
+
 // Region 1 turned into a latitude-longitude region of 0.005-degree cells from
 // (140 E, 33 N), with its row tables; its depths and levels stay.
 void to_sphere(surge::Solver& s) {

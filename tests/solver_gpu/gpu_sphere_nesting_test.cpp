@@ -13,7 +13,7 @@
 
 #include "device_case.h"
 #include "device_regions.h"
-#include "gpu_hooks.h"
+#include "gpu_exchange.h"
 #include "nesting/calc_control.h"
 #include "nesting/sphere_nesting.h"
 #include "region_fixture.h"
@@ -250,6 +250,15 @@ TEST_F(GpuSphereNesting, NestingHooksTakeTheExchangeOfALatitudeLongitudeParent) 
         const auto [p, c] = expect_device_holds_cpu_exchange(dev.layer(), a);
         EXPECT_NE(cells(c.m_wst, c.jnum), cells(a.c.m_wst, a.c.jnum));
         EXPECT_NE(cells(p.z[1], p.cnum), cells(a.p.z[1], a.p.cnum));
+        // A reader of the parent's levels and of the child's fluxes and
+        // inflows gets what the exchange left on the device.
+        g.layer.bring_host_copies(1, surge::HostField::new_levels);
+        g.layer.bring_host_copies(2, surge::HostField::fluxes | surge::HostField::inflows);
+        EXPECT_EQ(cells(dev.host(1).z[1], p.cnum), cells(p.z[1], p.cnum));
+        EXPECT_EQ(cells(dev.host(2).m[1], c.cnum), cells(c.m[1], c.cnum));
+        EXPECT_EQ(cells(dev.host(2).n[1], c.cnum), cells(c.n[1], c.cnum));
+        EXPECT_EQ(cells(dev.host(2).m_wst, c.jnum), cells(c.m_wst, c.jnum));
+        EXPECT_EQ(cells(dev.host(2).n_sth, c.inum), cells(c.n_sth, c.inum));
     }
 }
 

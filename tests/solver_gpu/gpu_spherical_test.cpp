@@ -66,7 +66,8 @@ TEST_F(GpuSpherical, ContinuityAgreesWithTheCpuAndTheEquation) {
             devtest::DeviceRegions dev({&rg});
             std::copy(rg.upz.begin() + 1, rg.upz.end(), dev.host(1).upz.begin() + 1);
             const int calls = dev.layer().deRariruvStepCount();
-            dev.layer().deRariruvMassSpher(1, rg.cnum, with_upz, true, true);
+            dev.layer().deRariruvMassSpher(1, rg.cnum, with_upz, true);
+            dev.layer().bring_host_copies(1, surge::HostField::new_levels);
             EXPECT_EQ(dev.layer().deRariruvStepCount(), calls + 1);
             const std::vector<float> z2 = cells(dev.host(1).z[1], rg.cnum);
             EXPECT_EQ(cells(dev.host(1).z[0], rg.cnum), cells(rg.z[0], rg.cnum));  // level 1 comes back unchanged
@@ -116,7 +117,8 @@ TEST_F(GpuSpherical, ContinuityConservesVolumeOnTheSphere) {
             rg.n[0][k] = j == rg.jnum ? 0.0f : flux(rng);
         }
     devtest::DeviceRegions dev({&rg});
-    dev.layer().deRariruvMassSpher(1, rg.cnum, false, true, true);
+    dev.layer().deRariruvMassSpher(1, rg.cnum, false, true);
+    dev.layer().bring_host_copies(1, surge::HostField::new_levels);
     double change = 0.0, size = 0.0;
     for (int j = 1; j <= rg.jnum; ++j)
         for (int i = 1; i <= rg.inum; ++i) {
@@ -137,7 +139,8 @@ TEST_F(GpuSpherical, MomentumAgreesWithTheCpuAndLeavesTheLastColumnAndRow) {
         ht::reset();
         ht::set_block_order(order, 5);
         devtest::DeviceRegions dev({&rg});
-        dev.layer().deRariruvMomentumSpher(1, rg.cnum, true, true);
+        dev.layer().deRariruvMomentumSpher(1, rg.cnum, true);
+        dev.layer().bring_host_copies(1, surge::HostField::fluxes);
         const std::vector<float> m = cells(dev.host(1).m[1], rg.cnum);
         const std::vector<float> n = cells(dev.host(1).n[1], rg.cnum);
         if (first_m.empty()) first_m = m;
@@ -202,7 +205,8 @@ TEST_F(GpuSpherical, CoriolisAndPressureTermsByHand) {
         RegionState rg = sphere_region(9, 6, 0.25f, 50.0, h, 10.0f);
         for (int k = 1; k <= rg.cnum; ++k) (north ? rg.n : rg.m)[0][k] = north ? n0 : m0;
         devtest::DeviceRegions dev({&rg});
-        dev.layer().deRariruvMomentumSpher(1, rg.cnum, true, true);
+        dev.layer().deRariruvMomentumSpher(1, rg.cnum, true);
+        dev.layer().bring_host_copies(1, surge::HostField::fluxes);
         for (int j = 1; j < rg.jnum; ++j) {
             const size_t q = static_cast<size_t>((j - 1) * rg.inum + 3);
             if (north) {
@@ -221,7 +225,8 @@ TEST_F(GpuSpherical, CoriolisAndPressureTermsByHand) {
     for (int j = 1; j <= slope.jnum; ++j)
         for (int i = 1; i <= slope.inum; ++i) slope.z[1][(j - 1) * slope.inum + i] = s * static_cast<float>(i);
     devtest::DeviceRegions dev2({&slope});
-    dev2.layer().deRariruvMomentumSpher(1, slope.cnum, true, true);
+    dev2.layer().deRariruvMomentumSpher(1, slope.cnum, true);
+    dev2.layer().bring_host_copies(1, surge::HostField::fluxes);
     const double dl = 0.25 * kPi / 180.0;
     for (int j = 1; j <= slope.jnum; ++j) {
         const double mx = -9.8 * h * s * slope.dt / (kEarthRadius * std::cos(latitude(slope, j)) * dl);
@@ -241,18 +246,20 @@ TEST_F(GpuSpherical, SingleRowAndColumnAndUncopiedCalls) {
         rg->z[1][1] = 0.5f;
     }
     devtest::DeviceRegions dev({&row, &column});
-    dev.layer().deRariruvMomentumSpher(1, row.cnum, true, true);
-    dev.layer().deRariruvMomentumSpher(2, column.cnum, true, true);
+    dev.layer().deRariruvMomentumSpher(1, row.cnum, true);
+    dev.layer().bring_host_copies(1, surge::HostField::fluxes);
+    dev.layer().deRariruvMomentumSpher(2, column.cnum, true);
+    dev.layer().bring_host_copies(2, surge::HostField::fluxes);
     EXPECT_EQ(cells(dev.host(1).n[1], row.cnum), std::vector<float>(5, 9.0f));
     EXPECT_EQ(cells(dev.host(2).m[1], column.cnum), std::vector<float>(5, 9.0f));
     EXPECT_NE(dev.host(1).m[1][1], 9.0f);
     EXPECT_NE(dev.host(2).n[1][1], 9.0f);
 
-    // Without copy_back the host arrays are not touched.
+    // The steps copy nothing to the host: its arrays wait for a reader to ask.
     std::fill(dev.host(1).m[1].begin() + 1, dev.host(1).m[1].end(), -1.0f);
     std::fill(dev.host(1).z[1].begin() + 1, dev.host(1).z[1].end(), -1.0f);
-    dev.layer().deRariruvMomentumSpher(1, row.cnum, false, true);
-    dev.layer().deRariruvMassSpher(1, row.cnum, false, false, true);
+    dev.layer().deRariruvMomentumSpher(1, row.cnum, true);
+    dev.layer().deRariruvMassSpher(1, row.cnum, false, true);
     EXPECT_EQ(cells(dev.host(1).m[1], row.cnum), std::vector<float>(5, -1.0f));
     EXPECT_EQ(cells(dev.host(1).z[1], row.cnum), std::vector<float>(5, -1.0f));
     // Without upz_new the device increment is zero for the step.
@@ -267,7 +274,8 @@ TEST_F(GpuSpherical, LevelsBelowTheSmallValueLimitBecomeZero) {
     for (int i = 1; i <= 4; ++i) rg.z[0][i] = old[i - 1];
     rg.hz[4] = 2.5f;
     devtest::DeviceRegions dev({&rg});
-    dev.layer().deRariruvMassSpher(1, rg.cnum, false, true, true);
+    dev.layer().deRariruvMassSpher(1, rg.cnum, false, true);
+    dev.layer().bring_host_copies(1, surge::HostField::new_levels);
     EXPECT_EQ(cells(dev.host(1).z[1], rg.cnum), (std::vector<float>{0.0f, 0.0f, 1.01e-5f, 0.0f}));
 }
 

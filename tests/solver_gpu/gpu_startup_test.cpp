@@ -572,9 +572,10 @@ TEST_F(GpuCase, ContinuityMatchesTheCpuKernelsBitForBit) {
                 std::copy(upz.begin(), upz.end(), l.host(1).upz.begin() + 1);
                 const int step0 = l.dev.deRariruvStepCount();
                 if (nl == 0)
-                    l.dev.deRariruvMassL(1, cnum, with_upz, true, true);
+                    l.dev.deRariruvMassL(1, cnum, with_upz, true);
                 else
-                    l.dev.deRariruvMassNL(1, cnum, with_upz, true, true);
+                    l.dev.deRariruvMassNL(1, cnum, with_upz, true);
+                l.dev.bring_host_copies(1, surge::HostField::new_levels);
                 EXPECT_EQ(l.dev.deRariruvStepCount(), step0 + 1);
 
                 std::vector<float> z2(cnum + 1, 7.0f), dz2(cnum + 1, 7.0f);
