@@ -120,13 +120,19 @@ const std::vector<float>& host_copy(const RegionState& rg, const RegionPointMaps
 // edge cell), and its non-linear child of 24 x 24 cells, 20 m deep, over
 // parent cells 10..17 x 8..15, the last region: coastal points and land
 // cells (the northern three rows, ground 5 cm above the tide), thresholds
-// on all three lists. Every field with a host copy holds
-// random values on the device, the host copies equal to them.
+// on all three lists. The parent's ring cells hold the level extremes' fill,
+// as the set-up leaves cells outside a region's window; the device starts
+// every cell's from its level.
 struct TwoRegions {
     devcase::Case c;
 
     TwoRegions() {
         RegionState parent = devcase::region(30, 24, surge::LongWave::linear, 500.0f);
+        for (int k = 1; k <= parent.cnum; ++k) {
+            const int i = (k - 1) % parent.inum + 1, j = (k - 1) / parent.inum + 1;
+            if (i == 1 || j == 1 || i == parent.inum || j == parent.jnum)
+                parent.zmax[k] = -1e38f, parent.zmin[k] = 1e38f;
+        }
         RegionState child = devcase::region(24, 24, surge::LongWave::nonlinear, 20.0f);
         devcase::nest(child, 1, parent, {10, 8, 17, 15});
         child.ep = {{3, 3}, {12, 20}, {20, 9}};
@@ -149,7 +155,11 @@ struct TwoRegions {
         list(common.arrival(surge::id_arrtli), {0.0f, 5.0f});
         c.set_regions({parent, child});
         c.to_device();
+    }
 
+    // Random values on the device in every field with a host copy, the host
+    // copies taken by hand.
+    void randomise() {
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> u(-0.5f, 0.5f);
         const auto random = [&](size_t n, float offset) {
@@ -183,6 +193,10 @@ struct TwoRegions {
         const RegionState& rg = c.region(r);
         return (!f.nonlinear_only || rg.nl == surge::LongWave::nonlinear) && (!f.records || r == 2);
     }
+    // The first `count` entries of the host copy of copied()[q] of region r.
+    std::vector<float> host(int r, size_t q, size_t count) {
+        return cells(host_copy(c.region(r), c.g.gpu.region_points(r), copied()[q]), static_cast<int>(count));
+    }
     // The device arrays with host copies of region r.
     std::vector<std::vector<float>> device(int r) {
         std::vector<std::vector<float>> v;
@@ -214,9 +228,29 @@ protected:
 
 struct Operation {
     const char* name;
-    std::function<void(TwoRegions&)> run;
+    std::function<void()> run;
     HostFields parent, child;  // what it writes of each region's copied fields
 };
+
+TEST_F(GpuHostCopies, AfterTheStartUpEveryCopyThatDiffersFromTheDeviceLags) {
+    TwoRegions t;
+    for (int r = 1; r <= 2; ++r) {
+        const auto device = t.device(r);
+        HostFields differ;
+        for (size_t q = 0; q < copied().size(); ++q)
+            if (t.holds(copied()[q], r) && !same_bits(t.host(r, q, device[q].size()), device[q]))
+                differ = differ | copied()[q].field;
+        EXPECT_EQ(differ.without(t.c.layer().host_copies_behind(r)), HostFields{}) << "region " << r;
+        // The fixture's parent differs in its level extremes only.
+        EXPECT_EQ(differ, r == 1 ? HostFields(HostField::extremes) : HostFields{}) << "region " << r;
+        t.c.layer().bring_host_copies(r, kEverything);
+        for (size_t q = 0; q < copied().size(); ++q) {
+            if (!t.holds(copied()[q], r)) continue;
+            EXPECT_TRUE(same_bits(t.host(r, q, device[q].size()), device[q]))
+                << "region " << r << " " << copied()[q].name;
+        }
+    }
+}
 
 TEST_F(GpuHostCopies, ReadersGetWhatEveryOperationWroteAndCopyItOnce) {
     TwoRegions t;
@@ -225,28 +259,26 @@ TEST_F(GpuHostCopies, ReadersGetWhatEveryOperationWroteAndCopyItOnce) {
     const auto none = HostFields{};
     bool walls = false;
     const std::vector<Operation> operations = {
-        {"continuity, linear", [&](TwoRegions&) { layer.deRariruvMassL(1, cp, false, false); }, HostField::new_levels,
-         none},
-        {"continuity, non-linear", [&](TwoRegions&) { layer.deRariruvMassNL(2, cc, false, false); }, none,
-         HostField::new_levels},
-        {"level sponge", [&](TwoRegions&) { layer.deRariruvSpongeBoundZ(1); }, HostField::new_levels, none},
-        {"open boundary", [&](TwoRegions&) { layer.deRariruvBound(1, 0); }, HostField::new_levels, none},
-        {"feedback", [&](TwoRegions&) { layer.deRariruvJointZ(2, 1, 0); }, HostField::new_levels, none},
-        {"face depths", [&](TwoRegions&) { layer.deRariruvCalH(1, cp, 0, false); }, none, none},
-        {"momentum, linear", [&](TwoRegions&) { layer.deRariruvMomentumL(1, cp, false); }, HostField::fluxes, none},
-        {"flux depths", [&](TwoRegions&) { layer.deRariruvCalDMN(2); }, none, none},
-        {"momentum, non-linear", [&](TwoRegions&) { layer.deRariruvMomentumNL(2, cc, walls, false); }, none,
-         HostField::fluxes},
-        {"flux sponge", [&](TwoRegions&) { layer.deRariruvSpongeBoundMN(1); }, HostField::fluxes, none},
-        {"boundary fluxes", [&](TwoRegions&) { EXPECT_TRUE(layer.deRariruvJointMN(2, 1, 1, 1, 1)); }, none,
+        {"continuity, linear", [&] { layer.deRariruvMassL(1, cp, false, false); }, HostField::new_levels, none},
+        {"continuity, non-linear", [&] { layer.deRariruvMassNL(2, cc, false, false); }, none, HostField::new_levels},
+        {"level sponge", [&] { layer.deRariruvSpongeBoundZ(1); }, HostField::new_levels, none},
+        {"open boundary", [&] { layer.deRariruvBound(1, 0); }, HostField::new_levels, none},
+        {"feedback", [&] { layer.deRariruvJointZ(2, 1, 0); }, HostField::new_levels, none},
+        {"face depths", [&] { layer.deRariruvCalH(1, cp, 0, false); }, none, none},
+        {"momentum, linear", [&] { layer.deRariruvMomentumL(1, cp, false); }, HostField::fluxes, none},
+        {"flux depths", [&] { layer.deRariruvCalDMN(2); }, none, none},
+        {"momentum, non-linear", [&] { layer.deRariruvMomentumNL(2, cc, walls, false); }, none, HostField::fluxes},
+        {"flux sponge", [&] { layer.deRariruvSpongeBoundMN(1); }, HostField::fluxes, none},
+        {"boundary fluxes", [&] { EXPECT_TRUE(layer.deRariruvJointMN(2, 1, 1, 1, 1)); }, none,
          HostField::fluxes | HostField::inflows},
-        {"coastal records", [&](TwoRegions&) { layer.deRariruvCalCoastArrivalTime(2, 0.5f); }, none, HostField::coast},
-        {"land records", [&](TwoRegions&) { layer.deRariruvCalLandArrivalTime(2, 0.5f); }, none, HostField::land},
-        {"time-level change, linear", [&](TwoRegions&) { layer.deRariruvChange(1, 0); },
-         HostField::old_levels | HostField::extremes, none},
-        {"time-level change, non-linear", [&](TwoRegions&) { layer.deRariruvChange(2, 1); }, none,
+        {"coastal records", [&] { layer.deRariruvCalCoastArrivalTime(2, 0.5f); }, none, HostField::coast},
+        {"land records", [&] { layer.deRariruvCalLandArrivalTime(2, 0.5f); }, none, HostField::land},
+        {"time-level change, linear", [&] { layer.deRariruvChange(1, 0); }, HostField::old_levels | HostField::extremes,
+         none},
+        {"time-level change, non-linear", [&] { layer.deRariruvChange(2, 1); }, none,
          HostField::old_levels | HostField::extremes},
     };
+    t.randomise();
     for (int r = 1; r <= 2; ++r) {
         EXPECT_TRUE(layer.host_copies_behind(r).empty()) << "region " << r;
         EXPECT_EQ(t.copies_for(r, kEverything), 0) << "region " << r;
@@ -254,7 +286,7 @@ TEST_F(GpuHostCopies, ReadersGetWhatEveryOperationWroteAndCopyItOnce) {
     for (const Operation& op : operations) {
         SCOPED_TRACE(op.name);
         const auto before1 = t.device(1), before2 = t.device(2);
-        op.run(t);
+        op.run();
         const auto after1 = t.device(1), after2 = t.device(2);
         // The fixture makes each operation change what it writes.
         ASSERT_EQ(TwoRegions::changed(before1, after1), op.parent);
@@ -270,12 +302,9 @@ TEST_F(GpuHostCopies, ReadersGetWhatEveryOperationWroteAndCopyItOnce) {
             EXPECT_EQ(t.copies_for(r, wrote) > 0, !wrote.empty()) << "region " << r;
             EXPECT_EQ(t.copies_for(r, kEverything), 0) << "region " << r;
             EXPECT_TRUE(layer.host_copies_behind(r).empty()) << "region " << r;
-            const RegionState& rg = t.c.region(r);
-            const RegionPointMaps& maps = t.c.g.gpu.region_points(r);
             for (size_t q = 0; q < copied().size(); ++q) {
                 if (!t.holds(copied()[q], r)) continue;
-                const std::vector<float>& host = host_copy(rg, maps, copied()[q]);
-                EXPECT_TRUE(same_bits(cells(host, static_cast<int>(after[q].size())), after[q]))
+                EXPECT_TRUE(same_bits(t.host(r, q, after[q].size()), after[q]))
                     << "region " << r << " " << copied()[q].name;
             }
         }
