@@ -18,9 +18,9 @@ struct TsunamiGpu {
     int mydevice = 0;  // device ordinal of the run
     int devnum = 0;    // devices present
     bool pinned = false;
-    // Per region (index = region number, 1..na used): the mass and momentum
-    // drivers of its next advance bring its new fields to the host; its
-    // kernels wait for the device at their end.
+    // Per region (index = region number, 1..na used): whether the mass and
+    // momentum drivers of its next advance ask for its new fields, and
+    // whether its kernels then wait for the device at their end.
     std::array<uint8_t, 22> get_device_val{};
     std::array<uint8_t, 22> output_maxmin{};
     // Per region (index r - 1): the coastal extract point and land point
