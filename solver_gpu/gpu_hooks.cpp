@@ -5,6 +5,7 @@
 #include "gpu_hooks.h"
 
 #include "output/recording.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
 
 namespace surge {
@@ -70,7 +71,7 @@ void spread_land_points(GpuSolver& g) {
         const int p = landp[static_cast<size_t>(k)];
         if (p == 0) continue;
         // A land point that never held more than gx of water keeps 0 and -99.
-        if (maxsdt[static_cast<size_t>(2 * p - 1)] > gx) {
+        if (is_wet(maxsdt[static_cast<size_t>(2 * p - 1)], gx)) {
             rs.maxsd[static_cast<size_t>(k)] = maxsdt[static_cast<size_t>(2 * p - 1)];
             rs.maxsdarrt[static_cast<size_t>(k)] = maxsdt[static_cast<size_t>(2 * p)];
         }

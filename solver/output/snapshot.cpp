@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "output/recording.h"
+#include "rules/wet_dry.h"
 #include "state/alloc.h"
 #include "state/constant.h"
 #include "state/solver.h"
@@ -47,10 +48,10 @@ void fill_level_grid(const RegionState& rs, const float* decide, const float* va
         const int row = (j - 1) * rs.inum;
         if (rs.nl == LongWave::linear) {
             for (int k = row + rs.ista; k <= row + rs.inum; ++k)
-                if (hz[k] > wall) out[k] = value[k] + tide;
+                if (is_wet(hz[k], wall)) out[k] = value[k] + tide;
         } else {
             for (int k = row + rs.ista; k <= row + rs.inum; ++k)
-                if (hz[k] + decide[k] > gx) out[k] = value[k] + tide;
+                if (is_wet(hz[k] + decide[k], gx)) out[k] = value[k] + tide;
         }
     }
 }

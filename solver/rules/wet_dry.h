@@ -7,9 +7,13 @@
 
 namespace surge {
 
+// A cell or face is wet while its depth exceeds the threshold: the still-
+// water depth against `wall` in a linear region, the total depth against gx
+// in a non-linear one.
+SURGE_HD inline bool is_wet(float depth, float threshold) { return depth > threshold; }
 // The level of a cell no deeper than the threshold is forced to 0.
 SURGE_HD inline void check_hz(float threshold, float depth, float& value) {
-    if (threshold >= depth) value = 0.0f;
+    if (!is_wet(depth, threshold)) value = 0.0f;
 }
 // A value smaller in magnitude than the threshold becomes 0.
 SURGE_HD inline void round_zero(float threshold, float& value) {

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "rules/wet_dry.h"
 #include "state/constant.h"
 #include "threads/parallel.h"
 
 namespace surge {
 
 float get_z(LongWave nl, const float* hz, const float* z2, const float* dz2, int k) {
-    if (nl == LongWave::linear) return hz[k] > wall ? z2[k] : 0.0f;
-    return dz2[k] > gx ? z2[k] : 0.0f;
+    if (nl == LongWave::linear) return is_wet(hz[k], wall) ? z2[k] : 0.0f;
+    return is_wet(dz2[k], gx) ? z2[k] : 0.0f;
 }
 
 void change_cells(int first, int last, const float* __restrict level2, float* __restrict level1, float* __restrict vmax,

@@ -5,6 +5,7 @@
 
 #include "rules/gravity.h"
 #include "rules/nl_face.h"
+#include "rules/wet_dry.h"
 #include "state/alloc.h"
 #include "state/constant.h"
 #include "threads/parallel.h"
@@ -58,7 +59,7 @@ void nlmomentum(RegionState& rg, const NlMomentumSettings& set) {
         const int row = (j - 1) * inum;
         for (int i = ista; i <= iend; ++i) {
             const int k = row + i;
-            if (hz[k] < hmax) continue;
+            if (never_wets(hz[k], hmax)) continue;
             if (i < inum) m2[k] = nl_face_flux(east, cells, k, i, inum, j, jnum, msq_of, n_mean);
             if (j < jnum) n2[k] = nl_face_flux(north, cells, k, j, jnum, i, inum, nsq_of, m_mean);
         }

@@ -4,6 +4,7 @@
 
 #include "rules/gravity.h"
 #include "rules/spherical.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
 #include "state/solver.h"
 #include "threads/parallel.h"
@@ -69,11 +70,11 @@ void momentum_spher(RegionState& rg, float loading_coef) {
         const int row = (j - 1) * inum;
         for (int i = w.ista; i <= inum; ++i) {
             const int k = row + i;
-            if (hm[k] > wall && i < inum)
+            if (is_wet(hm[k], wall) && i < inum)
                 m2[k] = sphere_east_flux(c, m1[k], hm[k], z2[k + 1] - z2[k], north_flux_mean(n1, k, inum, j == 1));
             else
                 m2[k] = 0.0f;
-            if (hn[k] > wall && j < w.jnum)
+            if (is_wet(hn[k], wall) && j < w.jnum)
                 n2[k] = sphere_north_flux(c, n1[k], hn[k], z2[k + inum] - z2[k], east_flux_mean(m1, k, inum, i == 1));
             else
                 n2[k] = 0.0f;

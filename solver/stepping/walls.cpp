@@ -1,5 +1,6 @@
 #include "stepping/walls.h"
 
+#include "rules/wet_dry.h"
 #include "state/constant.h"
 #include "threads/parallel.h"
 
@@ -31,9 +32,11 @@ void overflow(RegionState& rg, bool& wall_changed) {
             // face without one reads nothing else.
             const bool east = i < inum && rg.ir[2 * k] > 0;
             const bool north = j < rg.jnum && rg.ir[2 * k - 1] > 0;
-            if ((!east && !north) || rg.hz[k] < hmax) continue;
-            if (east && rg.hm[k] >= hmax) wall_face(rg, k, k + 1, rg.hm[k], rg.ir[2 * k], rg.m[1][k], changed);
-            if (north && rg.hn[k] >= hmax) wall_face(rg, k, k + inum, rg.hn[k], rg.ir[2 * k - 1], rg.n[1][k], changed);
+            if ((!east && !north) || never_wets(rg.hz[k], hmax)) continue;
+            if (east && !never_wets(rg.hm[k], hmax))
+                wall_face(rg, k, k + 1, rg.hm[k], rg.ir[2 * k], rg.m[1][k], changed);
+            if (north && !never_wets(rg.hn[k], hmax))
+                wall_face(rg, k, k + inum, rg.hn[k], rg.ir[2 * k - 1], rg.n[1][k], changed);
         }
     };
     // Each thread keeps its own flag and raises wall_changed at most once.

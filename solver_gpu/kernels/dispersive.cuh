@@ -11,6 +11,7 @@
 #include "rules/gravity.h"
 #include "rules/nl_disp.h"
 #include "rules/spherical.h"
+#include "rules/wet_dry.h"
 
 // The latitudes of row j in double precision: the single-precision centre
 // widened, the faces half a spacing away.
@@ -50,7 +51,7 @@ __global__ void MomentumDispSpher_SetForcing_Kernel(int r, float* const* z, floa
     const double two_omega = 2.0 * static_cast<double>(c_gomg);
     const RowLatitudes8 phi = row_latitudes8(r, j);
     if (i <= inum - 2) {
-        if (hm[k] > c_wall) {
+        if (surge::is_wet(hm[k], c_wall)) {
             const float nbar = surge::north_flux_mean(n[0], k, inum, j == 0);
             const float f = static_cast<float>(static_cast<double>(ga) / cos(phi.centre) * static_cast<double>(hm[k]) *
                                                    (static_cast<double>(z[1][k + 1]) - static_cast<double>(z[1][k])) -
@@ -63,7 +64,7 @@ __global__ void MomentumDispSpher_SetForcing_Kernel(int r, float* const* z, floa
         }
     }
     if (j <= c_jnum[r] - 2) {
-        if (hn[k] > c_wall) {
+        if (surge::is_wet(hn[k], c_wall)) {
             const float mbar = surge::east_flux_mean(m[0], k, inum, i == 0);
             const float slope = ga * hn[k] * (z[1][k + inum] - z[1][k]);
             const float f =
@@ -145,7 +146,7 @@ __global__ void MomentumDispSpher_AddDispersiveTerms_Kernel(int r, float* const*
     const bool in = correct && imap[k] == 1;
     if (i <= inum - 2) {
         float v = 0.0f;
-        if (hm[k] > c_wall) {
+        if (surge::is_wet(hm[k], c_wall)) {
             v = static_cast<float>(static_cast<double>(m[0][k]) - dt * f1[k]);
             if (in)
                 v = static_cast<float>(static_cast<double>(v) + b / cos(row_latitudes8(r, j).centre) *
@@ -155,7 +156,7 @@ __global__ void MomentumDispSpher_AddDispersiveTerms_Kernel(int r, float* const*
     }
     if (j <= c_jnum[r] - 2) {
         float v = 0.0f;
-        if (hn[k] > c_wall) {
+        if (surge::is_wet(hn[k], c_wall)) {
             v = static_cast<float>(static_cast<double>(n[0][k]) - dt * f2[k]);
             if (in)
                 v = static_cast<float>(static_cast<double>(v) +
@@ -183,7 +184,7 @@ __global__ void MomentumDisp_SetForcing_Kernel(int r, float* const* z, float* co
     const float dt = c_dt[r];
     const float g = surge::effective_gravity(c_gg, c_loading_coef);
     const float* z2 = z[1];
-    if (hm[k] > c_wall && i < inum - 1) {
+    if (surge::is_wet(hm[k], c_wall) && i < inum - 1) {
         const float f = surge::cartesian_disp_forcing(hm[k], g / dx, z2[k + 1], z2[k]);
         f1[k] = f;
         m[1][k] = surge::provisional_flux(m[0][k], f, dt);
@@ -191,7 +192,7 @@ __global__ void MomentumDisp_SetForcing_Kernel(int r, float* const* z, float* co
         f1[k] = 0.0;
         m[1][k] = 0.0f;
     }
-    if (hn[k] > c_wall && j < c_jnum[r] - 1) {
+    if (surge::is_wet(hn[k], c_wall) && j < c_jnum[r] - 1) {
         const float f = surge::cartesian_disp_forcing(hn[k], g / dy, z2[k + inum], z2[k]);
         f2[k] = f;
         n[1][k] = surge::provisional_flux(n[0][k], f, dt);
@@ -263,7 +264,7 @@ __global__ void MomentumDisp_AddDispersiveTerms_Kernel(int r, float* const* m, f
     const bool solved = correct && imap[k] == 1;
     if (i < inum - 1) {
         float v = 0.0f;
-        if (hm[k] > c_wall) {
+        if (surge::is_wet(hm[k], c_wall)) {
             v = surge::provisional_flux(m[0][k], static_cast<float>(f1[k]), dt);
             if (solved) v = surge::disp_corrected_flux(v, hm[k] * dt / dx, psi[k + 1] - psi[k]);
         }
@@ -271,7 +272,7 @@ __global__ void MomentumDisp_AddDispersiveTerms_Kernel(int r, float* const* m, f
     }
     if (j < c_jnum[r] - 1) {
         float v = 0.0f;
-        if (hn[k] > c_wall) {
+        if (surge::is_wet(hn[k], c_wall)) {
             v = surge::provisional_flux(n[0][k], static_cast<float>(f2[k]), dt);
             if (solved) v = surge::disp_corrected_flux(v, hn[k] * dt / dy, psi[k + inum] - psi[k]);
         }
@@ -339,7 +340,7 @@ __global__ void MomentumDispNL_SetForcing_Kernel(int r, float* const* z, float* 
     if (!region_cell(r, i, j, k)) return;
     const int inum = c_inum[r], jnum = c_jnum[r];
     const DispNLFaces f = disp_nl_faces(r, z, m, n, dz, dm, dn, f1, f2, w, hz, hm, hn, fm, ir, dx, dy);
-    if (hz[k] >= c_hmax) {
+    if (!surge::never_wets(hz[k], c_hmax)) {
         if (i < inum - 1) surge::provisional_disp_face(f.east, f.cells, k, i + 1, inum, j + 1, jnum);
         if (j < jnum - 1) surge::provisional_disp_face(f.north, f.cells, k, j + 1, jnum, i + 1, inum);
     }

@@ -11,6 +11,7 @@
 #include "rules/linear_face.h"
 #include "rules/nl_face.h"
 #include "rules/wall.h"
+#include "rules/wet_dry.h"
 
 // New fluxes of a linear region of spacings dx, dy; faces no deeper than
 // `wall` carry none. The east faces of the last column and the north faces
@@ -76,7 +77,7 @@ __device__ __forceinline__ void block_or(unsigned int changed, unsigned char* s_
 // start; returns true on a break.
 __device__ __forceinline__ bool wall_face(const int* ir, unsigned char* broken, int f, int a, int b, float h,
                                           const float* z2, const float* hz, const float* zmax, float& flux) {
-    if (!(h >= c_hmax) || ir[f] <= 0) return false;
+    if (surge::never_wets(h, c_hmax) || ir[f] <= 0) return false;
     if (!surge::wall_flux(ir[f], z2[a], z2[b], h, hz[a], hz[b], zmax[a], zmax[b], flux)) return false;
     broken[f] = 1;
     return true;
@@ -93,7 +94,7 @@ __global__ void MomentumNL_Kernel(int r, float* const* z, float* const* m, float
     DYNAMIC_SHARED(unsigned char, s_updateIR);
     int i, j, k;
     unsigned int changed = 0;
-    if (region_cell(r, i, j, k) && !(hz[k] < c_hmax)) {
+    if (region_cell(r, i, j, k) && !surge::never_wets(hz[k], c_hmax)) {
         const int inum = c_inum[r], jnum = c_jnum[r];
         const float cx = c_rx[r], cy = c_ry[r];
         const float* m1 = m[0];
@@ -136,7 +137,7 @@ __global__ void WallFacesNL_Kernel(int r, float* const* z, float* const* m, floa
     DYNAMIC_SHARED(unsigned char, s_updateIR);
     int i, j, k;
     unsigned int changed = 0;
-    if (region_cell(r, i, j, k) && !(hz[k] < c_hmax)) {
+    if (region_cell(r, i, j, k) && !surge::never_wets(hz[k], c_hmax)) {
         const int inum = c_inum[r];
         if (i < inum - 1 && wall_face(ir, broken, 2 * k + 1, k, k + 1, hm[k], z[1], hz, zmax, m[1][k])) changed = 1;
         if (j < c_jnum[r] - 1 && wall_face(ir, broken, 2 * k, k, k + inum, hn[k], z[1], hz, zmax, n[1][k])) changed = 1;

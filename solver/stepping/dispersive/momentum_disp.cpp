@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "rules/wet_dry.h"
 #include "state/alloc.h"
 #include "state/constant.h"
 #include "stepping/dispersive/dispersive_kernels.h"
@@ -156,14 +157,14 @@ void dispersive_step(std::ostream& out, RegionState& rg, const DispersiveSetting
     for_each_row(jsta, jend, inum, [&](int j) {
         for (int i = ista; i <= iend; ++i) {
             const int k = (j - 1) * inum + i;
-            if (hm[k] > wall && i < inum) {
+            if (is_wet(hm[k], wall) && i < inum) {
                 f1[k] = mt.east_forcing(i, j, k);
                 m2[k] = mt.provisional(m1[k], f1[k]);
             } else {
                 f1[k] = 0;
                 m2[k] = 0.0f;
             }
-            if (hn[k] > wall && j < jnum) {
+            if (is_wet(hn[k], wall) && j < jnum) {
                 f2[k] = mt.north_forcing(i, j, k);
                 n2[k] = mt.provisional(n1[k], f2[k]);
             } else {
@@ -183,7 +184,7 @@ void dispersive_step(std::ostream& out, RegionState& rg, const DispersiveSetting
             const bool solved = correct && imap[k] == 1;
             if (i < inum) {
                 float v = 0.0f;
-                if (hm[k] > wall) {
+                if (is_wet(hm[k], wall)) {
                     v = mt.provisional(m1[k], f1[k]);
                     if (solved) v = mt.corrected_east(j, v, hm[k], psi[k + 1] - psi[k]);
                 }
@@ -191,7 +192,7 @@ void dispersive_step(std::ostream& out, RegionState& rg, const DispersiveSetting
             }
             if (j < jnum) {
                 float v = 0.0f;
-                if (hn[k] > wall) {
+                if (is_wet(hn[k], wall)) {
                     v = mt.provisional(n1[k], f2[k]);
                     if (solved) v = mt.corrected_north(j, v, hn[k], psi[k + inum] - psi[k]);
                 }

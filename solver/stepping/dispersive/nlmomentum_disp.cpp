@@ -7,6 +7,7 @@
 
 #include "rules/gravity.h"
 #include "rules/nl_disp.h"
+#include "rules/wet_dry.h"
 #include "state/constant.h"
 #include "stepping/dispersive/bcg_iteration.h"
 #include "stepping/dispersive/dispersive_kernels.h"
@@ -91,7 +92,7 @@ void nlmomentum_disp(std::ostream& out, RegionState& rg, const DispersiveSetting
     for_each_row(jsta, jend, inum, [&](int j) {
         for (int i = ista; i <= iend; ++i) {
             const int k = (j - 1) * inum + i;
-            if (hz[k] >= hmax) {
+            if (!never_wets(hz[k], hmax)) {
                 if (i < inum) provisional_disp_face(east, cells, k, i, inum, j, jnum);
                 if (j < jnum) provisional_disp_face(north, cells, k, j, jnum, i, inum);
             }
