@@ -36,8 +36,14 @@
 #include <string>
 #include <vector>
 
+// The harness also builds against earlier commits (scripts/bench
+// --baseline), whose reader and set-up lay in other headers.
+#if __has_include("input/parameter_read.h")
 #include "input/parameter_read.h"
 #include "setup/setup.h"
+#else
+#include "input/parameter.h"
+#endif
 #include "state/solver.h"
 #include "stepping/stepping.h"
 
