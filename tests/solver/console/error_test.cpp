@@ -9,25 +9,9 @@
 
 #include "console/console.h"
 #include "console/timer.h"
+#include "stop_report.h"
 
 using namespace surge;
-
-namespace {
-
-// Runs a reporter and returns what it wrote and whether it ended the run.
-template <class Fn>
-std::pair<std::string, int> report(Fn fn) {
-    std::ostringstream out;
-    int status = -1;
-    try {
-        fn(out);
-    } catch (const SolverExit& e) {
-        status = e.status;
-    }
-    return {out.str(), status};
-}
-
-}  // namespace
 
 TEST(ErrorReporters, MessagesCodesAndStatus) {
     struct Case {
@@ -35,19 +19,19 @@ TEST(ErrorReporters, MessagesCodesAndStatus) {
         std::string want;
         int status;
     } cases[] = {
-        {report([](std::ostream& o) { check_over_numbers(o, "Dump 1D Best Station Grid", 9999, 9999); }), "", -1},
-        {report([](std::ostream& o) { check_over_numbers(o, "Dump 1D Best Station Grid", 10000, 9999); }),
+        {stop_report([](std::ostream& o) { check_over_numbers(o, "Dump 1D Best Station Grid", 9999, 9999); }), "", -1},
+        {stop_report([](std::ostream& o) { check_over_numbers(o, "Dump 1D Best Station Grid", 10000, 9999); }),
          " Dump 1D Best Station Grid Number is Over! (10000 / 9999)\n Error Code: 100\n", 1},
-        {report([](std::ostream& o) { check_fname_size(o, "Land Map   ", 257, 256); }),
+        {stop_report([](std::ostream& o) { check_fname_size(o, "Land Map   ", 257, 256); }),
          " Land Map File Name is Over! (257 / 256)\n Error Code: 100\n", 1},
-        {report([](std::ostream& o) { check_fname_size(o, "Land Map", 256, 256); }), "", -1},
-        {report([](std::ostream& o) { check_allocation(o, 0, "regions"); }), "", -1},
-        {report([](std::ostream& o) { check_allocation(o, 12, "  tsunami::alloc_tsunami_array::hm "); }),
+        {stop_report([](std::ostream& o) { check_fname_size(o, "Land Map", 256, 256); }), "", -1},
+        {stop_report([](std::ostream& o) { check_allocation(o, 0, "regions"); }), "", -1},
+        {stop_report([](std::ostream& o) { check_allocation(o, 12, "  tsunami::alloc_tsunami_array::hm "); }),
          " Memory Allocation Error!\n  (tsunami::alloc_tsunami_array::hm)\n Error Code: 102\n", 1},
-        {report([](std::ostream& o) { er_stop(o, 104); }), " Error Code: 104\n", 1},
-        {report([](std::ostream& o) { check_eq_int(o, "Region No", 2, 1); }),
+        {stop_report([](std::ostream& o) { er_stop(o, 104); }), " Error Code: 104\n", 1},
+        {stop_report([](std::ostream& o) { check_eq_int(o, "Region No", 2, 1); }),
          " Region No is Incorrect! (2 /= 1)\n Error Code: 100\n", 1},
-        {report([](std::ostream& o) { gpu_er_stop(o, "cudaMalloc", 102); }),
+        {stop_report([](std::ostream& o) { gpu_er_stop(o, "cudaMalloc", 102); }),
          " GPU Error!\n  (cudaMalloc)\n Error Code: 102\n", 1},
     };
     for (const auto& c : cases) {
@@ -57,13 +41,13 @@ TEST(ErrorReporters, MessagesCodesAndStatus) {
 }
 
 TEST(ErrorReporters, InputFileReport) {
-    auto bad = report([](std::ostream& o) { io_err(o, " st.txt ", "parameter_read", 3, "station line", 'L'); });
+    auto bad = stop_report([](std::ostream& o) { io_err(o, " st.txt ", "parameter_read", 3, "station line", 'L'); });
     EXPECT_EQ(bad.first,
               " Failed.\n Abnormal action at parameter_read Method.\n Abnormal action : \"st.txt\" at line 3.\n"
               "   Error Detail  : Please check a station line.\n Error Code: 101\n");
-    auto end = report([](std::ostream& o) { io_err(o, "c.txt", "parameter_read", 7, "", 'E'); });
+    auto end = stop_report([](std::ostream& o) { io_err(o, "c.txt", "parameter_read", 7, "", 'E'); });
     EXPECT_NE(end.first.find("   Error Detail   : Illegal end of \"c.txt\" at line 7.\n"), std::string::npos);
-    auto open = report([](std::ostream& o) { io_err(o, "no.txt", "parameter_read", 0, "", 'O'); });
+    auto open = stop_report([](std::ostream& o) { io_err(o, "no.txt", "parameter_read", 0, "", 'O'); });
     EXPECT_NE(
         open.first.find("   Error Detail  : Failed to open.\n   - Please confirm the existence of the \"no.txt\".\n"),
         std::string::npos);

@@ -7,24 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "stop_report.h"
+
 using namespace surge;
-
-namespace {
-
-// Runs a reporter and returns what it wrote and whether it ended the run.
-template <class Fn>
-std::pair<std::string, int> report(Fn fn) {
-    std::ostringstream out;
-    int status = -1;
-    try {
-        fn(out);
-    } catch (const SolverExit& e) {
-        status = e.status;
-    }
-    return {out.str(), status};
-}
-
-}  // namespace
 
 TEST(CheckedAllocation, ReplacesAndReports) {
     std::ostringstream o;
@@ -32,7 +17,7 @@ TEST(CheckedAllocation, ReplacesAndReports) {
     alloc_checked(o, v, 5, "x", 0.0f);
     EXPECT_EQ(v, std::vector<float>(5, 0.0f));
     EXPECT_EQ(o.str(), "");
-    auto r = report([](std::ostream& out) {
+    auto r = stop_report([](std::ostream& out) {
         std::vector<double> huge;
         alloc_checked(out, huge, (1LL << 62), "ratio");
     });
