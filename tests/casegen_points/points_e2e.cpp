@@ -199,7 +199,7 @@ std::vector<std::string> seriesNames(const fs::path& file) {
 
 // Only the first 32 characters of a station's name count: longer names are
 // cut, and two that are then the same are a warning naming both lines; a
-// quote inside a name reaches the solver's series as written.
+// quote inside a name reaches the solver's series unchanged.
 TEST(CasegenPoints, StationNamesAsTheSolverKeepsThem) {
     PointCase c;
     const std::string head(32, 'G');

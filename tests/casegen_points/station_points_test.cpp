@@ -133,7 +133,7 @@ TEST(StationList, ThirtyTwoCharactersAreAccepted) {
     EXPECT_FALSE(casegen::IsSolverName("a b"));
 }
 
-// Names the solver reads back as written, kept to what it keeps: the first
+// Names the solver reads back unchanged, kept to what it keeps: the first
 // 32 characters of a station's name (a UTF-8 character cut in two left out),
 // quotes inside, and "*" anywhere but after leading digits.
 struct KeptCase {
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeptCase>& i) { return "case" + std::to_string(i.index); });
 
 // Names of one list that are the same once cut: a warning naming both lines,
-// the list read whole. Names the same as written are no news.
+// the list read whole. Names already the same in the list are no news.
 TEST(StationList, NamesTheSameOnceCutAreAWarning) {
     testsupport::TempDir dir;
     const std::string head(32, 'G');
